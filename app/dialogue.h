@@ -1,0 +1,11 @@
+// The program's one pass: menu, shape, dimensions, reading, report and
+// calibration table, on the console streams.
+#pragma once
+
+// Reads one menu key after showing the prompt; a capital letter is
+// returned lower-cased, any other byte unchanged. EOF at end of input.
+int askkey(const char *prompt);
+
+// Runs the dialogue. Returns 0 when it went to the end, 1 when the input
+// ran out first (after one newline, so the shell prompt starts afresh).
+int dialogue();

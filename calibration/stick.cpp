@@ -1,0 +1,39 @@
+#include "stick.h"
+
+#include "memo.h"
+#include "tank.h"
+
+#include <cstdint>
+
+double stick_with(double lower, double upper, double target, double tolerance,
+                  double (*fill)(double))
+{
+    int16_t count = 0;
+    for (;;) {
+        double mid = lower + (upper - lower) * 0.5;
+        double f = fill(mid);
+        double d = f - target;
+        if (d < 0)
+            d = -d;
+        if (!(d > tolerance))
+            return mid;
+        if (f <= target)
+            lower = mid;
+        else
+            upper = mid;
+        count = static_cast<int16_t>(count + 1);
+        if (count > 500)
+            return 0;
+    }
+}
+
+double stick_for(double lower, double upper, double target, double tolerance)
+{
+    memo_check();
+    return stick_with(lower, upper, target, tolerance, memo_fill);
+}
+
+double stick_plain(double lower, double upper, double target, double tolerance)
+{
+    return stick_with(lower, upper, target, tolerance, fill_fraction);
+}

@@ -1,0 +1,16 @@
+// The stick length at which the selected tank holds a wanted fraction.
+#pragma once
+
+// Bisection between lower and upper for the length whose fill fraction
+// lies within tolerance of target (a difference equal to it, or one that
+// is not a number, is accepted). Returns the first accepted midpoint, or
+// 0 when none is accepted within 501 evaluations. Evaluates `fill`.
+double stick_with(double lower, double upper, double target, double tolerance,
+                  double (*fill)(double));
+
+// The search over fill_fraction, with each stick length's fraction
+// evaluated once per tank and reused by later searches.
+double stick_for(double lower, double upper, double target, double tolerance);
+
+// The same search evaluating fill_fraction afresh at every step.
+double stick_plain(double lower, double upper, double target, double tolerance);

@@ -1,0 +1,3 @@
+#include "tank.h"
+
+Tank tank;
