@@ -1,0 +1,121 @@
+#include "fill.h"
+#include "stick.h"
+#include "table.h"
+#include "tanks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<double> pcts, sticks;
+
+bool keep(double pct, double stick)
+{
+    pcts.push_back(pct);
+    sticks.push_back(stick);
+    return true;
+}
+
+double no_search(double, double, double, double) { return 0; }
+
+void run(double inc, solver s)
+{
+    pcts.clear();
+    sticks.clear();
+    table(inc, s, keep);
+}
+
+std::string two(double v)
+{
+    char s[64];
+    snprintf(s, sizeof s, "%.2f", v);
+    return s;
+}
+
+TEST(Table, RowsForEachIncrement)
+{
+    struct {
+        double inc;
+        size_t rows;
+        const char *last;
+    } cases[] = {
+        {10, 9, "90.00"}, {25, 3, "75.00"}, {50, 1, "50.00"}, {30, 2, "60.00"}, {40, 1, "40.00"},
+        {3, 32, "96.00"}, {7, 13, "91.00"}, {0.1, 999, "99.90"}, {0.2, 498, "99.60"},
+        {12.5, 7, "87.50"}, {60, 0, ""}, {100, 0, ""}, {0.01, 9998, "99.98"},
+    };
+    make_tank('a');
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.inc);
+        run(c.inc, no_search);
+        ASSERT_EQ(pcts.size(), c.rows + 1);
+        EXPECT_EQ(pcts.back(), 100);
+        EXPECT_EQ(sticks.back(), tank.depth);
+        if (c.rows) {
+            EXPECT_EQ(two(pcts[c.rows - 1]), c.last);
+        }
+    }
+}
+
+TEST(Table, RunningPercentageIsARepeatedSum)
+{
+    make_tank('a');
+    run(0.1, no_search);
+    double sum = 0;
+    for (size_t k = 0; k + 1 < pcts.size(); ++k) {
+        sum = sum + 0.1;
+        ASSERT_EQ(pcts[k], sum) << k;
+    }
+    EXPECT_LT(pcts[998], 99.9);   // the 999th sum falls just below 99.9
+}
+
+bool same(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+// The remembered fractions and the kept slice radii change no result:
+// every row's stick length is the same double as a plain search gives.
+TEST(Table, SavingsChangeNoRow)
+{
+    struct {
+        char shape;
+        const char *dims;
+        double inc;
+    } cases[] = {
+        {'a', "\n", 0.01}, {'a', "7.3\n", 3}, {'b', "\n", 0.5}, {'b', "2.5\n", 7},
+        {'c', "\n\n", 1}, {'c', "3\n11\n", 0.3}, {'d', "\n\n", 2}, {'d', "10\n4\n", 5},
+        {'e', "\n\n", 0.7}, {'e', "3\n9\n", 10}, {'f', "\n\n\n", 0.25}, {'f', "3\n5\n2\n", 4},
+        {'g', "\n\n\n", 1.5}, {'g', "9\n9\n3\n", 10}, {'h', "\n\n", 0.4}, {'h', "6\n6\n", 10},
+        {'i', "\n\n\n", 0.5}, {'i', "100\n840\n800\n", 1}, {'i', "100\n1200\n800\n", 2},
+        {'i', "10\n12\n10\n", 5}, {'i', "100\n925\n800\n", 10}, {'i', "100\n800\n800\n", 10},
+        {'i', "\n\n\n", 0.1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(1, c.shape) + " " + c.dims + " by " + std::to_string(c.inc));
+        make_tank(c.shape, c.dims);
+        dish_cache(false);
+        run(c.inc, stick_plain);
+        std::vector<double> plain = sticks;
+        dish_cache(true);
+        run(c.inc, stick_for);
+        ASSERT_EQ(sticks.size(), plain.size());
+        for (size_t k = 0; k < plain.size(); ++k)
+            ASSERT_TRUE(same(sticks[k], plain[k])) << "row " << k << ": " << sticks[k] << " vs " << plain[k];
+    }
+}
+
+TEST(Table, OneTankAfterAnother)
+{
+    make_tank('i');
+    run(5, stick_for);
+    make_tank('i', "100\n840\n800\n");
+    run(5, stick_for);
+    std::vector<double> memo = sticks;
+    run(5, stick_plain);
+    for (size_t k = 0; k < memo.size(); ++k)
+        EXPECT_TRUE(same(memo[k], sticks[k])) << k;
+}
+
+} // namespace
