@@ -5,6 +5,7 @@ outputs in this folder. Python floats are IEEE doubles and math.acos, asin,
 sin and sqrt call the same C library, so the numbers agree to the bit.
 
   python3 model.py < answers > expected
+  python3 model.py --write cases     (NAME.out and NAME.status for each NAME.in)
 Only the "lf" conversion of the value printer is modelled (all the dialogue
 uses). Not run by the test suite.
 """
@@ -301,14 +302,31 @@ class Dialogue:
         return 0
 
 
-def main():
-    d = Dialogue(sys.stdin.buffer.read())
+def model(data):
+    d = Dialogue(data)
     try:
         status = d.run()
     except Ended:
         d.w('\n')
         status = 1
-    sys.stdout.buffer.write(''.join(d.out).encode('latin-1'))
+    return ''.join(d.out).encode('latin-1'), status
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == '--write':
+        import glob
+        import os
+        for name in sorted(glob.glob(os.path.join(sys.argv[2], '*.in'))):
+            with open(name, 'rb') as f:
+                out, status = model(f.read())
+            base = name[:-3]
+            with open(base + '.out', 'wb') as f:
+                f.write(out)
+            with open(base + '.status', 'w') as f:
+                f.write('%d\n' % status)
+        return 0
+    out, status = model(sys.stdin.buffer.read())
+    sys.stdout.buffer.write(out)
     return status
 
 

@@ -1,0 +1,19 @@
+// Runs the built program as a child process with a prepared standard input.
+#pragma once
+#include <string>
+
+struct Outcome {
+    std::string out, err;
+    int status = -1;      // exit status, or -1 when killed by a signal
+    int signal = 0;       // the signal that ended it, if any
+    bool timed_out = false;
+};
+
+struct RunOptions {
+    const char *stdout_path = nullptr;   // a file for standard output instead of a pipe
+    bool close_stdin = false;            // start with standard input closed
+    size_t read_limit = 0;               // close our end of its output after this many bytes
+    double seconds = 60;                 // killed after this long
+};
+
+Outcome run(const std::string &input, const RunOptions &opt = RunOptions());
