@@ -36,7 +36,7 @@ Outcome run(const std::string &input, const RunOptions &opt)
         abort();
     pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
+        signal(SIGPIPE, opt.ignore_sigpipe ? SIG_IGN : SIG_DFL);
         if (opt.close_stdin)
             close(0);
         else

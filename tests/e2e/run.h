@@ -13,6 +13,7 @@ struct RunOptions {
     const char *stdout_path = nullptr;   // a file for standard output instead of a pipe
     bool close_stdin = false;            // start with standard input closed
     size_t read_limit = 0;               // close our end of its output after this many bytes
+    bool ignore_sigpipe = false;         // start it with SIGPIPE ignored, as some parents do
     double seconds = 60;                 // killed after this long
 };
 
