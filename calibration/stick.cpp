@@ -5,13 +5,16 @@
 
 #include <cstdint>
 
-double stick_with(double lower, double upper, double target, double tolerance,
-                  double (*fill)(double))
+namespace {
+
+// The bisection itself; fill(k, mid) gives the fraction at step k.
+template <class Fill>
+double bisect(double lower, double upper, double target, double tolerance, Fill fill)
 {
     int16_t count = 0;
     for (;;) {
         double mid = lower + (upper - lower) * 0.5;
-        double f = fill(mid);
+        double f = fill(count, mid);
         double d = f - target;
         if (d < 0)
             d = -d;
@@ -27,11 +30,21 @@ double stick_with(double lower, double upper, double target, double tolerance,
     }
 }
 
+} // namespace
+
+double stick_with(double lower, double upper, double target, double tolerance,
+                  double (*fill)(double))
+{
+    return bisect(lower, upper, target, tolerance, [fill](int, double h) { return fill(h); });
+}
+
 double stick_for(double lower, double upper, double target, double tolerance)
 {
     memo_check();
-    return stick_with(lower, upper, target, tolerance, memo_fill);
+    return bisect(lower, upper, target, tolerance, memo_fill);
 }
+
+void stick_forget() { memo_forget(); }
 
 double stick_plain(double lower, double upper, double target, double tolerance)
 {

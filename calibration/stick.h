@@ -12,5 +12,8 @@ double stick_with(double lower, double upper, double target, double tolerance,
 // evaluated once per tank and reused by later searches.
 double stick_for(double lower, double upper, double target, double tolerance);
 
+// Forgets every remembered fraction, as at the start of a run.
+void stick_forget();
+
 // The same search evaluating fill_fraction afresh at every step.
 double stick_plain(double lower, double upper, double target, double tolerance);

@@ -95,7 +95,11 @@ static double sum_cached(double e, double R, double d)
     return sum;
 }
 
-void dish_cache(bool on) { cache_on = on; }
+void dish_cache(bool on)
+{
+    cache_on = on;
+    sl.valid = false;
+}
 
 double dish_fill(double h, double R, double d)
 {

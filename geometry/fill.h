@@ -26,4 +26,5 @@ double dish_fill(double h, double R, double d);
 
 // Slice radii of a head are kept per head (the default). Off, every
 // integration computes them afresh; the results are the same doubles.
+// Either way the kept radii are dropped.
 void dish_cache(bool on);
