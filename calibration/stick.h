@@ -8,8 +8,8 @@
 double stick_with(double lower, double upper, double target, double tolerance,
                   double (*fill)(double));
 
-// The search over fill_fraction, with each stick length's fraction
-// evaluated once per tank and reused by later searches.
+// The search over fill_fraction, reusing the fraction of any midpoint
+// that an earlier search for the same tank evaluated at the same step.
 double stick_for(double lower, double upper, double target, double tolerance);
 
 // Forgets every remembered fraction, as at the start of a run.
