@@ -7,11 +7,12 @@
 
 namespace {
 
-// The input ran out: end the line the prompt left open.
+// The input ran out, or could not be read: end the line the prompt left
+// open.
 int ran_out()
 {
     fprintf(con_out(), "\n");
-    return 1;
+    return con_read_error() ? 2 : 1;
 }
 
 void reject()
@@ -34,7 +35,7 @@ bool choose_shape()
         if (k == EOF)
             return false;
         tank.shape = static_cast<unsigned char>(k);
-        if (k >= 'a' && k <= 'i')
+        if (k >= 'a' && k < 'a' + shape_count)
             return true;
         fprintf(con_out(), "\a");
         con_puts("NOT A VALID OPTION");

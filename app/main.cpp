@@ -1,15 +1,40 @@
+#include "cli.h"
+#include "console.h"
 #include "dialogue.h"
+#include "term.h"
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 
-// A run whose output could not be written has not succeeded, whatever the
-// dialogue says.
-int main()
+namespace {
+
+// A run whose input or output failed has not succeeded, whatever the
+// dialogue or the command says; one line on standard error says which.
+// Without arguments the dialogue; with them, the command line.
+int run(int argc, char **argv)
 {
-    int status = dialogue();
+    con_on_fail(term_wait);
+    int status = argc > 1 ? cli(argc, argv) : dialogue();
+    if (int err = con_read_error()) {
+        fprintf(stderr, "dipstick: cannot read input: %s\n", strerror(err));
+        return 2;
+    }
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "dipstick: could not write the output\n");
         return 2;
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "dipstick: out of memory\n");
+        return 2;
+    }
 }

@@ -1,11 +1,31 @@
-// The one place that knows about terminals.
+// The one place that knows about terminals and the platform's input.
 #pragma once
 #include <cstdio>
 
-// Reads one key from `in`. On a terminal the key is taken without echo and
-// without waiting for Enter, and the terminal's settings are restored
-// right after; a SIGINT, SIGTERM, SIGHUP or SIGQUIT that arrives while the
-// key is awaited restores them first and then takes its usual effect.
-// Anything else is read as the next byte of the stream. Returns the byte
-// (0 to 255), or EOF at end of input.
+// term_key's result when the input could not be read (errno says why).
+constexpr int key_error = -2;
+
+// True when `in` is the user's terminal or console, from which keys are
+// read with term_key; any other input is read as a stream of bytes, each
+// a key.
+bool term_is(FILE *in);
+
+// Reads one key from the terminal `in`, without echo and without waiting
+// for Enter, and the terminal's settings are restored
+// right after; a key that sends an escape sequence (a cursor or function
+// key, Alt and a letter) comes back as one ESC, and the terminal's
+// end-of-file character as EOF. A signal that arrives while the key is
+// awaited finds the terminal restored: a terminating one then takes its
+// usual effect, a stop (Ctrl-Z) stops, and after `fg` the key is awaited
+// again. Returns the byte (0 to 255), EOF at end of input, or key_error.
 int term_key(FILE *in);
+
+// Called when a read from `in` failed with errno err: waits until it can
+// be read and returns true when the failure only meant "nothing yet" (a
+// non-blocking input), false for a real failure.
+bool term_wait(FILE *in, int err);
+
+// Makes `out` write its bytes as given, for a format that fixes its own
+// line ends (csv's CR LF); where the platform translates newlines in text
+// mode, that is binary mode.
+void term_exact(FILE *out);

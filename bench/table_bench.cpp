@@ -14,10 +14,9 @@
 
 namespace {
 
-// The default tank of a shape, set up through its prompts.
-void default_tank(char shape)
+// A tank set up through its prompts; empty answers take the defaults.
+void make_tank(char shape, std::string answers)
 {
-    std::string answers = "\n\n\n";
     FILE *in = fmemopen(&answers[0], answers.size(), "r");
     FILE *out = fopen("/dev/null", "w");
     con_use(in, out);
@@ -36,9 +35,9 @@ bool keep(double, double stick)
     return true;
 }
 
-void tables(benchmark::State &state, char shape, double inc, bool saved)
+void tables(benchmark::State &state, char shape, const char *dims, double inc, bool saved)
 {
-    default_tank(shape);
+    make_tank(shape, dims);
     for (auto _ : state) {
         dish_cache(saved);
         stick_forget();
@@ -50,24 +49,28 @@ void tables(benchmark::State &state, char shape, double inc, bool saved)
 
 } // namespace
 
-// The four tables first, then every other shape at the finest
-// increment, each both ways.
+// The dished-end tank at three increments and the cylinder at the finest
+// first, then every other shape at the finest increment, each both ways;
+// last a dished-end tank whose capacity nearly cancels, where most
+// searches come down to two neighbouring stick lengths and stop.
 int main(int argc, char **argv)
 {
     struct {
         const char *name;
         char shape;
         double inc;
+        const char *dims = "\n\n\n";
     } runs[] = {
         {"dished/1", 'i', 1}, {"dished/0.1", 'i', 0.1}, {"dished/0.01", 'i', 0.01},
         {"cylinder/0.01", 'a', 0.01}, {"sphere/0.01", 'b', 0.01}, {"ellipse/0.01", 'c', 0.01},
         {"vcartouche/0.01", 'd', 0.01}, {"hcartouche/0.01", 'e', 0.01}, {"bucket/0.01", 'f', 0.01},
         {"barrel/0.01", 'g', 0.01}, {"hemiends/0.01", 'h', 0.01}, {"cylinder/1", 'a', 1},
+        {"stuck/0.01", 'i', 0.01, "100\n18.93333333335879\n-21.06666666664121\n"},
     };
     for (auto &r : runs)
         for (bool saved : {false, true})
             benchmark::RegisterBenchmark((std::string(r.name) + (saved ? "/saved" : "/plain")).c_str(),
-                                         tables, r.shape, r.inc, saved)
+                                         tables, r.shape, r.dims, r.inc, saved)
                 ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

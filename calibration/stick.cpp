@@ -4,8 +4,11 @@
 #include "tank.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
+
+bool same(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 // The bisection itself; fill(k, mid) gives the fraction at step k.
 template <class Fill>
@@ -20,10 +23,12 @@ double bisect(double lower, double upper, double target, double tolerance, Fill 
             d = -d;
         if (!(d > tolerance))
             return mid;
-        if (f <= target)
-            lower = mid;
-        else
-            upper = mid;
+        // A step that moves neither bound would be repeated exactly by
+        // every later step, to the end: the search is over, unsettled.
+        double &bound = f <= target ? lower : upper;
+        if (same(bound, mid))
+            return 0;
+        bound = mid;
         count = static_cast<int16_t>(count + 1);
         if (count > 500)
             return 0;

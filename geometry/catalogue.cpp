@@ -89,8 +89,8 @@ void derive_i()
 {
     tank.radius = tank.depth * 0.5;
     tank.head_depth = (tank.overall_len - tank.cyl_len) * 0.5;
-    double r = tank.radius, d = tank.head_depth;
-    tank.head_volume = ((d * pi) * ((r * 3) * r + d * d)) / 6;
+    double r = tank.radius;
+    tank.head_volume = cap_volume(r, tank.head_depth);
     tank.capacity = ((r * pi) * r) * tank.cyl_len + tank.head_volume * 2;
 }
 
@@ -141,15 +141,38 @@ const Shape *selected()
 
 const char *shape_menu(int k) { return shapes[k].menu; }
 
+int shape_dims(int k)
+{
+    int n = 0;
+    while (n < 3 && shapes[k].ask[n].label)
+        ++n;
+    return n;
+}
+
+const char *shape_label(int k, int i) { return shapes[k].ask[i].label; }
+double shape_default(int k, int i) { return shapes[k].ask[i].def; }
+const char *shape_solid(int k) { return shapes[k].solid; }
+
+void set_dimensions(const double *v)
+{
+    const Shape *s = selected();
+    if (!s)
+        return;
+    for (int i = 0; i < shape_dims(tank.shape - 'a'); ++i)
+        tank.*(s->ask[i].dest) = v[i];
+    s->derive();
+}
+
 bool ask_dimensions()
 {
     const Shape *s = selected();
     if (!s)
         return true;
-    for (const Prompt &p : s->ask)
-        if (p.label && !vin(p.label, &(tank.*p.dest), "lf", p.def, ""))
+    double v[3] = {0, 0, 0};
+    for (int i = 0; i < shape_dims(tank.shape - 'a'); ++i)
+        if (!vin(s->ask[i].label, &v[i], "lf", s->ask[i].def, ""))
             return false;
-    s->derive();
+    set_dimensions(v);
     if (s->solid)
         fprintf(con_out(), "Total volume of %s = %.3lf\n", s->solid, tank.capacity);
     return true;

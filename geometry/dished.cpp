@@ -105,10 +105,15 @@ double dish_fill(double h, double R, double d)
 {
     bool mirrored = h > R;
     double hm = mirrored ? 2 * tank.radius - h : h;
-    double Vf = ((d * pi) * ((R * 3) * R + d * d)) / 6;
+    double Vf = cap_volume(R, d);
     double e = R - hm;
     double sum = cache_on ? sum_cached(e, R, d) : sum_plain(e, R, d);
     return mirrored ? Vf - sum : sum;
+}
+
+double cap_volume(double R, double d)
+{
+    return ((d * pi) * ((R * 3) * R + d * d)) / 6;
 }
 
 // The cylinder in closed form, plus two heads: one integrated, doubled.

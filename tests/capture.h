@@ -4,7 +4,6 @@
 #include "console.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 class Console {
@@ -14,14 +13,13 @@ public:
         in_ = tmpfile();
         fwrite(input.data(), 1, input.size(), in_);
         rewind(in_);
-        out_ = open_memstream(&buf_, &len_);
+        out_ = tmpfile();
         con_use(in_, out_);
     }
     ~Console()
     {
         con_use(nullptr, nullptr);
         fclose(out_);
-        free(buf_);
         fclose(in_);
     }
     Console(const Console &) = delete;
@@ -31,7 +29,13 @@ public:
     std::string out()
     {
         fflush(out_);
-        return std::string(buf_, len_);
+        long end = ftell(out_);
+        rewind(out_);
+        std::string s(static_cast<size_t>(end), '\0');
+        size_t n = fread(&s[0], 1, s.size(), out_);
+        s.resize(n);
+        fseek(out_, 0, SEEK_END);
+        return s;
     }
     // What the console has not read yet.
     std::string rest()
@@ -45,6 +49,4 @@ public:
 private:
     FILE *in_;
     FILE *out_;
-    char *buf_ = nullptr;
-    size_t len_ = 0;
 };

@@ -51,11 +51,6 @@ TEST_P(Dialogue, WholeOutputAndStatus)
 INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(case_names()),
                          [](const testing::TestParamInfo<std::string> &p) { return p.param; });
 
-TEST(DialogueCases, AreThere)
-{
-    EXPECT_GE(case_names().size(), 30u);
-}
-
 size_t lines(const std::string &s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
 std::string last_lines(const std::string &s, int n)

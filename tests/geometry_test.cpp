@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace {
-
-// 1 − f, the amount by which a fraction falls short of full.
-double short_of_one(double f) { return 1 - f; }
 
 TEST(AskDimensions, DefaultsAndTotalVolumes)
 {
@@ -112,27 +111,144 @@ TEST(SegArea, BottomMiddleTop)
     EXPECT_NEAR(seg_area(3, -3), 9 * M_PI, 9 * M_PI * 2.3e-16);
 }
 
-TEST(HorizontalCylinder, Values)
+// One fill value: a shape with typed dimensions ("" for the defaults), a
+// stick length, the expected fraction and the tolerance (0: exactly).
+struct Fill {
+    char shape;
+    const char *dims;
+    double stick;
+    double want;
+    double tol;
+};
+
+void check(const Fill *rows, size_t n)
 {
-    make_tank('a');
-    EXPECT_EQ(frac_hcyl(0), 0);
-    EXPECT_LT(frac_hcyl(5), 0.5);
-    EXPECT_NEAR(0.5 - frac_hcyl(5), 1.1e-15, 0.3e-15);
-    EXPECT_LT(frac_hcyl(10), 1);
-    EXPECT_NEAR(short_of_one(frac_hcyl(10)), 2.2e-15, 0.5e-15);
-    EXPECT_NEAR(frac_hcyl(10.0 / 3), 0.292, 0.0005);
+    for (size_t k = 0; k < n; ++k) {
+        const Fill &f = rows[k];
+        SCOPED_TRACE(std::string(1, f.shape) + " [" + f.dims + "] at " + std::to_string(f.stick));
+        make_tank(f.shape, *f.dims ? f.dims : "\n\n\n");
+        double got = fill_fraction(f.stick);
+        if (f.tol == 0)
+            EXPECT_EQ(got, f.want);
+        else
+            EXPECT_NEAR(got, f.want, f.tol);
+    }
 }
 
-TEST(Ellipse, Values)
+template <size_t N> void check(const Fill (&rows)[N]) { check(rows, N); }
+
+const double above50 = std::nextafter(50.0, 100.0);
+
+// Stick 0. Where geometry says 0, the stored π/2 (above the library's)
+// leaves the ellipse 1.1e-15, and the default dished heads bulge below the
+// cylinder and hold 7.1e-3 (values the dialogue's rules state).
+TEST(Fill, Empty)
 {
-    make_tank('c');
-    EXPECT_GT(frac_ellipse(0), 0);
-    EXPECT_NEAR(frac_ellipse(0), 1.1e-15, 0.3e-15);
-    EXPECT_NEAR(frac_ellipse(3.5), 0.5, 1e-15);
-    EXPECT_NEAR(short_of_one(frac_ellipse(7)), 1e-15, 0.5e-15);
-    // At the same share of its depth, the cylinder's fraction.
-    double share[] = {0.1, 0.25, 0.4, 0.6, 0.9};
-    for (double s : share) {
+    check({
+        {'a', "", 0, 0, 0},
+        {'b', "", 0, 0, 0},
+        {'c', "", 0, 1.1e-15, 0.3e-15},
+        {'d', "", 0, 0, 0},
+        {'e', "", 0, 0, 0},
+        {'f', "", 0, 0, 0},
+        {'g', "", 0, 0, 0},
+        {'h', "", 0, 0, 0},
+        {'i', "", 0, 7.1e-3, 0.05e-3},
+        {'i', "100\n840\n800\n", 0, 0, 0},   // a shallow head: its first slice adds nothing
+        {'i', "10\n12\n10\n", 0, 0, 0},
+    });
+}
+
+// Mid-height. The segment follows the library's π and the areas the stored
+// one, so the cylinders fall short of 0.5; the bucket's narrow end is at the
+// bottom; the dished heads' left sums run high below the axis and low above
+// it (values the dialogue's rules state).
+TEST(Fill, Half)
+{
+    check({
+        {'a', "", 5, 0.5 - 1.1e-15, 0.3e-15},
+        {'b', "", 5, 0.5, 0},
+        {'c', "", 3.5, 0.5, 1e-15},
+        {'d', "", 5, 0.5, 1e-15},
+        {'e', "", 2, 0.5, 1e-15},
+        {'f', "", 3, 0.43, 0.005},
+        {'g', "", 2.5, 0.5, 1e-15},
+        {'h', "", 5, 0.5 - 7e-16, 3e-16},
+        {'i', "", 50, 0.5 + 5e-5, 0.5e-5},
+        {'i', "", above50, 0.5 - 5e-5, 0.5e-5},
+        {'i', "100\n840\n800\n", 50, 0.5 + 1.2e-5, 0.1e-5},
+        {'i', "100\n840\n800\n", above50, 0.5 - 1.2e-5, 0.1e-5},
+        {'i', "10\n12\n10\n", 5, 0.5 + 4.5e-5, 0.1e-5},
+    });
+}
+
+// The full depth: 1 less a few units of 1e-15, never more, except for the
+// default dished heads, whose bulge below is missing above (values the
+// dialogue's rules state).
+TEST(Fill, Full)
+{
+    check({
+        {'a', "", 10, 1 - 2.2e-15, 0.5e-15},
+        {'b', "", 10, 1, 0},
+        {'c', "", 7, 1 - 1e-15, 0.5e-15},
+        {'d', "", 10, 1 - 8e-16, 3e-16},
+        {'e', "", 4, 1 - 8e-16, 3e-16},
+        {'f', "", 6, 1, 1e-15},
+        {'g', "", 5, 1, 1e-15},
+        {'h', "", 10, 1 - 5e-15, 4.9e-15},
+        {'i', "", 100, 1 - 7.1e-3, 0.05e-3},
+        {'i', "100\n840\n800\n", 100, 1 - 2.2e-15, 0.5e-15},
+        {'i', "10\n12\n10\n", 10, 1 - 2e-15, 0.5e-15},
+    });
+}
+
+// Other readings with known values: the default reading of the cylinder
+// and the sphere (7/27, to one unit in the last place since 10/3 is itself
+// rounded), and buckets and barrels with equal diameters, which are
+// cylinders whose fraction is stick / height (geometry).
+TEST(Fill, Between)
+{
+    check({
+        {'a', "", 10.0 / 3, 0.292, 0.0005},
+        {'b', "", 10.0 / 3, 7.0 / 27, std::nextafter(7.0 / 27, 1) - 7.0 / 27},
+        {'f', "4\n4\n6\n", 1.5, 0.25, 1e-15},
+        {'g', "6\n6\n5\n", 1, 0.2, 1e-15},
+    });
+}
+
+// The vertical cartouche's band boundaries belong to the lower band. At 2
+// that is the half-disc by the library's π, 2π; at 8 the straight band with
+// the stored π/2. The band above would give other doubles, within 1e-15.
+TEST(Fill, BandEdges)
+{
+    make_tank('d');
+    double area = tank.area;
+    double straight8 = ((2 * pi_2) * 2 + 6 * 4) / area;
+    check({
+        {'d', "", 2, (2 * M_PI) / area, 0},
+        {'d', "", 8, straight8, 0},
+    });
+    EXPECT_NEAR((2 * M_PI) / area, ((2 * pi_2) * 2) / area, 1e-15);
+    EXPECT_NEAR(straight8, (2 * M_PI + 6 * 4) / area, 1e-15);
+    EXPECT_NE(straight8, (2 * M_PI + 6 * 4) / area);
+}
+
+// A zero divisor (a zero diameter, vertical semi-axis or height) gives
+// not a number rather than a crash.
+TEST(Fill, Degenerate)
+{
+    for (auto [shape, dims] : {std::pair<char, const char *>{'a', "0\n"}, {'c', "10\n0\n"}, {'f', "4\n3\n0\n"},
+                               {'g', "8\n6\n0\n"}, {'b', "0\n"}}) {
+        SCOPED_TRACE(std::string(1, shape) + " " + dims);
+        make_tank(shape, dims);
+        EXPECT_TRUE(std::isnan(fill_fraction(0)));
+    }
+}
+
+// Relations the shapes' geometry gives, beyond single values.
+TEST(Fill, EllipseIsAScaledCylinder)
+{
+    for (double s : {0.1, 0.25, 0.4, 0.6, 0.9}) {
         make_tank('c');
         double fe = frac_ellipse(s * 7);
         make_tank('a');
@@ -140,72 +256,19 @@ TEST(Ellipse, Values)
     }
 }
 
-TEST(VerticalCartouche, Values)
-{
-    make_tank('d');
-    EXPECT_EQ(frac_vcart(0), 0);
-    EXPECT_NEAR(frac_vcart(5), 0.5, 1e-15);
-    EXPECT_NEAR(short_of_one(frac_vcart(10)), 8e-16, 3e-16);
-    // The band heights belong to the lower band; the formulas meet there.
-    double r = 2, W = 4;
-    EXPECT_EQ(frac_vcart(2), seg_area(r, 0) / tank.area);
-    EXPECT_NEAR(frac_vcart(2), ((r * pi_2) * r) / tank.area, 1e-15);
-    EXPECT_EQ(frac_vcart(8), ((r * pi_2) * r + 6 * W) / tank.area);
-    EXPECT_NEAR(frac_vcart(8), (seg_area(r, 0) + 6 * W) / tank.area, 1e-15);
-    EXPECT_NE(frac_vcart(8), (seg_area(r, 0) + 6 * W) / tank.area);
-}
-
-TEST(HorizontalCartouche, Values)
-{
-    make_tank('e');
-    EXPECT_EQ(frac_hcart(0), 0);
-    EXPECT_NEAR(frac_hcart(2), 0.5, 1e-15);
-    EXPECT_NEAR(short_of_one(frac_hcart(4)), 8e-16, 3e-16);
-}
-
-TEST(Sphere, Values)
+TEST(Fill, SphereDependsOnTheRatioAlone)
 {
     make_tank('b');
-    EXPECT_EQ(frac_sphere(0), 0);
-    EXPECT_EQ(frac_sphere(5), 0.5);
-    EXPECT_EQ(frac_sphere(10), 1);
-    // 10/3 is itself rounded, so 7/27 holds to one unit in the last place.
-    EXPECT_NEAR(frac_sphere(10.0 / 3), 7.0 / 27, std::nextafter(7.0 / 27, 1) - 7.0 / 27);
     double f = frac_sphere(2.5);
     make_tank('b', "1\n");
-    EXPECT_EQ(frac_sphere(0.25), f);   // depends only on stick / diameter
+    EXPECT_EQ(frac_sphere(0.25), f);
 }
 
-TEST(Bucket, Values)
+// A small end typed larger than the big end is still at the bottom.
+TEST(Fill, BucketUpsideDown)
 {
-    make_tank('f');
-    EXPECT_EQ(frac_bucket(0), 0);
-    EXPECT_NEAR(frac_bucket(6), 1, 1e-15);
-    EXPECT_NEAR(frac_bucket(3), 0.43, 0.005);
-    make_tank('f', "4\n4\n6\n");
-    EXPECT_NEAR(frac_bucket(1.5), 0.25, 1e-15);
     make_tank('f', "3\n4\n6\n");
     EXPECT_GT(frac_bucket(3), 0.5);
-}
-
-TEST(Barrel, Values)
-{
-    make_tank('g');
-    EXPECT_EQ(frac_barrel(0), 0);
-    EXPECT_NEAR(frac_barrel(2.5), 0.5, 1e-15);
-    EXPECT_NEAR(frac_barrel(5), 1, 1e-15);
-    make_tank('g', "6\n6\n5\n");
-    EXPECT_NEAR(frac_barrel(1), 0.2, 1e-15);
-}
-
-TEST(HemisphericalEnds, Values)
-{
-    make_tank('h');
-    EXPECT_EQ(frac_hemiends(0), 0);
-    EXPECT_LT(frac_hemiends(5), 0.5);
-    EXPECT_NEAR(0.5 - frac_hemiends(5), 7e-16, 3e-16);
-    EXPECT_GT(short_of_one(frac_hemiends(10)), 0);
-    EXPECT_LT(short_of_one(frac_hemiends(10)), 1e-14);
 }
 
 TEST(HemisphericalEnds, NoCylinderIsTheSphere)
@@ -237,16 +300,6 @@ TEST(Symmetry, BucketIsNotSymmetric)
 {
     make_tank('f');
     EXPECT_GT(std::fabs(frac_bucket(1) + frac_bucket(5) - 1), 0.01);
-}
-
-TEST(Degenerate, ZeroDivisorsGiveNotANumber)
-{
-    make_tank('a', "0\n");
-    EXPECT_TRUE(std::isnan(fill_fraction(0)));
-    make_tank('c', "10\n0\n");
-    EXPECT_TRUE(std::isnan(fill_fraction(0)));
-    make_tank('f', "4\n3\n0\n");
-    EXPECT_TRUE(std::isnan(fill_fraction(0)));
 }
 
 } // namespace

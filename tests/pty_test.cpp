@@ -40,6 +40,16 @@ protected:
         slave = open(name.c_str(), O_RDWR | O_NOCTTY);
         ASSERT_GE(slave, 0);
         ASSERT_EQ(tcgetattr(slave, &before), 0);
+        launch();
+    }
+
+    // Starts what runs on the terminal: the program itself.
+    virtual void launch() { start(DIPSTICK, nullptr); }
+
+    // Runs prog with up to three arguments as the session leader of the
+    // terminal, every signal at its default.
+    void start(const char *prog, const char *a1, const char *a2 = nullptr, const char *a3 = nullptr)
+    {
         pid = fork();
         if (pid == 0) {
             setsid();
@@ -52,9 +62,12 @@ protected:
                 close(k);
             struct rlimit no_core = {0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
-            for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-                signal(s, SIG_DFL);
-            execl(DIPSTICK, DIPSTICK, static_cast<char *>(nullptr));
+            for (int sig = 1; sig < NSIG; ++sig)
+                signal(sig, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            execl(prog, prog, a1, a2, a3, static_cast<char *>(nullptr));
             _exit(127);
         }
     }
@@ -84,6 +97,26 @@ protected:
                 return screen.find(text) != std::string::npos;
         }
         return false;
+    }
+
+    // The same, for text that appears after the first `from` bytes.
+    bool wait_for_after(size_t from, const std::string &text)
+    {
+        auto end = clk::now() + std::chrono::seconds(5);
+        while (clk::now() < end) {
+            if (screen.find(text, from) != std::string::npos)
+                return true;
+            drain(10);
+        }
+        return false;
+    }
+
+    static size_t count(const std::string &s, const std::string &what)
+    {
+        size_t n = 0;
+        for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+            ++n;
+        return n;
     }
 
     bool drain(int ms)
@@ -158,16 +191,55 @@ TEST_F(Terminal, KeyIsNotEchoedAndNeedsNoEnter)
     EXPECT_TRUE(left_as_found());
 }
 
-TEST_F(Terminal, InvalidKeysAreEachJudged)
+// A key that sends an escape sequence is one invalid key; the valid key
+// right behind it is taken.
+TEST_F(Terminal, CursorAndFunctionKeysAreOneInvalidKey)
 {
     ASSERT_TRUE(wait_for("(A-I) ? "));
     ASSERT_TRUE(wait_raw());
-    type("\033[Z");   // three bytes from one key: none a shape letter
-    ASSERT_TRUE(wait_for("\aNOT A VALID OPTION\r\n(A-I) ? \r\n\aNOT A VALID OPTION\r\n"
-                         "(A-I) ? \r\n\aNOT A VALID OPTION\r\n(A-I) ? "));
-    type("a");
+    for (const char *key : {"\033[A", "\033OP", "\033[15~", "\033x", "\033[1;5D"}) {
+        SCOPED_TRACE(key + 1);
+        size_t from = screen.size();
+        type(key);
+        type("j");   // invalid too, so the program stays at the key prompt
+        ASSERT_TRUE(wait_for_after(from, "\aNOT A VALID OPTION\r\n(A-I) ? \r\n\aNOT A VALID OPTION\r\n(A-I) ? "));
+        drain(100);
+        EXPECT_EQ(count(screen.substr(from), "NOT A VALID OPTION"), 2u);
+    }
+    type("\033[Ba");   // Down, then a: the cylinder, not the sphere
     ASSERT_TRUE(wait_for("Tank diameter [10] ? "));
+    EXPECT_EQ(screen.find("Total volume"), std::string::npos);
     kill(pid, SIGKILL);
+}
+
+// Esc alone is one invalid key once the rest of a sequence fails to come.
+TEST_F(Terminal, LoneEscapeIsOneInvalidKey)
+{
+    ASSERT_TRUE(wait_for("(A-I) ? "));
+    ASSERT_TRUE(wait_raw());
+    type("\033");
+    ASSERT_TRUE(wait_for("\aNOT A VALID OPTION\r\n(A-I) ? "));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    type("b");
+    ASSERT_TRUE(wait_for("Tank diameter [10] ? "));
+    EXPECT_EQ(count(screen, "NOT A VALID OPTION"), 1u);
+    type("\n\n\n");
+    ASSERT_TRUE(wait_for("Total volume of tank = 523.599"));
+    kill(pid, SIGKILL);
+}
+
+// The terminal's end-of-file key ends the input at the key prompt as it
+// does at a line prompt.
+TEST_F(Terminal, EndOfFileKeyAtTheKeyPrompt)
+{
+    ASSERT_TRUE(wait_for("(A-I) ? "));
+    ASSERT_TRUE(wait_raw());
+    type("\004");
+    int st = finish();
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_EQ(screen.substr(screen.find("(A-I) ? ")), "(A-I) ? \r\n");
+    EXPECT_TRUE(left_as_found());
 }
 
 TEST_F(Terminal, EndOfInputAtAPrompt)
@@ -208,7 +280,81 @@ TEST_P(TerminalSignal, RestoresThenTakesItsEffect)
     EXPECT_TRUE(left_as_found());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                                         SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ),
+                         [](const testing::TestParamInfo<int> &p) { return std::string(sigabbrev_np(p.param)); });
+
+// Under a shell with job control: stopped at the key prompt, the program
+// leaves the terminal as it found it; after `fg` the key is taken again
+// without echo and without Enter.
+class JobControl : public Terminal, public testing::WithParamInterface<int> {
+protected:
+    void launch() override { start("/bin/bash", "-mc", "\"$0\"; read x; fg", DIPSTICK); }
+
+    // The shell's child, the program, once it has started.
+    pid_t program()
+    {
+        std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+        FILE *f = fopen(path.c_str(), "r");
+        long child = 0;
+        if (f) {
+            if (fscanf(f, "%ld", &child) != 1)
+                child = 0;
+            fclose(f);
+        }
+        return static_cast<pid_t>(child);
+    }
+
+    bool stopped(pid_t p)
+    {
+        auto end = clk::now() + std::chrono::seconds(5);
+        while (clk::now() < end) {
+            std::string path = "/proc/" + std::to_string(p) + "/stat";
+            FILE *f = fopen(path.c_str(), "r");
+            char st = 0;
+            if (f) {
+                if (fscanf(f, "%*d (%*[^)]) %c", &st) != 1)
+                    st = 0;
+                fclose(f);
+            }
+            if (st == 'T')
+                return true;
+            drain(10);
+        }
+        return false;
+    }
+};
+
+TEST_P(JobControl, StopRestoresAndContinueResumesKeyMode)
+{
+    ASSERT_TRUE(wait_for("(A-I) ? "));
+    ASSERT_TRUE(wait_raw());
+    pid_t p = program();
+    ASSERT_GT(p, 0);
+    if (GetParam() == SIGTSTP)
+        type("\032");   // Ctrl-Z
+    else
+        kill(p, GetParam());
+    ASSERT_TRUE(stopped(p));
+    EXPECT_TRUE(left_as_found());
+    size_t from = screen.size();
+    type("\n");         // the shell's `read`; then `fg`
+    ASSERT_TRUE(wait_raw());
+    type("b");
+    ASSERT_TRUE(wait_for_after(from, "Tank diameter [10] ? "));
+    EXPECT_EQ(screen.find("NOT A VALID OPTION"), std::string::npos);
+    size_t t = screen.find("Tank diameter", from);
+    EXPECT_NE(screen.substr(t - 3, 3), "b\r\n");            // not echoed
+    type("\n\n\n");
+    int st = finish();
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_NE(screen.find("Tank volume = 100.00%, stick wetted length = 10.00"), std::string::npos);
+    EXPECT_TRUE(left_as_found());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, JobControl, testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
                          [](const testing::TestParamInfo<int> &p) { return std::string(sigabbrev_np(p.param)); });
 
 } // namespace

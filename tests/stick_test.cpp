@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +25,21 @@ double solve(double target, double tol = 0.00001)
     return stick_with(0, tank.depth, target, tol, counted);
 }
 
-std::string two(double v)
+// The bisection as the dialogue's rules give it, to the 501st evaluation
+// whatever happens: the reference for the searches that end early.
+double full_search(double lower, double upper, double target, double tolerance)
 {
-    char s[64];
-    snprintf(s, sizeof s, "%.2f", v);
-    return s;
+    for (int count = 0; count <= 500; ++count) {
+        double mid = lower + (upper - lower) * 0.5;
+        double f = counted(mid);
+        if (!(std::fabs(f - target) > tolerance))
+            return mid;
+        if (f <= target)
+            lower = mid;
+        else
+            upper = mid;
+    }
+    return 0;
 }
 
 TEST(Stick, AxisIsFoundAtOnce)
@@ -80,13 +91,17 @@ TEST(Stick, DishedRows)
     }
 }
 
-TEST(Stick, UnreachableTargetsGiveZeroAfter501Evaluations)
+// Below the lowest fraction the midpoints halve towards 0 for all 501
+// evaluations; above the highest the lower bound soon meets the upper one
+// and stops moving, which ends the search with the same 0.
+TEST(Stick, UnreachableTargetsGiveZero)
 {
     make_tank('i');
     EXPECT_EQ(solve(0.5 * 0.01), 0);
     EXPECT_EQ(evaluations, 501);
     EXPECT_EQ(solve(99.5 * 0.01), 0);
-    EXPECT_EQ(evaluations, 501);
+    EXPECT_LT(evaluations, 100);
+    EXPECT_EQ(full_search(0, 100, 99.5 * 0.01, 0.00001), 0);
     double low = solve(1 * 0.01), high = solve(99 * 0.01);
     EXPECT_EQ(std::stod(two(low)) + std::stod(two(high)), 100);
 }
@@ -109,10 +124,39 @@ TEST(Stick, Acceptance)
     calls = 0;
     EXPECT_NE(stick_with(0, 8, 0.5, 0.00001, hits_last), 0);
     EXPECT_EQ(calls, 501);
+    // Tolerance 0 and no exact hit: the bounds close in on two neighbouring
+    // doubles, where the search stops, unsettled.
     make_tank('a');
     evaluations = 0;
     EXPECT_EQ(stick_with(0, 10, 0.3, 0, counted), 0);
-    EXPECT_EQ(evaluations, 501);
+    EXPECT_LT(evaluations, 100);
+    EXPECT_EQ(full_search(0, 10, 0.3, 0), 0);
+}
+
+// A tank whose capacity nearly cancels: between two neighbouring stick
+// lengths the fraction jumps by more than twice the tolerance, so many
+// searches come down to two neighbouring doubles and stop moving. Such a
+// search ends there, with the same result as all 501 evaluations give.
+TEST(Stick, SearchThatCannotMoveEndsAtOnce)
+{
+    make_tank('i', "100\n18.93333333335879\n-21.06666666664121\n");
+    int stuck = 0, most = 0;
+    double pct = 0;
+    for (int row = 1; pct + 0.01 <= 100 - 0.01; ++row) {
+        pct = pct + 0.01;
+        if (row % 20 != 0)
+            continue;
+        double got = solve(pct * 0.01);
+        int used = evaluations;
+        most = std::max(most, used);
+        if (row % 160 == 0) {
+            evaluations = 0;
+            ASSERT_TRUE(same_bits(got, full_search(0, tank.depth, pct * 0.01, 0.00001))) << "row " << row;
+            stuck += evaluations == 501 && used < 501;
+        }
+    }
+    EXPECT_GT(stuck, 10);    // the tank does have searches that stick
+    EXPECT_LE(most, 80);     // and none of them runs on to the 501st step
 }
 
 // The remembered fractions must never outlive their tank.
@@ -128,7 +172,7 @@ TEST(Stick, RememberedFractionsFollowTheTank)
     tank.shape = 'a';            // same depth, another shape's fields
     double plain = stick_plain(0, tank.depth, 0.3, 0.00001);
     double memo = stick_for(0, tank.depth, 0.3, 0.00001);
-    EXPECT_EQ(memcmp(&memo, &plain, sizeof plain), 0);
+    EXPECT_TRUE(same_bits(memo, plain));
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -47,16 +49,57 @@ TEST(Stress, TenMegabyteLines)
 
 TEST(Stress, NoInput)
 {
-    for (bool closed : {false, true}) {
-        SCOPED_TRACE(closed ? "closed" : "empty");
-        RunOptions o;
-        o.close_stdin = closed;
-        Outcome r = run("", o);
-        EXPECT_EQ(r.status, 1);
+    Outcome r = run("");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, head + "(A-I) ? \n");
+    EXPECT_EQ(r.err, "");
+}
+
+// An input that cannot be read is a failure, not an end: status 2 and one
+// line saying why, at the key as at a prompt.
+TEST(Stress, InputThatCannotBeRead)
+{
+    RunOptions closed, dir;
+    closed.close_stdin = true;
+    dir.stdin_path = "/";
+    for (auto [opt, why] : {std::pair<RunOptions, const char *>{closed, "Bad file descriptor"}, {dir, "Is a directory"}}) {
+        SCOPED_TRACE(why);
+        Outcome r = run("", opt);
+        EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, head + "(A-I) ? \n");
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, std::string("dipstick: cannot read input: ") + why + "\n");
     }
 }
+
+// A non-blocking input that has nothing yet is waited for, at the key and
+// in the middle of a line.
+TEST(Stress, NonBlockingInputIsWaitedFor)
+{
+    RunOptions o;
+    o.nonblocking = true;
+    Outcome r = run("a10\n\n\n", o);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, default_a);
+}
+
+#ifndef SANITIZED
+// A line longer than the memory the process may have: a message, not an
+// abort. (Not under the sanitizers, which need more address space.)
+TEST(Stress, LineTooLongForMemory)
+{
+    std::string cmd = std::string("ulimit -v 100000; { printf a; head -c 300000000 /dev/zero; printf '\\n\\n\\n'; } | ") +
+                      "'" DIPSTICK "' 2>&1 >/dev/null; echo \"status $?\"";
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string got;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p))
+        got += buf;
+    pclose(p);
+    EXPECT_EQ(got, "dipstick: out of memory\nstatus 2\n");
+}
+#endif
 
 TEST(Stress, OutputThatCannotBeWritten)
 {
@@ -113,7 +156,9 @@ TEST(Stress, DegenerateDimensions)
         dims.push_back(s.inconsistent);
         for (auto &d : dims) {
             SCOPED_TRACE(std::string(1, s.key) + " " + d);
-            Outcome r = run(std::string(1, s.key) + d + tail, RunOptions{nullptr, false, 0, false, 30});
+            RunOptions o;
+            o.seconds = 30;
+            Outcome r = run(std::string(1, s.key) + d + tail, o);
             EXPECT_FALSE(r.timed_out);
             EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << " signal " << r.signal;
             EXPECT_EQ(r.err, "");

@@ -12,30 +12,7 @@
 
 namespace {
 
-std::vector<double> pcts, sticks;
-
-bool keep(double pct, double stick)
-{
-    pcts.push_back(pct);
-    sticks.push_back(stick);
-    return true;
-}
-
 double no_search(double, double, double, double) { return 0; }
-
-void run(double inc, solver s)
-{
-    pcts.clear();
-    sticks.clear();
-    table(inc, s, keep);
-}
-
-std::string two(double v)
-{
-    char s[64];
-    snprintf(s, sizeof s, "%.2f", v);
-    return s;
-}
 
 TEST(Table, RowsForEachIncrement)
 {
@@ -51,7 +28,7 @@ TEST(Table, RowsForEachIncrement)
     make_tank('a');
     for (auto &c : cases) {
         SCOPED_TRACE(c.inc);
-        run(c.inc, no_search);
+        table_rows(c.inc, no_search);
         ASSERT_EQ(pcts.size(), c.rows + 1);
         EXPECT_EQ(pcts.back(), 100);
         EXPECT_EQ(sticks.back(), tank.depth);
@@ -64,7 +41,7 @@ TEST(Table, RowsForEachIncrement)
 TEST(Table, RunningPercentageIsARepeatedSum)
 {
     make_tank('a');
-    run(0.1, no_search);
+    table_rows(0.1, no_search);
     double sum = 0;
     for (size_t k = 0; k + 1 < pcts.size(); ++k) {
         sum = sum + 0.1;
@@ -72,8 +49,6 @@ TEST(Table, RunningPercentageIsARepeatedSum)
     }
     EXPECT_LT(pcts[998], 99.9);   // the 999th sum falls just below 99.9
 }
-
-bool same(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 // The remembered fractions and the kept slice radii change no result:
 // every row's stick length is the same double as a plain search gives.
@@ -96,26 +71,26 @@ TEST(Table, SavingsChangeNoRow)
         SCOPED_TRACE(std::string(1, c.shape) + " " + c.dims + " by " + std::to_string(c.inc));
         make_tank(c.shape, c.dims);
         dish_cache(false);
-        run(c.inc, stick_plain);
+        table_rows(c.inc, stick_plain);
         std::vector<double> plain = sticks;
         dish_cache(true);
-        run(c.inc, stick_for);
+        table_rows(c.inc, stick_for);
         ASSERT_EQ(sticks.size(), plain.size());
         for (size_t k = 0; k < plain.size(); ++k)
-            ASSERT_TRUE(same(sticks[k], plain[k])) << "row " << k << ": " << sticks[k] << " vs " << plain[k];
+            ASSERT_TRUE(same_bits(sticks[k], plain[k])) << "row " << k << ": " << sticks[k] << " vs " << plain[k];
     }
 }
 
 TEST(Table, OneTankAfterAnother)
 {
     make_tank('i');
-    run(5, stick_for);
+    table_rows(5, stick_for);
     make_tank('i', "100\n840\n800\n");
-    run(5, stick_for);
+    table_rows(5, stick_for);
     std::vector<double> memo = sticks;
-    run(5, stick_plain);
+    table_rows(5, stick_plain);
     for (size_t k = 0; k < memo.size(); ++k)
-        EXPECT_TRUE(same(memo[k], sticks[k])) << k;
+        EXPECT_TRUE(same_bits(memo[k], sticks[k])) << k;
 }
 
 } // namespace

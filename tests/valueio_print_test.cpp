@@ -151,6 +151,11 @@ TEST(Vpr, Integers)
     EXPECT_EQ(shown<int16_t>(-30000, "hd"), "-30000");     // short codes are never grouped
     EXPECT_EQ(shown<uint16_t>(60000, "hu"), "60000");
     EXPECT_EQ(shown<int16_t>(0, "%.0d"), "");              // no digit, nothing grouped
+    // 'L' with d, i or u is the 32-bit code too, read and printed as a long.
+    EXPECT_EQ(shown<int32_t>(-1000, "Ld"), "-1,000");
+    EXPECT_EQ(shown<int32_t>(-2000000000, "Li"), "-2,000,000,000");
+    EXPECT_EQ(shown<uint32_t>(4000000000u, "Lu"), "4,000,000,000");
+    EXPECT_EQ(shown<int32_t>(1234, "%6Ld|"), "  1,234|");   // the field grows by the separator
 }
 
 TEST(Vpr, CharactersAndTexts)
@@ -168,6 +173,9 @@ TEST(Vpr, LabelAndNewline)
     EXPECT_EQ(shown(3.25, "lf", "Tank length"), "Tank length = 3.25");
     EXPECT_EQ(shown(3.25, "%.1lf\n", ""), "3.2\n");
     EXPECT_EQ(shown<int16_t>(7, "d\n"), "7\n");
+    // The character 0 prints as an empty text, which the newline extends.
+    EXPECT_EQ(shown('\0', "c\n"), "\n");
+    EXPECT_EQ(shown('\0', "c"), "");
 }
 
 TEST(Vpr, MisuseIsReportedNotPrinted)

@@ -95,6 +95,7 @@ TEST(Vin, Characters)
     EXPECT_EQ(c.value, 'n');
     EXPECT_EQ(ask<char>(" n\n", "c", 121).value, ' ');
     EXPECT_EQ(ask<char>("\n", "c", 121).value, 'y');
+    EXPECT_EQ(ask<char>("\n", "c\n", 0).out, "Q [\n] ? ");
 }
 
 TEST(Vin, SinglePrecision)
@@ -113,6 +114,9 @@ TEST(Vin, Texts)
     EXPECT_EQ(ask<std::string>("new text\n", "s", 0, "", "old").value, "new text");
     std::string longline(5000, 'x');
     EXPECT_EQ(ask<std::string>(longline + "\n", "s", 0, "", "old").value, longline);
+    // The typed text ends at a NUL byte; a reply that starts with one is empty.
+    EXPECT_EQ(ask<std::string>(std::string("ab\0cd\n", 6), "s", 0, "", "old").value, "ab");
+    EXPECT_EQ(ask<std::string>(std::string("\0new\n", 5), "s", 0, "", "old").value, "old");
 }
 
 TEST(Vin, BadConversionReadsNothing)

@@ -76,3 +76,18 @@ bool fmt_takes(const char *format, const char *kinds)
     }
     return *kinds == 0;
 }
+
+std::string long_int(std::string format)
+{
+    for (size_t p = 0; p < format.size(); ++p) {
+        if (format[p] != '%')
+            continue;
+        size_t q = p + 1;
+        while (q < format.size() && strchr("-+ #0'.0123456789", format[q]))
+            ++q;
+        if (q + 1 < format.size() && format[q] == 'L' && strchr("diu", format[q + 1]))
+            format[q] = 'l';
+        p = q;
+    }
+    return format;
+}

@@ -52,6 +52,7 @@ static bool ask_text(std::string *dest)
     std::string line;
     if (!con_line(line))
         return false;
+    line.resize(strlen(line.c_str()));   // the typed text ends at a NUL byte
     if (!line.empty())
         *dest = line;
     return true;

@@ -111,6 +111,8 @@ static bool text(signed char code, const void *v, const char *conv, std::string 
         break;
     case 6:
     case 7:
+        f = long_int(f);
+        fc = f.c_str();
         l = code == 6 ? static_cast<long>(*static_cast<const int32_t *>(v))
                       : static_cast<long>(*static_cast<const uint32_t *>(v));
         if (!fmt_takes(fc, "l"))
@@ -137,6 +139,7 @@ void vpr(const char *label, const void *v, const char *conv)
         con_puts("vpr ERROR");
         return;
     }
+    s.resize(strlen(s.c_str()));   // the printed text is a C text: the character 0 prints nothing
     FILE *out = con_out();
     if (*label)
         fprintf(out, "%s = ", label);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Independent model of the dipstick dialogue, written from the design
-rather than from the C++ code, used to write and cross-check the expected
+"""Independent model of the dipstick dialogue, written from the dialogue's
+rules and formulas rather than from the C++ code, used to write and cross-check the expected
 outputs in this folder. Python floats are IEEE doubles and math.acos, asin,
 sin and sqrt call the same C library, so the numbers agree to the bit.
 

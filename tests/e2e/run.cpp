@@ -31,14 +31,21 @@ Outcome run(const std::string &input, const RunOptions &opt)
 {
     Outcome r;
     int in = input_fd(input);
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
+    int out[2], err[2], slow[2];
+    if (pipe(out) != 0 || pipe(err) != 0 || pipe(slow) != 0)
         abort();
+    if (opt.nonblocking) {
+        close(in);
+        in = slow[0];
+        fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
+    }
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGPIPE, opt.ignore_sigpipe ? SIG_IGN : SIG_DFL);
         if (opt.close_stdin)
             close(0);
+        else if (opt.stdin_path)
+            dup2(open(opt.stdin_path, O_RDONLY), 0);
         else
             dup2(in, 0);
         if (opt.stdout_path) {
@@ -50,12 +57,28 @@ Outcome run(const std::string &input, const RunOptions &opt)
         dup2(err[1], 2);
         for (int fd = 3; fd < 64; ++fd)
             close(fd);
-        execl(DIPSTICK, DIPSTICK, static_cast<char *>(nullptr));
+        std::vector<char *> argv{const_cast<char *>(DIPSTICK)};
+        for (const std::string &a : opt.args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(DIPSTICK, argv.data());
         _exit(127);
     }
     close(in);
     close(out[1]);
     close(err[1]);
+    if (opt.nonblocking) {
+        // Each byte after a pause, so that the child finds nothing to read
+        // time and again; then the end of input.
+        for (char c : input) {
+            usleep(2000);
+            if (write(slow[1], &c, 1) != 1)
+                break;
+        }
+    }
+    close(slow[1]);
+    if (!opt.nonblocking)
+        close(slow[0]);
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(opt.seconds);
     struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string *dest[2] = {&r.out, &r.err};
@@ -104,4 +127,11 @@ Outcome run(const std::string &input, const RunOptions &opt)
     else if (WIFSIGNALED(st))
         r.signal = WTERMSIG(st);
     return r;
+}
+
+Outcome run_args(const std::vector<std::string> &args)
+{
+    RunOptions o;
+    o.args = args;
+    return run("", o);
 }

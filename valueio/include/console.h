@@ -18,3 +18,19 @@ void con_puts(const char *text);
 // A last line without a newline still counts. False at end of input or on
 // a read error, with nothing stored.
 bool con_line(std::string &line);
+
+// One byte of input: 0 to 255, or EOF at the end or after a read
+// failure (which con_read_error then tells).
+int con_byte();
+
+// What con_line and con_byte do when a read fails with errno err: `retry` may wait
+// until the input can be read and return true to have the read retried
+// (a non-blocking input that has nothing yet); false makes it a failure.
+void con_on_fail(bool (*retry)(FILE *in, int err));
+
+// Records that reading the input failed with errno err.
+void con_fail(int err);
+
+// The errno of the read failure that ended the input, or 0 when the input
+// simply ended (or has not).
+int con_read_error();

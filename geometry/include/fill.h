@@ -1,5 +1,10 @@
 // Fill fractions of the nine shapes at a wetted stick length h, read from
 // the tank record; and the pieces they are built from.
+//
+// Every result here is meant to the last bit: the groupings of the
+// products and sums, the halvings by 0.5 and the stored decimals below
+// (not full-precision values) are part of the results. Regrouping,
+// "simplifying" or replacing a constant changes printed digits.
 #pragma once
 
 // Stored constants: these decimals, not full-precision values.
@@ -9,6 +14,9 @@ constexpr double pi_2 = 1.5707963267949;
 
 // Area of a disc of radius r below a chord at distance t below its centre.
 double seg_area(double r, double t);
+
+// Volume of a spherical cap of height d on a base of radius R.
+double cap_volume(double R, double d);
 
 double frac_hcyl(double h);     // a: horizontal cylinder
 double frac_ellipse(double h);  // c: elliptical cross-section

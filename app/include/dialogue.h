@@ -7,5 +7,6 @@
 int askkey(const char *prompt);
 
 // Runs the dialogue. Returns 0 when it went to the end, 1 when the input
-// ran out first (after one newline, so the shell prompt starts afresh).
+// ran out first, 2 when it could not be read (con_read_error says why);
+// the last two after one newline, so the shell prompt starts afresh.
 int dialogue();

@@ -1,0 +1,52 @@
+#include "term.h"
+
+#include <conio.h>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+const int ctrl_c = 3;
+const int ctrl_z = 26;     // the console's end-of-file key
+const int esc = 27;
+
+} // namespace
+
+// A real console, not a file, a pipe or the NUL device (which _isatty
+// also calls a character device).
+bool term_is(FILE *in)
+{
+    int fd = _fileno(in);
+    if (fd < 0 || !_isatty(fd))
+        return false;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode;
+    return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+// _getch reads one key without echo and without Enter and leaves the
+// console's mode as it found it. Arrows and function keys come as two
+// codes, 0 or 0xE0 and then the scan code: one key, an invalid one.
+int term_key(FILE *)
+{
+    int c = _getch();
+    if (c == 0 || c == 0xE0) {
+        _getch();
+        return esc;
+    }
+    if (c == ctrl_c) {
+        fflush(stdout);
+        ExitProcess(STATUS_CONTROL_C_EXIT);   // as a console program ends on Ctrl-C
+    }
+    return c == ctrl_z ? EOF : c;
+}
+
+// Windows inputs do not report "nothing yet": every failure is one.
+bool term_wait(FILE *, int) { return false; }
+
+void term_exact(FILE *out)
+{
+    fflush(out);
+    _setmode(_fileno(out), _O_BINARY);
+}

@@ -1,0 +1,34 @@
+# The tests of a cross-built Windows program, run under Wine: the unit
+# tests that need no Unix terminal, every dialogue case, and the command
+# line against the dialogue. (Pseudo-terminals, signals, ulimit and
+# valgrind are Unix matters, tested by the Linux build.)
+
+# GoogleTest from its sources (Debian's googletest package), built with
+# the cross-compiler.
+find_path(GOOGLETEST_SOURCES CMakeLists.txt PATHS /usr/src/googletest NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+target_compile_options(gtest PRIVATE -w)
+target_compile_options(gtest_main PRIVATE -w)
+
+add_executable(unit_tests valueio_print_test.cpp valueio_prompt_test.cpp
+  geometry_test.cpp dished_test.cpp stick_test.cpp table_test.cpp)
+target_compile_definitions(unit_tests PRIVATE _USE_MATH_DEFINES)
+target_link_libraries(unit_tests PRIVATE calibration gtest_main)
+add_test(NAME unit_tests COMMAND unit_tests)
+
+file(GLOB cases ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cases/*.in)
+foreach(c ${cases})
+  get_filename_component(name ${c} NAME_WE)
+  string(REGEX REPLACE "\\.in$" "" base ${c})
+  add_test(NAME dialogue_${name}
+           COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   -DPROGRAM=$<TARGET_FILE:dipstick> -DCASE=${base}
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/dialogue_case.cmake)
+endforeach()
+
+add_test(NAME command_line
+         COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -DPROGRAM=$<TARGET_FILE:dipstick> -DVERSION=${PROJECT_VERSION}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/command_line.cmake)
