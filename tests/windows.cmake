@@ -32,3 +32,18 @@ add_test(NAME command_line
          COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DPROGRAM=$<TARGET_FILE:dipstick> -DVERSION=${PROJECT_VERSION}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/command_line.cmake)
+
+# One Wine server for all of them.
+find_program(WINESERVER NAMES wineserver wineserver64 PATHS /usr/lib/wine)
+if(WINESERVER)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine)
+  foreach(action start stop)
+    add_test(NAME wine_server_${action}
+             COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                     -DWINESERVER=${WINESERVER} -DACTION=${action}
+                     -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_server.cmake)
+  endforeach()
+  set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine)
+endif()
