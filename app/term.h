@@ -11,13 +11,13 @@ constexpr int key_error = -2;
 bool term_is(FILE *in);
 
 // Reads one key from the terminal `in`, without echo and without waiting
-// for Enter, and the terminal's settings are restored
-// right after; a key that sends an escape sequence (a cursor or function
-// key, Alt and a letter) comes back as one ESC, and the terminal's
-// end-of-file character as EOF. A signal that arrives while the key is
-// awaited finds the terminal restored: a terminating one then takes its
-// usual effect, a stop (Ctrl-Z) stops, and after `fg` the key is awaited
-// again. Returns the byte (0 to 255), EOF at end of input, or key_error.
+// for Enter, and restores the terminal's settings right after; a key that
+// sends an escape sequence (a cursor or function key, Alt and a letter)
+// comes back as one ESC, and the terminal's end-of-file character as EOF.
+// A signal that arrives while the key is awaited finds the terminal
+// restored: a terminating one then takes its usual effect, a stop (Ctrl-Z)
+// stops, and after `fg` the key is awaited again. Returns the byte (0 to
+// 255), EOF at end of input, or key_error.
 int term_key(FILE *in);
 
 // Called when a read from `in` failed with errno err: waits until it can
