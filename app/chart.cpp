@@ -135,42 +135,35 @@ bool put(const std::string &s)
     return !ferror(stdout);
 }
 
-// The volumes of a text row or report, as far as they apply.
-std::string text_volumes(const Row &r, const char *lead)
+// The volumes of a text row or report, as far as they apply, printed
+// whole (a double can take over 300 digits).
+void put_volumes(const Row &r, const char *lead)
 {
-    char s[200] = "";
-    std::string t;
     if (has_volume) {
-        snprintf(s, sizeof s, "%s%.3lf", lead, r.volume);
-        t += s;
+        printf("%s%.3lf", lead, r.volume);
         if (chart->unit)
-            t += std::string(" ") + chart->unit->name + "3";
+            printf(" %s3", chart->unit->name);
     }
-    if (has_litres) {
-        snprintf(s, sizeof s, ", %.3lf litres", r.litres);
-        t += s;
-    }
-    if (has_gallons) {
-        snprintf(s, sizeof s, ", %.3lf US gallons", r.gallons);
-        t += s;
-    }
-    return t;
+    if (has_litres)
+        printf(", %.3lf litres", r.litres);
+    if (has_gallons)
+        printf(", %.3lf US gallons", r.gallons);
 }
 
 // One row of a table, in the chart's format; a json row after the first
 // is preceded by a comma.
 bool write_row(const Row &r, bool by_stick)
 {
-    char s[200];
     switch (chart->format) {
     case Format::text:
         if (!by_stick) {
             printf("Tank volume = %.2lf%%, stick wetted length = %.2lf\n", r.percent, r.stick);
-            return !ferror(stdout);
+        } else {
+            printf("Stick wetted length = %.*lf, tank volume = %.2lf%%", stick_decimals, r.stick, r.percent);
+            put_volumes(r, ", liquid volume = ");
+            printf("\n");
         }
-        snprintf(s, sizeof s, "Stick wetted length = %.*lf, tank volume = %.2lf%%", stick_decimals, r.stick,
-                 r.percent);
-        return put(s + text_volumes(r, ", liquid volume = ") + "\n");
+        return !ferror(stdout);
     case Format::csv:
         return put(csv_row(r));
     case Format::json:
@@ -212,7 +205,7 @@ bool percent_row(double pct, double stick)
 int decimals_for(double step)
 {
     for (int p = 2; p < 12; ++p) {
-        char s[64];
+        char s[400];   // room for any double with p decimals
         snprintf(s, sizeof s, "%.*f", p, step);
         if (std::fabs(strtod(s, nullptr) - step) <= step * 1e-9)
             return p;
@@ -232,8 +225,10 @@ void chart_fill(const Chart &c, double stick)
         if (has_volume)
             printf("Total volume of %s = %.3lf\n", shape_solid(c.shape) ? shape_solid(c.shape) : "tank", capacity);
         printf("Tank has %.2lf%% of its full capacity remaining\n", tank.fraction * 100);
-        if (has_volume)
-            put(text_volumes(r, "Volume of liquid = ") + "\n");
+        if (has_volume) {
+            put_volumes(r, "Volume of liquid = ");
+            printf("\n");
+        }
     } else if (c.format == Format::csv) {
         term_exact(stdout);
         put(csv_header() + csv_row(r));

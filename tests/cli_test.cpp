@@ -274,6 +274,29 @@ TEST(Cli, UnitsAndLength)
     EXPECT_NEAR(rows[0][3], 523.599, 0.001);
 }
 
+// Values of hundreds of digits are printed whole, not cut at a buffer.
+TEST(Cli, HugeValuesArePrintedWhole)
+{
+    auto whole = [](const char *format, double v) {
+        std::string s(400, '\0');
+        s.resize(static_cast<size_t>(snprintf(&s[0], s.size(), format, v)));
+        return s;
+    };
+    make_tank('b', "1e66\n");
+    double f = fill_fraction(1e65);
+    Outcome r = run_args({"fill", "b", "1e66", "--stick", "1e65"});
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> ls = lines_of(r.out);
+    ASSERT_EQ(ls.size(), 3u) << r.out;
+    EXPECT_EQ(ls[2], "Volume of liquid = " + whole("%.3lf", tank.capacity * f));
+    EXPECT_GT(ls[2].size(), 200u);
+
+    r = run_args({"table", "a", "1e250", "--step", "1e245"});
+    ls = lines_of(r.out);
+    ASSERT_GT(ls.size(), 2u) << r.out;
+    EXPECT_EQ(ls[1].rfind("Stick wetted length = " + whole("%.2lf", 1e245) + ", tank volume = ", 0), 0u) << ls[1];
+}
+
 // Every refusal: status 2, nothing on standard output, and on standard
 // error a line naming the argument, then a pointer to --help.
 TEST(Cli, Refusals)
