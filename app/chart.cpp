@@ -2,6 +2,7 @@
 
 #include "stick.h"
 #include "table.h"
+#include "shapes.h"
 #include "tank.h"
 #include "term.h"
 
@@ -42,7 +43,7 @@ int stick_decimals = 2;
 void begin(const Chart &c, bool by_stick)
 {
     chart = &c;
-    bool solid = shape_solid(c.shape) != nullptr;
+    bool solid = shapes[c.shape].solid != nullptr;
     has_volume = solid || c.length > 0;
     has_litres = has_volume && c.unit;
     has_gallons = has_litres && c.unit->cubic_inches > 0;
@@ -196,7 +197,7 @@ void close_table()
 
 // The table's rows come from the calibration table as it gives them:
 // the running percentage and the solved stick length.
-bool percent_row(double pct, double stick)
+bool percent_row(void *, double pct, double stick)
 {
     return write_row(Row{stick, pct, 0, 0, 0}, false);
 }
@@ -223,7 +224,7 @@ void chart_fill(const Chart &c, double stick)
     Row r = row_at(tank.stick, tank.fraction);
     if (c.format == Format::text) {
         if (has_volume)
-            printf("Total volume of %s = %.3lf\n", shape_solid(c.shape) ? shape_solid(c.shape) : "tank", capacity);
+            printf("Total volume of %s = %.3lf\n", shapes[c.shape].solid ? shapes[c.shape].solid : "tank", capacity);
         printf("Tank has %.2lf%% of its full capacity remaining\n", tank.fraction * 100);
         if (has_volume) {
             put_volumes(r, "Volume of liquid = ");
@@ -242,7 +243,7 @@ void chart_percent(const Chart &c, double inc)
     begin(c, false);
     if (!open_table())
         return;
-    table(inc, stick_for, percent_row);
+    table(inc, stick_for, percent_row, nullptr);
     close_table();
 }
 

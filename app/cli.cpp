@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "chart.h"
+#include "shapes.h"
 #include "tank.h"
 
 #include <CLI/CLI.hpp>
@@ -18,27 +19,8 @@
 
 namespace {
 
-// The shapes' command-line names, in menu order.
-const char *const names[shape_count] = {
-    "cylinder", "sphere", "ellipse", "vertical-cartouche", "horizontal-cartouche",
-    "bucket", "barrel", "hemispherical", "dished",
-};
-
 const Unit units[] = {
     {"mm", 1e-6, 0}, {"cm", 1e-3, 0}, {"m", 1000, 0}, {"in", 0.016387064, 1}, {"ft", 28.316846592, 1728},
-};
-
-// Dimensions that must not exceed others, by their places in the prompts.
-struct Order {
-    char shape;
-    int small, large;
-    const char *why;
-};
-const Order orders[] = {
-    {'d', 0, 1, "a vertical cartouche must be no wider than it is tall"},
-    {'e', 1, 0, "a horizontal cartouche must be no taller than it is wide"},
-    {'h', 0, 1, "the tank must be at least as long as its diameter"},
-    {'i', 2, 1, "the cylindrical portion must be no longer than the overall length"},
 };
 
 // A refusal: what was wrong, for one line on standard error.
@@ -89,7 +71,7 @@ int shape_of(const std::string &s)
             return k;
     }
     for (int k = 0; k < shape_count; ++k)
-        if (s == names[k])
+        if (s == shapes[k].name)
             return k;
     throw Bad{"SHAPE: unknown shape '" + s + "' (a to i, or a name from --help)"};
 }
@@ -99,24 +81,22 @@ int shape_of(const std::string &s)
 // make a tank.
 void make_tank(int k, const std::vector<std::string> &dims)
 {
-    int n = shape_dims(k);
-    if (static_cast<int>(dims.size()) > n)
-        throw Bad{"too many dimensions: a " + std::string(names[k]) + " has " + std::to_string(n)};
+    const Shape &s = shapes[k];
+    if (static_cast<int>(dims.size()) > s.dims)
+        throw Bad{"too many dimensions: a " + std::string(s.name) + " has " + std::to_string(s.dims)};
     double v[3] = {0, 0, 0};
-    for (int i = 0; i < n; ++i)
-        v[i] = i < static_cast<int>(dims.size()) ? positive(shape_label(k, i), dims[static_cast<size_t>(i)])
-                                                 : shape_default(k, i);
-    for (const Order &o : orders)
-        if (o.shape == 'a' + k && v[o.small] > v[o.large])
-            throw Bad{std::string("dimensions: ") + o.why};
-    tank = Tank{};
-    tank.shape = static_cast<unsigned char>('a' + k);
-    set_dimensions(v);
+    for (int i = 0; i < s.dims; ++i) {
+        bool typed = i < static_cast<int>(dims.size());
+        v[i] = typed ? number(s.dim[i].label, dims[static_cast<size_t>(i)]) : s.dim[i].def;
+        if (const char *why = dim_fault(s, i, v))
+            throw Bad{std::string(s.dim[i].label) + ": " + why + (typed ? ", not " + dims[static_cast<size_t>(i)] : "")};
+    }
+    set_dimensions(s, v);
 }
 
 Chart chart_of(const Args &a, int k)
 {
-    Chart c{k, names[k], Format::text, 0, nullptr};
+    Chart c{k, shapes[k].name, Format::text, 0, nullptr};
     if (a.format == "csv")
         c.format = Format::csv;
     else if (a.format == "json")
@@ -124,7 +104,7 @@ Chart chart_of(const Args &a, int k)
     else if (a.format != "text")
         throw Bad{"--format: unknown format '" + a.format + "' (text, csv or json)"};
     if (!a.length.empty()) {
-        if (shape_solid(k))
+        if (shapes[k].solid)
             throw Bad{"--length: only for the tanks of constant cross-section (a, c, d, e)"};
         c.length = positive("--length", a.length);
     }
@@ -172,10 +152,10 @@ std::string shapes_help()
     std::string s = "Shapes (the letter or the name, then the dimensions in this order; [default]):\n";
     for (int k = 0; k < shape_count; ++k) {
         char line[200];
-        snprintf(line, sizeof line, "  %c  %-21s ", 'a' + k, names[k]);
+        snprintf(line, sizeof line, "  %c  %-21s ", shapes[k].letter, shapes[k].name);
         s += line;
-        for (int i = 0; i < shape_dims(k); ++i)
-            s += std::string(i ? ", " : "") + shape_label(k, i) + " [" + text(shape_default(k, i)) + "]";
+        for (int i = 0; i < shapes[k].dims; ++i)
+            s += std::string(i ? ", " : "") + shapes[k].dim[i].label + " [" + text(shapes[k].dim[i].def) + "]";
         s += "\n";
     }
     return s;

@@ -1,9 +1,12 @@
 #include "console.h"
 #include "dialogue.h"
+#include "shapes.h"
 #include "stick.h"
 #include "table.h"
 #include "tank.h"
 #include "valueio.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -21,21 +24,30 @@ void reject()
     con_puts("INPUT MAKES NO SENSE. Try again.");
 }
 
-bool print_row(double pct, double stick)
+bool print_row(void *, double pct, double stick)
 {
     FILE *out = con_out();
-    fprintf(out, "Tank volume = %.2lf%%, stick wetted length = %.2lf\n", pct, stick);
+    tank.stick = stick;
+    fprintf(out, "Tank volume = %.2lf%%, stick wetted length = %.2lf\n", pct, tank.stick);
     return !ferror(out);   // nobody can read the rest
+}
+
+// The menu's shapes are the table's first rows, by their letters.
+bool on_menu(int k)
+{
+    return k >= shapes[0].letter && k <= shapes[shape_count - 1].letter;
 }
 
 bool choose_shape()
 {
+    char prompt[16];
+    snprintf(prompt, sizeof prompt, "(%c-%c) ? ", shapes[0].letter - 32, shapes[shape_count - 1].letter - 32);
     for (;;) {
-        int k = askkey("(A-I) ? ");
+        int k = askkey(prompt);
         if (k == EOF)
             return false;
         tank.shape = static_cast<unsigned char>(k);
-        if (k >= 'a' && k < 'a' + shape_count)
+        if (on_menu(k))
             return true;
         fprintf(con_out(), "\a");
         con_puts("NOT A VALID OPTION");
@@ -69,12 +81,32 @@ bool ask_increment(double &inc)
 
 } // namespace
 
+bool ask_dimensions()
+{
+    const Shape *s = shape_with(tank.shape);
+    if (!s)
+        return true;
+    double v[3] = {0, 0, 0};
+    for (int i = 0; i < s->dims; ++i)
+        for (;;) {
+            if (!vin(s->dim[i].label, &v[i], "lf", s->dim[i].def, ""))
+                return false;
+            if (!dim_fault(*s, i, v))
+                break;
+            reject();
+        }
+    set_dimensions(*s, v);
+    if (s->solid)
+        fprintf(con_out(), "Total volume of %s = %.3lf\n", s->solid, tank.capacity);
+    return true;
+}
+
 int dialogue()
 {
     FILE *out = con_out();
     con_puts("TANK VOLUME FRACTION FROM DIPSTICK READING\n");
-    for (int k = 0; k < shape_count; ++k)
-        con_puts(shape_menu(k));
+    for (const Shape &s : shapes)
+        con_puts(s.menu);
     if (!choose_shape() || !ask_dimensions() || !ask_reading())
         return ran_out();
     tank.fraction = fill_fraction(tank.stick);
@@ -83,6 +115,6 @@ int dialogue()
     double inc = 0;
     if (!ask_increment(inc))
         return ran_out();
-    table(inc, stick_for, print_row);
+    table(inc, stick_for, print_row, nullptr);
     return 0;
 }

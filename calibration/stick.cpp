@@ -10,7 +10,10 @@ namespace {
 
 bool same(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
-// The bisection itself; fill(k, mid) gives the fraction at step k.
+// The bisection itself; fill(k, mid) gives the fraction at step k. A
+// search that settles nowhere ends at its last midpoint: next to the end
+// of the stick that the target lies beyond, or where the fraction jumps
+// over it.
 template <class Fill>
 double bisect(double lower, double upper, double target, double tolerance, Fill fill)
 {
@@ -24,14 +27,14 @@ double bisect(double lower, double upper, double target, double tolerance, Fill 
         if (!(d > tolerance))
             return mid;
         // A step that moves neither bound would be repeated exactly by
-        // every later step, to the end: the search is over, unsettled.
+        // every later step, to the end: this midpoint is the last one.
         double &bound = f <= target ? lower : upper;
         if (same(bound, mid))
-            return 0;
+            return mid;
         bound = mid;
         count = static_cast<int16_t>(count + 1);
         if (count > 500)
-            return 0;
+            return mid;
     }
 }
 

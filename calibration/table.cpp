@@ -2,12 +2,10 @@
 
 #include "tank.h"
 
-void table(double inc, solver solve, row_sink row)
+bool table(double inc, solver solve, row_sink row, void *ctx)
 {
-    for (tank.fraction = inc; tank.fraction <= 100 - inc; tank.fraction = tank.fraction + inc) {
-        tank.stick = solve(0, tank.depth, tank.fraction * 0.01, 0.00001);
-        if (!row(tank.fraction, tank.stick))
-            return;
-    }
-    row(100, tank.depth);
+    for (double pct = inc; pct <= 100 - inc; pct = pct + inc)
+        if (!row(ctx, pct, solve(0, tank.depth, pct * 0.01, 0.00001)))
+            return false;
+    return row(ctx, 100, tank.depth);
 }

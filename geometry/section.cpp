@@ -3,8 +3,14 @@
 
 #include <cmath>
 
+// t is first brought into [-r, r]: a height computed as a difference can
+// land a unit beyond the disc, where acos has no value.
 double seg_area(double r, double t)
 {
+    if (t > r)
+        t = r;
+    if (t < -r)
+        t = -r;
     double th = 2 * std::acos(t / r);
     double c = (r * 2) * std::sin(th * 0.5);
     return ((r * r) * th - t * c) * 0.5;

@@ -80,7 +80,7 @@ const Tank tanks[] = {
 std::string answers(const Tank &t, const std::string &reading = "")
 {
     std::string a(1, t.shape);
-    for (size_t i = 0; i < static_cast<size_t>(shape_dims(t.shape - 'a')); ++i)
+    for (size_t i = 0; i < static_cast<size_t>(shape_with(t.shape)->dims); ++i)
         a += (i < t.dims.size() ? t.dims[i] : "") + "\n";
     return a + reading + "\n" + t.inc + "\n";
 }
@@ -274,7 +274,7 @@ TEST(Cli, UnitsAndLength)
     EXPECT_NEAR(rows[0][3], 523.599, 0.001);
 }
 
-// Values of hundreds of digits are printed whole, not cut at a buffer.
+// The largest tanks' values are printed whole, not cut at a buffer.
 TEST(Cli, HugeValuesArePrintedWhole)
 {
     auto whole = [](const char *format, double v) {
@@ -282,19 +282,20 @@ TEST(Cli, HugeValuesArePrintedWhole)
         s.resize(static_cast<size_t>(snprintf(&s[0], s.size(), format, v)));
         return s;
     };
-    make_tank('b', "1e66\n");
-    double f = fill_fraction(1e65);
-    Outcome r = run_args({"fill", "b", "1e66", "--stick", "1e65"});
+    make_tank('b', "1e9\n");
+    double f = fill_fraction(1e8);
+    Outcome r = run_args({"fill", "b", "1e9", "--stick", "1e8", "--unit", "mm"});
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> ls = lines_of(r.out);
     ASSERT_EQ(ls.size(), 3u) << r.out;
-    EXPECT_EQ(ls[2], "Volume of liquid = " + whole("%.3lf", tank.capacity * f));
-    EXPECT_GT(ls[2].size(), 200u);
+    EXPECT_EQ(ls[0], "Total volume of tank = " + whole("%.3lf", tank.capacity));
+    EXPECT_EQ(ls[2], "Volume of liquid = " + whole("%.3lf", tank.capacity * f) + " mm3, " +
+                         whole("%.3lf", tank.capacity * f * 1e-6) + " litres");
 
-    r = run_args({"table", "a", "1e250", "--step", "1e245"});
+    r = run_args({"table", "a", "1e9", "--step", "1e8"});
     ls = lines_of(r.out);
     ASSERT_GT(ls.size(), 2u) << r.out;
-    EXPECT_EQ(ls[1].rfind("Stick wetted length = " + whole("%.2lf", 1e245) + ", tank volume = ", 0), 0u) << ls[1];
+    EXPECT_EQ(ls[1].rfind("Stick wetted length = " + whole("%.2lf", 1e8) + ", tank volume = ", 0), 0u) << ls[1];
 }
 
 // Every refusal: status 2, nothing on standard output, and on standard
@@ -311,6 +312,8 @@ TEST(Cli, Refusals)
         {{"fill", "a", "inf", "--stick", "1"}, "Tank diameter"},
         {{"fill", "a", "0x10", "--stick", "1"}, "Tank diameter"},
         {{"fill", "a", "0", "--stick", "0"}, "Tank diameter"},
+        {{"fill", "a", "1e10", "--stick", "0"}, "Tank diameter"},
+        {{"fill", "a", "0.0000009", "--stick", "0"}, "Tank diameter"},
         {{"fill", "a", "-4", "--stick", "0"}, "Tank diameter"},
         {{"fill", "a", "10", "2", "--stick", "1"}, "too many dimensions"},
         {{"fill", "d", "5", "4", "--stick", "1"}, "vertical cartouche"},

@@ -9,106 +9,15 @@
 
 namespace {
 
-TEST(AskDimensions, DefaultsAndTotalVolumes)
-{
-    struct {
-        char shape;
-        const char *out;
-    } cases[] = {
-        {'a', "Tank diameter [10] ? "},
-        {'b', "Tank diameter [10] ? Total volume of tank = 523.599\n"},
-        {'c', "Tank horizontal dimension [10] ? Tank vertical dimension [7] ? "},
-        {'d', "Tank horizontal dimension [4] ? Tank vertical dimension [10] ? "},
-        {'e', "Tank horizontal dimension [10] ? Tank vertical dimension [4] ? "},
-        {'f', "Diameter of bucket big end [4] ? Diameter of bucket small end [3] ? "
-              "Vertical height of bucket [6] ? Total volume of bucket = 58.119\n"},
-        {'g', "Diameter of barrel at middle [8] ? Diameter of barrel at end(s) [6] ? "
-              "Vertical height of barrel [5] ? Total volume of barrel = 214.675\n"},
-        {'h', "Tank diameter [10] ? Tank length [20] ? Total volume of tank = 1308.997\n"},
-        {'i', "Tank diameter [100] ? (Maximum) Tank length over ends [1,000] ? "
-              "Length of cylindrical portion of tank [800] ? Total volume of tank = 8115781.022\n"},
-    };
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.shape);
-        EXPECT_EQ(make_tank(c.shape), c.out);
-    }
-}
-
-TEST(AskDimensions, DefaultDerivedFields)
-{
-    make_tank('a');
-    EXPECT_EQ(tank.radius, 5);
-    EXPECT_EQ(tank.area, (5 * pi) * 5);
-    make_tank('c');
-    EXPECT_EQ(tank.horiz, 5);
-    EXPECT_EQ(tank.vert, 3.5);
-    EXPECT_EQ(tank.depth, 7);
-    make_tank('d');
-    EXPECT_EQ(tank.radius, 2);
-    EXPECT_EQ(tank.straight, 6);
-    EXPECT_EQ(tank.depth, 10);
-    double area_d = tank.area;
-    make_tank('e');
-    EXPECT_EQ(tank.radius, 2);
-    EXPECT_EQ(tank.straight, 6);
-    EXPECT_EQ(tank.depth, 4);
-    EXPECT_EQ(tank.area, area_d);
-    make_tank('f');
-    EXPECT_EQ(tank.big_radius, 2);
-    EXPECT_EQ(tank.small_radius, 1.5);
-    EXPECT_EQ(tank.depth, 6);
-    make_tank('g');
-    EXPECT_EQ(tank.big_radius, 4);
-    EXPECT_EQ(tank.small_radius, 3);
-    EXPECT_EQ(tank.depth, 5);
-    make_tank('h');
-    EXPECT_EQ(tank.radius, 5);
-    EXPECT_EQ(tank.horiz - tank.depth, 10);
-    make_tank('i');
-    EXPECT_EQ(tank.radius, 50);
-    EXPECT_EQ(tank.head_depth, 100);
-    EXPECT_EQ(tank.head_volume, ((100 * pi) * ((50 * 3) * 50 + 100 * 100)) / 6);
-}
-
-TEST(AskDimensions, TypedValuesAreTakenAsTheyAre)
-{
-    EXPECT_EQ(make_tank('b', "1\n"), "Tank diameter [10] ? Total volume of tank = 0.524\n");
-    make_tank('d', "10\n4\n");
-    EXPECT_EQ(tank.straight, -6);
-    make_tank('h', "10\n10\n");
-    double h_total = tank.capacity;
-    make_tank('b', "10\n");
-    EXPECT_NEAR(h_total, tank.capacity, 1e-12);
-    make_tank('i', "100\n800\n1000\n");
-    EXPECT_EQ(tank.head_depth, -100);
-    make_tank('a', "-4\n");
-    EXPECT_EQ(tank.depth, -4);
-}
-
-TEST(AskDimensions, EndOfInputStopsThePrompts)
-{
-    Console con("100\n");
-    tank = Tank{};
-    tank.shape = 'i';
-    EXPECT_FALSE(ask_dimensions());
-    EXPECT_EQ(con.out(), "Tank diameter [100] ? (Maximum) Tank length over ends [1,000] ? ");
-}
-
-TEST(FillFraction, DispatchesByShape)
-{
-    make_tank('a');
-    EXPECT_EQ(fill_fraction(3), frac_hcyl(3));
-    make_tank('b');
-    EXPECT_EQ(fill_fraction(3), frac_sphere(3));
-    make_tank('i');
-    EXPECT_EQ(fill_fraction(30), frac_dished(30));
-}
-
 TEST(SegArea, BottomMiddleTop)
 {
     EXPECT_EQ(seg_area(3, 3), 0);
     EXPECT_EQ(seg_area(3, 0), (9 * M_PI) * 0.5);
     EXPECT_NEAR(seg_area(3, -3), 9 * M_PI, 9 * M_PI * 2.3e-16);
+    // A chord a unit beyond the disc is on its edge.
+    EXPECT_EQ(seg_area(3, std::nextafter(-3.0, -4.0)), seg_area(3, -3));
+    EXPECT_EQ(seg_area(3, std::nextafter(3.0, 4.0)), 0);
+    EXPECT_EQ(seg_area(3, 1e300), 0);
 }
 
 // One fill value: a shape with typed dimensions ("" for the defaults), a
@@ -199,6 +108,8 @@ TEST(Fill, Full)
         {'i', "", 100, 1 - 7.1e-3, 0.05e-3},
         {'i', "100\n840\n800\n", 100, 1 - 2.2e-15, 0.5e-15},
         {'i', "10\n12\n10\n", 10, 1 - 2e-15, 0.5e-15},
+        // Its top band's chord lands a unit above the disc.
+        {'d', "15.6\n35.537\n", 35.537, 1, 2e-15},
     });
 }
 

@@ -26,11 +26,13 @@ double solve(double target, double tol = 0.00001)
 }
 
 // The bisection as the dialogue's rules give it, to the 501st evaluation
-// whatever happens: the reference for the searches that end early.
+// whatever happens, ending at the last midpoint: the reference for the
+// searches that end early.
 double full_search(double lower, double upper, double target, double tolerance)
 {
+    double mid = 0;
     for (int count = 0; count <= 500; ++count) {
-        double mid = lower + (upper - lower) * 0.5;
+        mid = lower + (upper - lower) * 0.5;
         double f = counted(mid);
         if (!(std::fabs(f - target) > tolerance))
             return mid;
@@ -39,7 +41,7 @@ double full_search(double lower, double upper, double target, double tolerance)
         else
             upper = mid;
     }
-    return 0;
+    return mid;
 }
 
 TEST(Stick, AxisIsFoundAtOnce)
@@ -91,19 +93,28 @@ TEST(Stick, DishedRows)
     }
 }
 
-// Below the lowest fraction the midpoints halve towards 0 for all 501
-// evaluations; above the highest the lower bound soon meets the upper one
-// and stops moving, which ends the search with the same 0.
-TEST(Stick, UnreachableTargetsGiveZero)
+// Targets beyond the fractions at the ends. Below the lowest the midpoints
+// halve towards 0 for all 501 evaluations, and the last one, 100 / 2^501,
+// prints as 0.00; above the highest the lower bound soon meets the upper
+// one and stops moving, at the full depth, which the search returns: the
+// table's row then prints the depth, not the empty end.
+TEST(Stick, UnreachableTargetsGiveTheNearerEnd)
 {
     make_tank('i');
-    EXPECT_EQ(solve(0.5 * 0.01), 0);
+    EXPECT_EQ(solve(0.5 * 0.01), std::ldexp(100.0, -501));
     EXPECT_EQ(evaluations, 501);
-    EXPECT_EQ(solve(99.5 * 0.01), 0);
+    EXPECT_EQ(two(solve(0.5 * 0.01)), "0.00");
+    double top = solve(99.5 * 0.01);
     EXPECT_LT(evaluations, 100);
-    EXPECT_EQ(full_search(0, 100, 99.5 * 0.01, 0.00001), 0);
+    EXPECT_LE(top, 100);
+    EXPECT_GE(top, std::nextafter(100.0, 0.0));
+    EXPECT_EQ(two(top), "100.00");
+    EXPECT_TRUE(same_bits(full_search(0, 100, 99.5 * 0.01, 0.00001), top));
     double low = solve(1 * 0.01), high = solve(99 * 0.01);
     EXPECT_EQ(std::stod(two(low)) + std::stod(two(high)), 100);
+    // Every row of a fine table above the fraction at the full depth.
+    for (double pct : {99.3, 99.4, 99.98})
+        EXPECT_EQ(two(solve(pct * 0.01)), "100.00") << pct;
 }
 
 // Fill functions made for the acceptance rules.
@@ -119,18 +130,22 @@ TEST(Stick, Acceptance)
 {
     EXPECT_EQ(stick_with(0, 8, 0.25, 0, constant), 4);             // exact hit, tolerance 0
     EXPECT_EQ(stick_with(0, 8, 0.25 + 0.125, 0.125, constant), 4); // difference equal to tolerance
-    EXPECT_EQ(stick_with(0, 8, 0.3, 0, constant), 0);             // never hit
+    EXPECT_EQ(stick_with(0, 8, 0.3, 0, constant), 8);                   // never hit: the top end
+    EXPECT_EQ(stick_with(0, 8, 0.2, 0, constant), std::ldexp(8.0, -501)); // nor here: next to 0
     EXPECT_EQ(stick_with(0, 8, 0.5, 0.00001, not_a_number), 4);
     calls = 0;
     EXPECT_NE(stick_with(0, 8, 0.5, 0.00001, hits_last), 0);
     EXPECT_EQ(calls, 501);
     // Tolerance 0 and no exact hit: the bounds close in on two neighbouring
-    // doubles, where the search stops, unsettled.
+    // doubles, where the search stops, unsettled, at the stick where the
+    // fraction passes the target.
     make_tank('a');
     evaluations = 0;
-    EXPECT_EQ(stick_with(0, 10, 0.3, 0, counted), 0);
+    double at = stick_with(0, 10, 0.3, 0, counted);
     EXPECT_LT(evaluations, 100);
-    EXPECT_EQ(full_search(0, 10, 0.3, 0), 0);
+    EXPECT_TRUE(same_bits(full_search(0, 10, 0.3, 0), at));
+    EXPECT_LE(fill_fraction(std::nextafter(at, 0.0)), 0.3);
+    EXPECT_GE(fill_fraction(std::nextafter(at, 10.0)), 0.3);
 }
 
 // A tank whose capacity nearly cancels: between two neighbouring stick

@@ -39,12 +39,15 @@ TEST(Stress, TenMegabyteLines)
     Outcome r = run("a" + std::string(10000000, 'x') + "\n\n\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, default_a);
-    // Ten million digits read as an infinite diameter: the run still ends.
-    r = run("a" + std::string(10000000, '7') + "\n\n\n");
+    // Ten million digits read as an infinite diameter, which is refused;
+    // the default then makes the same run.
+    r = run("a" + std::string(10000000, '7') + "\n\n\n\n");
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("Tank diameter [10] ? Wetted dipstick length [inf] ? "), std::string::npos);
+    std::string again = "Tank diameter [10] ? \aINPUT MAKES NO SENSE. Try again.\n";
+    size_t at = default_a.find("Tank diameter [10] ? ");
+    EXPECT_EQ(r.out, default_a.substr(0, at) + again + default_a.substr(at));
 }
 
 TEST(Stress, NoInput)

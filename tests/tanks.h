@@ -1,25 +1,31 @@
-// Helpers shared by the unit tests: a tank set up as the dialogue would
-// set it from typed answers, its calibration table's rows, and
-// comparisons of printed and exact values.
+// Helpers shared by the unit tests: a tank set up from its dimensions, its
+// calibration table's rows, and comparisons of printed and exact values.
 #pragma once
-#include "capture.h"
 #include "table.h"
+#include "shapes.h"
 #include "tank.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-// Selects the shape and answers its dimension prompts with `answers`
-// (one line each; an empty line takes the default). Returns the output.
-inline std::string make_tank(char shape, const std::string &answers = "\n\n\n")
+// Sets up a tank of the shape from `dims`, one value a line as they would
+// be typed (an empty or missing line takes the default), with no check of
+// the dimensions, so that the fill functions can be tried on any tank.
+inline void make_tank(char shape, const std::string &dims = "")
 {
-    Console con(answers);
-    tank = Tank{};
-    tank.shape = static_cast<unsigned char>(shape);
-    ask_dimensions();
-    return con.out();
+    const Shape &s = *shape_with(shape);
+    double v[3];
+    size_t p = 0;
+    for (int i = 0; i < s.dims; ++i) {
+        size_t e = dims.find('\n', p);
+        std::string line = p < dims.size() ? dims.substr(p, e == std::string::npos ? e : e - p) : "";
+        p = e == std::string::npos ? dims.size() : e + 1;
+        v[i] = line.empty() ? s.dim[i].def : strtod(line.c_str(), nullptr);
+    }
+    set_dimensions(s, v);
 }
 
 // A value as the table rows print it: two decimals.
@@ -45,9 +51,12 @@ inline void table_rows(double inc, solver s)
 {
     pcts.clear();
     sticks.clear();
-    table(inc, s, [](double pct, double stick) {
-        pcts.push_back(pct);
-        sticks.push_back(stick);
-        return true;
-    });
+    table(
+        inc, s,
+        [](void *, double pct, double stick) {
+            pcts.push_back(pct);
+            sticks.push_back(stick);
+            return true;
+        },
+        nullptr);
 }

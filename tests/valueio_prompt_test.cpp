@@ -45,7 +45,7 @@ TEST(Vin, DoubleReplies)
         double stored;
     } cases[] = {
         {"12.5\n", 12.5}, {"\n", 10}, {"abc\n", 10}, {"7abc\n", 7}, {"  3\n", 3}, {"1e3\n", 1000},
-        {"-2\n", -2}, {"1,000\n", 1}, {"   \n", 10}, {"5", 5}, {"6\r\n", 6}, {".5\n", 0.5},
+        {"-2\n", -2}, {"   \n", 10}, {"5", 5}, {"6\r\n", 6}, {".5\n", 0.5},
         {"-\n", 10}, {"e5\n", 10},
     };
     for (auto &c : cases) {
@@ -56,6 +56,29 @@ TEST(Vin, DoubleReplies)
     }
 }
 
+// A reply in thousands groups, as defaults are shown, reads without its
+// commas; what is not such a number reads as sscanf reads it.
+TEST(Vin, GroupedReplies)
+{
+    struct {
+        const char *reply;
+        double stored;
+    } cases[] = {
+        {"1,000\n", 1000}, {"-1,234.5\n", -1234.5}, {"+12,345,678\n", 12345678}, {"  1,000\n", 1000},
+        {"1,000,0000\n", 1000}, {"1,000,00\n", 1000}, {"999,999e3\n", 999999e3}, {"1,000abc\n", 1000},
+        {"12,5\n", 12}, {"1,0000\n", 1}, {"1234,567\n", 1234}, {",000\n", 10}, {"1,00\n", 1},
+        {"- 1,000\n", 10}, {"1,000,\n", 1000}, {"0,001\n", 1},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(ask<double>(c.reply, "lf", 10).value, c.stored);
+    }
+    EXPECT_EQ(ask<int32_t>("-2,000,000\n", "ld", 0).value, -2000000);
+    EXPECT_EQ(ask<uint16_t>("65,535\n", "u", 0).value, 65535);
+    EXPECT_EQ(ask<float>("1,500.25\n", "f", 0).value, 1500.25f);
+    EXPECT_EQ(ask<char>("1,000\n", "c", 0).value, '1');   // a character is taken as it is
+}
+
 TEST(Vin, StoresTheDefaultNotItsShownText)
 {
     Asked<double> a = ask<double>("\n", "lf", 10.0 / 3);
@@ -63,7 +86,7 @@ TEST(Vin, StoresTheDefaultNotItsShownText)
     EXPECT_EQ(a.value, 10.0 / 3);
     a = ask<double>("1,000\n", "lf", 1000);
     EXPECT_EQ(a.out, "Q [1,000] ? ");
-    EXPECT_EQ(a.value, 1);
+    EXPECT_EQ(a.value, 1000);   // the shown default, typed back
 }
 
 TEST(Vin, Integers)

@@ -28,8 +28,41 @@ template <class T> static T low(double d)
     return static_cast<T>(static_cast<uint64_t>(trunc64(d)));
 }
 
+static bool blank(char c) { return c && strchr(" \t\n\v\f\r", c); }
+
+// A number in thousands groups, as the prompts show their defaults
+// ("1,000", "-1,234.5"), without its commas: after blanks and a sign, one
+// to three digits and the longest run of groups of a comma and three
+// digits that no digit follows. Any other reply comes back as it is.
+static std::string ungrouped(const std::string &line)
+{
+    size_t n = line.size(), p = 0;
+    while (p < n && blank(line[p]))
+        ++p;
+    if (p < n && (line[p] == '+' || line[p] == '-'))
+        ++p;
+    size_t lead = p;
+    while (p < n && digit(line[p]))
+        ++p;
+    if (p == lead || p - lead > 3)
+        return line;
+    std::string number = line.substr(0, p), run;
+    size_t end = 0;   // where the groups taken end; 0 for none
+    while (p + 3 < n && line[p] == ',' && digit(line[p + 1]) && digit(line[p + 2]) && digit(line[p + 3])) {
+        run += line.substr(p + 1, 3);
+        p += 4;
+        if (p == n || !digit(line[p])) {
+            number += run;
+            run.clear();
+            end = p;
+        }
+    }
+    return end ? number + line.substr(end) : line;
+}
+
 // Shows the default, reads a line and stores the parsed value or the
-// default. The scan format is one of this file's, matching T.
+// default. The scan format is one of this file's, matching T; numbers may
+// come in thousands groups, characters as they are.
 template <class T>
 static bool ask(void *dest, const char *conv, T def, const char *scan, const std::string &suffix)
 {
@@ -38,6 +71,8 @@ static bool ask(void *dest, const char *conv, T def, const char *scan, const std
     std::string line;
     if (!con_line(line))
         return false;
+    if (strcmp(scan, "%c") != 0)
+        line = ungrouped(line);
     T v;
     if (sscanf(line.c_str(), scan, &v) == 1)
         def = v;

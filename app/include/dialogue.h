@@ -6,6 +6,12 @@
 // returned lower-cased, any other byte unchanged. EOF at end of input.
 int askkey(const char *prompt);
 
+// Asks the dimensions of the shape in the record, each until it makes a
+// tank with the ones before it, sets up the tank and prints the total
+// volume of a solid. False at end of input, after which no further prompt
+// has been shown.
+bool ask_dimensions();
+
 // Runs the dialogue. Returns 0 when it went to the end, 1 when the input
 // ran out first, 2 when it could not be read (con_read_error says why);
 // the last two after one newline, so the shell prompt starts afresh.

@@ -4,7 +4,9 @@
 // Bisection between lower and upper for the length whose fill fraction
 // lies within tolerance of target (a difference equal to it, or one that
 // is not a number, is accepted). Returns the first accepted midpoint, or
-// 0 when none is accepted within 501 evaluations. Evaluates `fill`.
+// the last midpoint when none is accepted within 501 evaluations: a target
+// beyond the fractions at the ends gives (next to) that end. Evaluates
+// `fill`.
 double stick_with(double lower, double upper, double target, double tolerance,
                   double (*fill)(double));
 

@@ -4,10 +4,11 @@
 // Solver for one row: lower bound, upper bound, target fraction, tolerance.
 using solver = double (*)(double, double, double, double);
 
-// Receives each row's percentage and stick length; false stops the table.
-using row_sink = bool (*)(double pct, double stick);
+// Receives each row's percentage and stick length, with the context the
+// table was given; false stops the table.
+using row_sink = bool (*)(void *ctx, double pct, double stick);
 
 // Runs the rows for percentage increment inc: inc, inc + inc and so on by
 // repeated addition while not above 100 − inc, each solved on its own over
-// 0 to depth; then the row for 100 at depth.
-void table(double inc, solver solve, row_sink row);
+// 0 to depth; then the row for 100 at depth. False when a row stopped it.
+bool table(double inc, solver solve, row_sink row, void *ctx);

@@ -8,8 +8,14 @@ sin and sqrt call the same C library, so the numbers agree to the bit.
   python3 model.py --write cases     (NAME.out and NAME.status for each NAME.in)
 Only the "lf" conversion of the value printer is modelled (all the dialogue
 uses). Not run by the test suite.
+
+A dimension is taken only from 0.000001 to 1,000,000,000 and consistent
+with the ones before it; a reply in thousands groups ("1,000") is read
+without its commas; a segment's chord distance is brought into [-r, r];
+a search that settles nowhere ends at its last midpoint.
 """
 import math
+import re
 import sys
 
 PI = 3.1415926535898
@@ -65,9 +71,27 @@ class Input:
         return s
 
 
+GROUPED = re.compile(r'([ \t\n\v\f\r]*[+-]?[0-9]{1,3})((?:,[0-9]{3})+)')
+
+
+def ungroup(s):
+    """A reply in thousands groups loses its commas: the longest run of
+    groups that no digit follows."""
+    m = GROUPED.match(s)
+    if not m:
+        return s
+    groups = m.group(2)
+    while groups:
+        end = len(m.group(1)) + len(groups)
+        if end == len(s) or not s[end].isdigit():
+            return m.group(1) + groups.replace(',', '') + s[end:]
+        groups = groups[:-4]
+    return s
+
+
 def parse(line):
     """sscanf %lf: leading blanks, then the longest prefix strtod takes."""
-    s = line.split(b'\0')[0].decode('latin-1').lstrip(' \t\n\v\f\r')
+    s = ungroup(line.split(b'\0')[0].decode('latin-1')).lstrip(' \t\n\v\f\r')
     best = None
     for i in range(1, len(s) + 1):
         try:
@@ -103,6 +127,7 @@ class Dialogue:
 
     # geometry
     def seg(self, r, t):
+        t = min(max(t, -r), r)
         th = 2 * math.acos(t / r)
         c = (r * 2) * math.sin(th * 0.5)
         return ((r * r) * th - t * c) * 0.5
@@ -193,7 +218,7 @@ class Dialogue:
                 hi = mid
             n += 1
             if n > 500:
-                return 0.0
+                return mid
 
     PROMPTS = {
         'a': [('Tank diameter', 10, 'depth')],
@@ -209,6 +234,18 @@ class Dialogue:
         'i': [('Tank diameter', 100, 'depth'), ('(Maximum) Tank length over ends', 1000, 'overall_len'),
               ('Length of cylindrical portion of tank', 800, 'cyl_len')],
     }
+    # (dimension, earlier dimension, must be at least it)
+    RULES = {'d': (1, 0, True), 'e': (1, 0, False), 'h': (1, 0, True), 'i': (2, 1, False)}
+
+    def dim_ok(self, k, v, typed):
+        if not (0.000001 <= v <= 1000000000):
+            return False
+        rule = self.RULES.get(self.shape)
+        if rule and rule[0] == k:
+            other = typed[rule[1]]
+            return v >= other if rule[2] else v <= other
+        return True
+
     SOLID = {'b': 'tank', 'f': 'bucket', 'g': 'barrel', 'h': 'tank', 'i': 'tank'}
 
     def derive(self):
@@ -275,8 +312,15 @@ class Dialogue:
                 break
             self.w('\aNOT A VALID OPTION\n')
         self.shape = chr(k)
-        for label, default, field in self.PROMPTS[self.shape]:
-            self.t[field] = self.vin(label, default, '')
+        typed = []
+        for k, (label, default, field) in enumerate(self.PROMPTS[self.shape]):
+            while True:
+                v = self.vin(label, default, '')
+                if self.dim_ok(k, v, typed):
+                    break
+                self.w('\aINPUT MAKES NO SENSE. Try again.\n')
+            typed.append(v)
+            self.t[field] = v
         self.derive()
         if self.shape in self.SOLID:
             self.w('Total volume of %s = %.3f\n' % (self.SOLID[self.shape], self.t['capacity']))

@@ -1,26 +1,12 @@
-#include "console.h"
+#include "shapes.h"
+
 #include "fill.h"
-#include "tank.h"
-#include "valueio.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
-struct Prompt {
-    const char *label;
-    double def;
-    double Tank::*dest;
-};
-
-struct Shape {
-    const char *menu;
-    Prompt ask[3];
-    void (*derive)();
-    const char *solid;          // noun of the total-volume line; none for a section
-    double (*fill)(double);
-};
+const Rule no_rule = {-1, 0, false, nullptr};
 
 void derive_a()
 {
@@ -94,92 +80,77 @@ void derive_i()
     tank.capacity = ((r * pi) * r) * tank.cyl_len + tank.head_volume * 2;
 }
 
+} // namespace
+
 const Shape shapes[shape_count] = {
-    {"A - horizontal cylindrical tank",
+    {'a', "A - horizontal cylindrical tank", "cylinder", 1,
      {{"Tank diameter", 10, &Tank::depth}},
-     derive_a, nullptr, frac_hcyl},
-    {"B - spherical tank",
+     no_rule, nullptr, derive_a, frac_hcyl},
+    {'b', "B - spherical tank", "sphere", 1,
      {{"Tank diameter", 10, &Tank::depth}},
-     derive_b, "tank", frac_sphere},
-    {"C - elliptical tank",
+     no_rule, "tank", derive_b, frac_sphere},
+    {'c', "C - elliptical tank", "ellipse", 2,
      {{"Tank horizontal dimension", 10, &Tank::horiz}, {"Tank vertical dimension", 7, &Tank::vert}},
-     derive_c, nullptr, frac_ellipse},
-    {"D - vertical cartouche",
+     no_rule, nullptr, derive_c, frac_ellipse},
+    {'d', "D - vertical cartouche", "vertical-cartouche", 2,
      {{"Tank horizontal dimension", 4, &Tank::horiz}, {"Tank vertical dimension", 10, &Tank::vert}},
-     derive_d, nullptr, frac_vcart},
-    {"E - horizontal cartouche",
+     {1, 0, true, "a vertical cartouche must be no wider than it is tall"},
+     nullptr, derive_d, frac_vcart},
+    {'e', "E - horizontal cartouche", "horizontal-cartouche", 2,
      {{"Tank horizontal dimension", 10, &Tank::horiz}, {"Tank vertical dimension", 4, &Tank::vert}},
-     derive_e, nullptr, frac_hcart},
-    {"F - bucket (conic frustum)",
+     {1, 0, false, "a horizontal cartouche must be no taller than it is wide"},
+     nullptr, derive_e, frac_hcart},
+    {'f', "F - bucket (conic frustum)", "bucket", 3,
      {{"Diameter of bucket big end", 4, &Tank::big_diam},
       {"Diameter of bucket small end", 3, &Tank::small_diam},
       {"Vertical height of bucket", 6, &Tank::height}},
-     derive_f, "bucket", frac_bucket},
-    {"G - barrel (elliptical sides)",
+     no_rule, "bucket", derive_f, frac_bucket},
+    {'g', "G - barrel (elliptical sides)", "barrel", 3,
      {{"Diameter of barrel at middle", 8, &Tank::big_diam},
       {"Diameter of barrel at end(s)", 6, &Tank::small_diam},
       {"Vertical height of barrel", 5, &Tank::height}},
-     derive_g, "barrel", frac_barrel},
-    {"H - horizontal cylindrical tank with hemispherical ends",
+     no_rule, "barrel", derive_g, frac_barrel},
+    {'h', "H - horizontal cylindrical tank with hemispherical ends", "hemispherical", 2,
      {{"Tank diameter", 10, &Tank::depth}, {"Tank length", 20, &Tank::horiz}},
-     derive_h, "tank", frac_hemiends},
-    {"I - horizontal cylindrical tank with dished ends",
+     {1, 0, true, "the tank must be at least as long as its diameter"},
+     "tank", derive_h, frac_hemiends},
+    {'i', "I - horizontal cylindrical tank with dished ends", "dished", 3,
      {{"Tank diameter", 100, &Tank::depth},
       {"(Maximum) Tank length over ends", 1000, &Tank::overall_len},
       {"Length of cylindrical portion of tank", 800, &Tank::cyl_len}},
-     derive_i, "tank", frac_dished},
+     {2, 1, false, "the cylindrical portion must be no longer than the overall length"},
+     "tank", derive_i, frac_dished},
 };
 
-// The catalogue row of the selected shape, or none for any other key.
-const Shape *selected()
+const Shape *shape_with(int letter)
 {
-    unsigned k = tank.shape - 'a';
-    return k < shape_count ? &shapes[k] : nullptr;
+    for (const Shape &s : shapes)
+        if (s.letter == letter)
+            return &s;
+    return nullptr;
 }
 
-} // namespace
-
-const char *shape_menu(int k) { return shapes[k].menu; }
-
-int shape_dims(int k)
+const char *dim_fault(const Shape &s, int i, const double *v)
 {
-    int n = 0;
-    while (n < 3 && shapes[k].ask[n].label)
-        ++n;
-    return n;
+    if (!(v[i] >= dim_min && v[i] <= dim_max))
+        return "must lie between 0.000001 and 1000000000";
+    const Rule &r = s.rule;
+    if (r.dim == i && !(r.at_least ? v[i] >= v[r.other] : v[i] <= v[r.other]))
+        return r.why;
+    return nullptr;
 }
 
-const char *shape_label(int k, int i) { return shapes[k].ask[i].label; }
-double shape_default(int k, int i) { return shapes[k].ask[i].def; }
-const char *shape_solid(int k) { return shapes[k].solid; }
-
-void set_dimensions(const double *v)
+void set_dimensions(const Shape &s, const double *v)
 {
-    const Shape *s = selected();
-    if (!s)
-        return;
-    for (int i = 0; i < shape_dims(tank.shape - 'a'); ++i)
-        tank.*(s->ask[i].dest) = v[i];
-    s->derive();
-}
-
-bool ask_dimensions()
-{
-    const Shape *s = selected();
-    if (!s)
-        return true;
-    double v[3] = {0, 0, 0};
-    for (int i = 0; i < shape_dims(tank.shape - 'a'); ++i)
-        if (!vin(s->ask[i].label, &v[i], "lf", s->ask[i].def, ""))
-            return false;
-    set_dimensions(v);
-    if (s->solid)
-        fprintf(con_out(), "Total volume of %s = %.3lf\n", s->solid, tank.capacity);
-    return true;
+    tank = Tank{};
+    tank.shape = s.letter;
+    for (int i = 0; i < s.dims; ++i)
+        tank.*(s.dim[i].dest) = v[i];
+    s.derive();
 }
 
 double fill_fraction(double h)
 {
-    const Shape *s = selected();
+    const Shape *s = shape_with(tank.shape);
     return s ? s->fill(h) : NAN;
 }

@@ -1,0 +1,54 @@
+// The table of shapes: one row per shape, holding every fact about it that
+// a front end needs (its letter, menu line, name, dimensions with their
+// defaults and rules, whether it is a solid, its fill fraction), and the
+// setting of a tank from its dimensions.
+#pragma once
+#include "tank.h"
+
+// A dimension as the prompts ask it, and the record field it goes to.
+struct Dim {
+    const char *label;
+    double def;
+    double Tank::*dest;
+};
+
+// A dimension that must be at least (or at most) an earlier one, compared
+// as typed.
+struct Rule {
+    int dim;            // the dimension checked, by its place; -1 for no rule
+    int other;          // the earlier dimension it is compared with
+    bool at_least;      // dim ≥ other; false: dim ≤ other
+    const char *why;    // what a refusal says
+};
+
+struct Shape {
+    unsigned char letter;    // the record's shape and the menu key
+    const char *menu;        // the menu line
+    const char *name;        // the command-line name
+    int dims;                // how many dimensions it asks, at most 3
+    Dim dim[3];
+    Rule rule;
+    const char *solid;       // noun of the total-volume line; nullptr for a tank
+                             // of constant cross-section, which has no volume
+    void (*derive)();        // computes the derived fields from the dimensions
+    double (*fill)(double);  // fill fraction at a stick length
+};
+
+constexpr int shape_count = 9;
+extern const Shape shapes[shape_count];
+
+// The row of the shape with this letter, or nullptr.
+const Shape *shape_with(int letter);
+
+// The smallest and largest dimension a tank may have, in any unit.
+constexpr double dim_min = 0.000001;
+constexpr double dim_max = 1000000000;
+
+// Why dimension i of shape s, valued v[i], makes no tank together with the
+// dimensions before it in v; nullptr when it is fine. A value that is not
+// a number lies outside every range.
+const char *dim_fault(const Shape &s, int i, const double *v);
+
+// Starts a new tank of shape s in the record: its dimensions from v, in
+// the order of its prompts, then its derived fields.
+void set_dimensions(const Shape &s, const double *v);
