@@ -1,15 +1,18 @@
 #include "cli.h"
 
 #include "chart.h"
+#include "console.h"
+#include "exact.h"
+#include "output.h"
 #include "shapes.h"
+#include "stick.h"
+#include "table.h"
 #include "tank.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,10 +21,6 @@
 #endif
 
 namespace {
-
-const Unit units[] = {
-    {"mm", 1e-6, 0}, {"cm", 1e-3, 0}, {"m", 1000, 0}, {"in", 0.016387064, 1}, {"ft", 28.316846592, 1728},
-};
 
 // A refusal: what was wrong, for one line on standard error.
 struct Bad {
@@ -35,127 +34,198 @@ struct Args {
     std::string stick, increment, step, length, unit, format = "text";
 };
 
-std::string text(double v)
+const long most_rows = 1000000;
+const size_t shown_most = 60;
+
+std::string lower(std::string s)
 {
-    char s[64];
-    snprintf(s, sizeof s, "%g", v);
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
     return s;
 }
 
-// A whole, finite decimal number: nothing before or after it, no hex,
-// no "nan" or "inf".
+bool printable(char c) { return c >= 0x20 && c < 0x7f; }
+
+// An argument as a refusal shows it: control and other characters
+// escaped, and no longer than shown_most characters of it.
+std::string shown(const std::string &s)
+{
+    std::string r;
+    for (size_t i = 0; i < s.size() && i < shown_most; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char x[8];
+        if (c == '\n')
+            r += "\\n";
+        else if (c == '\t')
+            r += "\\t";
+        else if (c == '\r')
+            r += "\\r";
+        else if (printable(static_cast<char>(c)))
+            r += static_cast<char>(c);
+        else {
+            snprintf(x, sizeof x, "\\x%02x", c);
+            r += x;
+        }
+    }
+    return s.size() > shown_most ? r + "..." : r;
+}
+
+std::string text(double v)
+{
+    char s[64];
+    snprintf(s, sizeof s, "%.15g", v);
+    return s;
+}
+
+// A plain decimal number (see plain_number), refused by name otherwise.
 double number(const std::string &what, const std::string &s)
 {
-    char *end = nullptr;
-    double v = s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string::npos
-                   ? NAN
-                   : strtod(s.c_str(), &end);
-    if (!std::isfinite(v) || *end != '\0')
-        throw Bad{what + ": '" + s + "' is not a number"};
-    return v;
-}
-
-double positive(const std::string &what, const std::string &s)
-{
-    double v = number(what, s);
-    if (!(v > 0))
-        throw Bad{what + ": must be greater than 0, not " + s};
-    return v;
-}
-
-int shape_of(const std::string &s)
-{
-    if (s.size() == 1) {
-        int k = std::tolower(static_cast<unsigned char>(s[0])) - 'a';
-        if (k >= 0 && k < shape_count)
-            return k;
+    double v = 0;
+    switch (plain_number(s, v)) {
+    case Plain::number:
+        return v;
+    case Plain::empty:
+        throw Bad{what + ": an empty value"};
+    case Plain::out_of_range:
+        throw Bad{what + ": '" + shown(s) + "' is out of range"};
+    case Plain::not_number:
+        break;
     }
-    for (int k = 0; k < shape_count; ++k)
-        if (s == shapes[k].name)
+    throw Bad{what + ": '" + shown(s) + "' is not a number"};
+}
+
+// A shape by its menu letter or its name, in any case.
+const Shape &shape_named(const std::string &typed)
+{
+    std::string s = lower(typed);
+    for (const Shape &k : shapes)
+        if ((s.size() == 1 && s[0] == k.letter) || s == k.name)
             return k;
-    throw Bad{"SHAPE: unknown shape '" + s + "' (a to i, or a name from --help)"};
+    throw Bad{"SHAPE: unknown shape '" + shown(typed) + "' (a to i, or a name from --help)"};
 }
 
 // The tank the arguments describe, set up in the tank record: typed
-// dimensions, then the defaults of the ones left out. Dimensions must
-// make a tank.
-void make_tank(int k, const std::vector<std::string> &dims)
+// dimensions, then the defaults of the ones left out, each by the same
+// rules as the dialogue's prompts.
+void make_tank(const Shape &s, const std::vector<std::string> &dims)
 {
-    const Shape &s = shapes[k];
-    if (static_cast<int>(dims.size()) > s.dims)
+    if (dims.size() > static_cast<size_t>(s.dims))
         throw Bad{"too many dimensions: a " + std::string(s.name) + " has " + std::to_string(s.dims)};
     double v[3] = {0, 0, 0};
-    for (int i = 0; i < s.dims; ++i) {
-        bool typed = i < static_cast<int>(dims.size());
-        v[i] = typed ? number(s.dim[i].label, dims[static_cast<size_t>(i)]) : s.dim[i].def;
-        if (const char *why = dim_fault(s, i, v))
-            throw Bad{std::string(s.dim[i].label) + ": " + why + (typed ? ", not " + dims[static_cast<size_t>(i)] : "")};
+    for (size_t i = 0; i < static_cast<size_t>(s.dims); ++i) {
+        bool typed = i < dims.size();
+        const char *label = s.dim[i].label;
+        v[i] = typed ? number(label, dims[i]) : s.dim[i].def;
+        if (const char *why = dim_fault(s, static_cast<int>(i), v))
+            throw Bad{std::string(label) + ": " + why + (typed ? ", not " + shown(dims[i]) : " (its default)")};
     }
     set_dimensions(s, v);
 }
 
-Chart chart_of(const Args &a, int k)
+// The format, unit and volumes that the options ask for.
+Output output_of(const Args &a, const Shape &s)
 {
-    Chart c{k, shapes[k].name, Format::text, 0, nullptr};
-    if (a.format == "csv")
-        c.format = Format::csv;
-    else if (a.format == "json")
-        c.format = Format::json;
-    else if (a.format != "text")
-        throw Bad{"--format: unknown format '" + a.format + "' (text, csv or json)"};
+    Output o{&s, Format::text, {s.solid ? tank.capacity : 0, nullptr}, con_out()};
+    std::string f = lower(a.format);
+    if (f == "csv")
+        o.format = Format::csv;
+    else if (f == "json")
+        o.format = Format::json;
+    else if (f != "text")
+        throw Bad{"--format: unknown format '" + shown(a.format) + "' (text, csv or json)"};
     if (!a.length.empty()) {
-        if (shapes[k].solid)
+        if (s.solid)
             throw Bad{"--length: only for the tanks of constant cross-section (a, c, d, e)"};
-        c.length = positive("--length", a.length);
+        double length = number("--length", a.length);
+        if (!(length >= dim_min && length <= dim_max))
+            throw Bad{"--length: must lie between 0.000001 and 1000000000, not " + shown(a.length)};
+        o.volumes.capacity = tank.area * length;
     }
     if (!a.unit.empty()) {
         for (const Unit &u : units)
-            if (a.unit == u.name)
-                c.unit = &u;
-        if (!c.unit)
-            throw Bad{"--unit: unknown unit '" + a.unit + "' (mm, cm, m, in or ft)"};
+            if (lower(a.unit) == u.name)
+                o.volumes.unit = &u;
+        if (!o.volumes.unit)
+            throw Bad{"--unit: unknown unit '" + shown(a.unit) + "' (mm, cm, m, in or ft)"};
     }
-    return c;
+    return o;
 }
+
+const char *const no_finite = "the tank gives results that are not finite numbers";
 
 void run_fill(const Args &a)
 {
-    int k = shape_of(a.shape);
-    make_tank(k, a.dims);
-    Chart c = chart_of(a, k);
+    const Shape &s = shape_named(a.shape);
+    make_tank(s, a.dims);
+    Output o = output_of(a, s);
     double stick = number("--stick", a.stick);
     if (!(stick >= 0 && stick <= tank.depth))
-        throw Bad{"--stick: must lie between 0 and the depth " + text(tank.depth) + ", not " + a.stick};
-    chart_fill(c, stick);
+        throw Bad{"--stick: must lie between 0 and the depth " + text(tank.depth) + ", not " + shown(a.stick)};
+    double f = fill_fraction(stick);
+    if (!finite_fill(o, stick, f))
+        throw Bad{no_finite};
+    write_fill(o, stick, f);
 }
 
-void run_table(const Args &a)
+// Stick lengths in text show the step's own decimals, at least two.
+int decimals_of(const Step &step)
 {
-    int k = shape_of(a.shape);
-    make_tank(k, a.dims);
-    Chart c = chart_of(a, k);
-    if (!a.step.empty()) {
-        double step = positive("--step", a.step);
-        if (!(tank.depth / step <= 999999))   // the multiples below the depth, then the depth
-            throw Bad{"--step: " + a.step + " gives more than 1000000 rows"};
-        chart_steps(c, step);
+    int d = -step.exponent;
+    return d < 2 ? 2 : d > 20 ? 20 : d;
+}
+
+void run_steps(const Args &a, const Output &o)
+{
+    Step step;
+    if (!(number("--step", a.step) > 0) || !step_of(a.step, step))
+        throw Bad{"--step: must be greater than 0, not " + shown(a.step)};
+    if (step.digits.size() > step_digits)
+        throw Bad{"--step: more than " + std::to_string(step_digits) + " significant digits"};
+    long rows = chart_size(step);
+    if (rows < 0 || rows > most_rows)
+        throw Bad{"--step: " + shown(a.step) + " gives more than " + std::to_string(most_rows) + " rows"};
+    std::vector<Point> points = chart(step);
+    if (!finite_rows(o, points))
+        throw Bad{no_finite};
+    write_points(o, points, decimals_of(step));
+}
+
+bool keep_mark(void *marks, double pct, double stick)
+{
+    static_cast<std::vector<Mark> *>(marks)->push_back({pct, stick});
+    return true;
+}
+
+void run_table(const Args &a, bool by_step)
+{
+    const Shape &s = shape_named(a.shape);
+    make_tank(s, a.dims);
+    Output o = output_of(a, s);
+    if (by_step) {
+        run_steps(a, o);
         return;
     }
     double inc = a.increment.empty() ? 10 : number("--increment", a.increment);
     if (!(inc >= 0.01 && inc <= 100))
-        throw Bad{"--increment: must lie between 0.01 and 100, not " + a.increment};
-    chart_percent(c, inc);
+        throw Bad{"--increment: must lie between 0.01 and 100, not " + shown(a.increment)};
+    std::vector<Mark> marks;
+    table(inc, stick_for, keep_mark, &marks);
+    for (const Mark &m : marks)
+        if (!std::isfinite(m.stick) || !std::isfinite(m.percent))
+            throw Bad{no_finite};
+    write_marks(o, marks);
 }
 
 std::string shapes_help()
 {
     std::string s = "Shapes (the letter or the name, then the dimensions in this order; [default]):\n";
-    for (int k = 0; k < shape_count; ++k) {
+    for (const Shape &k : shapes) {
         char line[200];
-        snprintf(line, sizeof line, "  %c  %-21s ", shapes[k].letter, shapes[k].name);
+        snprintf(line, sizeof line, "  %c  %-21s ", k.letter, k.name);
         s += line;
-        for (int i = 0; i < shapes[k].dims; ++i)
-            s += std::string(i ? ", " : "") + shapes[k].dim[i].label + " [" + text(shapes[k].dim[i].def) + "]";
+        for (int i = 0; i < k.dims; ++i)
+            s += std::string(i ? ", " : "") + k.dim[i].label + " [" + text(k.dim[i].def) + "]";
         s += "\n";
     }
     return s;
@@ -163,32 +233,72 @@ std::string shapes_help()
 
 const char *const examples =
     "Examples:\n"
-    "  dipstick table a 2.5 --step 1 --unit cm --length 600 --format csv > chart.csv\n"
+    "  dipstick table a 250 --step 1 --unit cm --length 600 --format csv > chart.csv\n"
     "  dipstick fill dished 100 1000 800 --stick 37.5 --format json\n"
     "  dipstick table sphere 3 --increment 5\n";
 
-void add_tank(CLI::App *sub, Args &a)
+// The options every command has; an option given with an empty value is
+// refused, by the checks below.
+struct Given {
+    CLI::Option *opt;
+    const std::string *value;
+};
+
+void add_tank(CLI::App *sub, Args &a, std::vector<Given> &given)
 {
     sub->add_option("SHAPE", a.shape, "Tank shape: a letter from a to i, or its name")->type_name("")->required();
     sub->add_option("DIMENSION", a.dims, "The shape's dimensions in order; the ones left out take their defaults")
         ->type_name("");
-    sub->add_option("--length", a.length, "Length along the axis of a tank of constant cross-section (a, c, d, e)")
-        ->type_name("L");
-    sub->add_option("--unit", a.unit, "Length unit: mm, cm, m, in or ft; volumes also in litres (US gallons for in, ft)")
-        ->type_name("U");
-    sub->add_option("--format", a.format, "Output: text (default), csv or json")->type_name("F");
+    given.push_back({sub->add_option("--length", a.length,
+                                     "Length along the axis of a tank of constant cross-section (a, c, d, e)")
+                         ->type_name("L"),
+                     &a.length});
+    given.push_back({sub->add_option("--unit", a.unit,
+                                     "Length unit: mm, cm, m, in or ft; volumes also in litres (US gallons for in, ft)")
+                         ->type_name("U"),
+                     &a.unit});
+    given.push_back({sub->add_option("--format", a.format, "Output: text (default), csv or json")->type_name("F"),
+                     &a.format});
     sub->footer(shapes_help() + "\n" + examples);
 }
 
-int refuse(const char *why)
+int refuse(const std::string &why)
 {
-    fprintf(stderr, "dipstick: %s\nTry 'dipstick --help' for more information.\n", why);
+    fprintf(stderr, "dipstick: %s\nTry 'dipstick --help' for more information.\n", why.c_str());
     return 2;
+}
+
+// Only printable ASCII makes sense in any argument: what else is there
+// can only be a look-alike or a mistake. An option written with '=' and
+// nothing after it has an empty value (the parser would take the next
+// word instead).
+void check_words(const std::vector<std::string> &args)
+{
+    for (const std::string &a : args) {
+        for (char c : a)
+            if (!printable(c))
+                throw Bad{"'" + shown(a) + "': only printable ASCII characters are understood"};
+        if (a.size() > 3 && a.compare(0, 2, "--") == 0 && a.back() == '=' && a.find('=') == a.size() - 1)
+            throw Bad{a.substr(0, a.size() - 1) + ": an empty value"};
+    }
+}
+
+// A parser's message echoes arguments as they are; each is shown as a
+// refusal shows it.
+std::string tamed(std::string msg, const std::vector<std::string> &args)
+{
+    for (const std::string &a : args) {
+        if (a.size() <= shown_most)
+            continue;
+        for (size_t p; (p = msg.find(a)) != std::string::npos;)
+            msg.replace(p, a.size(), shown(a));
+    }
+    return msg;
 }
 
 } // namespace
 
-int cli(int argc, char **argv)
+int cli(const std::vector<std::string> &args)
 {
     CLI::App app{"Tank fill and dipstick calibration from a wetted stick length.\n"
                  "Without arguments: the interactive dialogue.", "dipstick"};
@@ -197,36 +307,43 @@ int cli(int argc, char **argv)
     app.require_subcommand(0, 1);
     app.footer(shapes_help() + "\n" + examples);
     Args a;
+    std::vector<Given> given;
     CLI::App *fill = app.add_subcommand("fill", "The fill of the tank at a stick length");
-    add_tank(fill, a);
-    fill->add_option("--stick", a.stick, "Wetted stick length, from 0 to the tank's depth")
-        ->type_name("LENGTH")
-        ->required();
+    add_tank(fill, a, given);
+    given.push_back({fill->add_option("--stick", a.stick, "Wetted stick length, from 0 to the tank's depth")
+                         ->type_name("LENGTH")
+                         ->required(),
+                     &a.stick});
     CLI::App *tab = app.add_subcommand("table", "Calibration table: by percentage (default) or by stick length");
-    add_tank(tab, a);
+    add_tank(tab, a, given);
     CLI::Option *inc = tab->add_option("--increment", a.increment, "Percentage step of the rows, 0.01 to 100 [10]")
-                               ->type_name("PCT");
-    tab->add_option("--step", a.step, "Stick-length step of the rows (a dip chart)")
-        ->type_name("LENGTH")
-        ->excludes(inc);
+                           ->type_name("PCT");
+    CLI::Option *step = tab->add_option("--step", a.step, "Stick-length step of the rows (a dip chart)")
+                            ->type_name("LENGTH")
+                            ->excludes(inc);
+    given.push_back({inc, &a.increment});
+    given.push_back({step, &a.step});
     try {
-        app.parse(argc, argv);
+        check_words(args);
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
         if (!fill->parsed() && !tab->parsed())
             throw Bad{"a command is needed: fill or table"};
-        // A failed write stops the output and is left in stdout's error
-        // flag for the caller.
+        for (const Given &g : given)
+            if (g.opt->count() > 0 && g.value->empty())
+                throw Bad{g.opt->get_name() + ": an empty value"};
         if (fill->parsed())
             run_fill(a);
         else
-            run_table(a);
+            run_table(a, step->count() > 0);
     } catch (const CLI::CallForHelp &) {
-        fputs(app.help().c_str(), stdout);
+        fputs(app.help().c_str(), con_out());
     } catch (const CLI::CallForVersion &e) {
-        printf("%s\n", e.what());
+        fprintf(con_out(), "%s\n", e.what());
     } catch (const CLI::ParseError &e) {
-        return refuse(e.what());
+        return refuse(tamed(e.what(), args));
     } catch (const Bad &b) {
-        return refuse(b.why.c_str());
+        return refuse(b.why);
     }
     return 0;
 }

@@ -1,8 +1,10 @@
 // The command line: `dipstick fill …`, `dipstick table …`, help and version.
 #pragma once
+#include <string>
+#include <vector>
 
-// Runs the command that the arguments name; returns the exit status: 0
-// done, 2 bad arguments (after one line on standard error and one that
-// points to --help). Output that could not be written is left in stdout's
-// error flag for the caller.
-int cli(int argc, char **argv);
+// Runs the command that the arguments (after the program's name) ask for,
+// writing to the console's output; returns the exit status: 0 done, 2 bad
+// arguments (after one line on standard error and one that points to
+// --help). Output that could not be written is left for con_wrote.
+int cli(const std::vector<std::string> &args);

@@ -26,10 +26,9 @@ void reject()
 
 bool print_row(void *, double pct, double stick)
 {
-    FILE *out = con_out();
     tank.stick = stick;
-    fprintf(out, "Tank volume = %.2lf%%, stick wetted length = %.2lf\n", pct, tank.stick);
-    return !ferror(out);   // nobody can read the rest
+    fprintf(con_out(), "Tank volume = %.2lf%%, stick wetted length = %.2lf\n", pct, tank.stick);
+    return con_wrote();   // nobody can read the rest
 }
 
 // The menu's shapes are the table's first rows, by their letters.

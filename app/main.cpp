@@ -15,13 +15,15 @@ namespace {
 int run(int argc, char **argv)
 {
     con_on_fail(term_wait);
-    int status = argc > 1 ? cli(argc, argv) : dialogue();
+    con_use(nullptr, term_output(stdout));
+    int status = argc > 1 ? cli(term_args(argc, argv)) : dialogue();
     if (int err = con_read_error()) {
         fprintf(stderr, "dipstick: cannot read input: %s\n", strerror(err));
         return 2;
     }
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "dipstick: could not write the output\n");
+    fflush(con_out());
+    if (!con_wrote()) {
+        fprintf(stderr, "dipstick: cannot write output: %s\n", strerror(con_write_error()));
         return 2;
     }
     return status;

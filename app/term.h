@@ -1,6 +1,8 @@
 // The one place that knows about terminals and the platform's input.
 #pragma once
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // term_key's result when the input could not be read (errno says why).
 constexpr int key_error = -2;
@@ -29,3 +31,13 @@ bool term_wait(FILE *in, int err);
 // line ends (csv's CR LF); where the platform translates newlines in text
 // mode, that is binary mode.
 void term_exact(FILE *out);
+
+// A stream that writes to `out` and, where `out` is a non-blocking pipe
+// or socket, waits until it can take more instead of failing; `out`
+// itself where it blocks anyway.
+FILE *term_output(FILE *out);
+
+// The program's arguments after its name, as the platform gives them: on
+// Windows from the wide command line, a character beyond ASCII as its
+// UTF-8 bytes, so that it is judged as it would be elsewhere.
+std::vector<std::string> term_args(int argc, char **argv);

@@ -1,8 +1,10 @@
 #include "term.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/select.h>
 #include <termios.h>
@@ -239,3 +241,47 @@ int term_key(FILE *in)
 
 // POSIX streams write their bytes as given.
 void term_exact(FILE *) {}
+
+namespace {
+
+// Writes all of buf to the descriptor in c, waiting while it is full;
+// what it wrote, or 0 after a failure (errno then says why).
+ssize_t write_all(void *c, const char *buf, size_t n)
+{
+    int fd = static_cast<int>(reinterpret_cast<intptr_t>(c));
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = write(fd, buf + done, n - done);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            struct pollfd p = {fd, POLLOUT, 0};
+            if (poll(&p, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
+        return static_cast<ssize_t>(done);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+} // namespace
+
+FILE *term_output(FILE *out)
+{
+    int fd = fileno(out);
+    int flags = fd < 0 ? -1 : fcntl(fd, F_GETFL);
+    if (flags < 0 || !(flags & O_NONBLOCK))
+        return out;
+    cookie_io_functions_t io = {nullptr, write_all, nullptr, nullptr};
+    FILE *f = fopencookie(reinterpret_cast<void *>(static_cast<intptr_t>(fd)), "w", io);
+    return f ? f : out;
+}
+
+std::vector<std::string> term_args(int argc, char **argv)
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
+}

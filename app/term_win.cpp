@@ -5,6 +5,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 namespace {
 
 const int ctrl_c = 3;
@@ -49,4 +51,29 @@ void term_exact(FILE *out)
 {
     fflush(out);
     _setmode(_fileno(out), _O_BINARY);
+}
+
+// Windows pipes and files block: nothing to wait for.
+FILE *term_output(FILE *out) { return out; }
+
+// The C runtime's argv went through the ANSI code page, which maps some
+// characters to look-alike ASCII ones; the wide command line has them as
+// they were typed.
+std::vector<std::string> term_args(int argc, char **argv)
+{
+    int n = 0;
+    LPWSTR *w = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (!w)
+        return std::vector<std::string>(argv + 1, argv + argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < n; ++i) {
+        int len = WideCharToMultiByte(CP_UTF8, 0, w[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string a(len > 0 ? static_cast<size_t>(len) : 1, '\0');
+        if (len > 0)
+            WideCharToMultiByte(CP_UTF8, 0, w[i], -1, &a[0], len, nullptr, nullptr);
+        a.resize(a.size() - 1);
+        args.push_back(a);
+    }
+    LocalFree(w);
+    return args;
 }

@@ -171,7 +171,7 @@ TEST(Cli, FillTextIsTheDialoguesReport)
         EXPECT_EQ(r.status, 0);
         std::string want = dialogue_lines(answers(c.t, c.stick), "Total volume of ") +
                            dialogue_lines(answers(c.t, c.stick), "Tank has ");
-        bool solid = std::string("bfghi").find(c.t.shape) != std::string::npos;
+        bool solid = shape_with(c.t.shape)->solid != nullptr;
         if (solid) {
             ASSERT_EQ(r.out.compare(0, want.size(), want), 0) << r.out;
             EXPECT_EQ(r.out.substr(want.size(), 19), "Volume of liquid = ");
@@ -200,9 +200,27 @@ TEST(Cli, FillCsvAndJson)
     EXPECT_TRUE(same_bits(doc["volume"].get<double>(), tank.capacity * f));
 }
 
-// A dip chart: a row at each multiple k × step below the depth (a
-// product, not a running sum), then one at the depth, each with the fill
-// function's value there.
+// The double nearest to k tenths, hundredths... of the step's decimal,
+// built here from its digits: "0.7" and k give "k×7e-1".
+double decimal_multiple(const std::string &step, long k)
+{
+    std::string digits;
+    int exp = 0;
+    bool point = false;
+    for (char c : step) {
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        digits += c;
+        exp -= point;
+    }
+    std::string m = std::to_string(std::stoll(digits) * k) + "e" + std::to_string(exp);
+    return strtod(m.c_str(), nullptr);
+}
+
+// A dip chart: a row at each decimal multiple of the step below the depth,
+// then one at the depth, each with the fill function's value there.
 TEST(Cli, StepRowsAreTheFillFunction)
 {
     struct {
@@ -221,20 +239,74 @@ TEST(Cli, StepRowsAreTheFillFunction)
         EXPECT_EQ(r.status, 0);
         std::string header;
         auto rows = csv_rows(r.out, header);
-        double step = strtod(c.args[c.args.size() - 3].c_str(), nullptr);
+        std::string step = c.args[c.args.size() - 3];
         size_t below = 0;
-        while (static_cast<double>(below) * step < tank.depth)
+        while (decimal_multiple(step, static_cast<long>(below)) < tank.depth)
             ++below;
         ASSERT_EQ(rows.size(), below + 1);
         for (size_t k = 0; k < rows.size(); ++k) {
-            double h = k < below ? static_cast<double>(k) * step : tank.depth;
+            double h = k < below ? decimal_multiple(step, static_cast<long>(k)) : tank.depth;
             EXPECT_TRUE(same_bits(rows[k][0], h)) << k;
             EXPECT_TRUE(same_bits(rows[k][1], fill_fraction(h) * 100)) << k;
-            if (std::string("bfghi").find(c.shape) != std::string::npos) {
+            if (shape_with(c.shape)->solid) {
                 EXPECT_TRUE(same_bits(rows[k][2], tank.capacity * fill_fraction(h))) << k;
             }
         }
     }
+}
+
+// The stick column of a chart in csv, as written.
+std::vector<std::string> stick_texts(const std::string &csv)
+{
+    std::vector<std::string> v;
+    std::vector<std::string> ls = lines_of(csv);
+    for (size_t k = 1; k < ls.size(); ++k)
+        v.push_back(ls[k].substr(0, ls[k].find(',')));
+    return v;
+}
+
+// The multiples are the decimals as written, never one that floating
+// multiplication drifts to; a multiple on the depth, or within a millionth
+// of the step below it, gives no row of its own.
+TEST(Cli, StepChartsEndAtTheDepth)
+{
+    struct {
+        const char *diameter, *step;
+        size_t rows;
+        std::vector<std::string> last;
+    } cases[] = {
+        {"0.9", "0.1", 10, {"0.7", "0.8", "0.9"}},
+        {"0.9", "0.3", 4, {"0.0", "0.3", "0.6", "0.9"}},
+        {"10", "0.1", 101, {"9.8", "9.9", "10.0"}},
+        {"10", "0.3", 35, {"9.6", "9.9", "10.0"}},
+        {"504.87664512468285", "0.1", 5050, {"504.7", "504.8", "504.87664512468285"}},
+        {"504.87664512468285", "0.3", 1684, {"504.3", "504.6", "504.87664512468285"}},
+        {"10.0000000001", "1", 11, {"8.0", "9.0", "10.0000000001"}},   // 10 lies 1e-10 below
+        {"10.000002", "1", 12, {"9.0", "10.0", "10.000002"}},          // 10 lies 2e-6 below
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.diameter) + " by " + c.step);
+        Outcome r = run_args({"table", "a", c.diameter, "--step", c.step, "--format", "csv"});
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> sticks = stick_texts(r.out);
+        ASSERT_EQ(sticks.size(), c.rows);
+        EXPECT_EQ(std::vector<std::string>(sticks.end() - static_cast<long>(c.last.size()), sticks.end()), c.last);
+        for (size_t k = 0; k + 1 < sticks.size(); ++k)
+            EXPECT_TRUE(same_bits(strtod(sticks[k].c_str(), nullptr), decimal_multiple(c.step, static_cast<long>(k))))
+                << sticks[k];
+    }
+}
+
+// At most a million rows, counted as written: the depth row included.
+TEST(Cli, StepChartRowLimit)
+{
+    Outcome r = run_args({"table", "a", "0.999999", "--step", "0.000001", "--format", "csv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines_of(r.out).size(), 1u + 1000000u);
+    r = run_args({"table", "a", "1", "--step", "0.000001", "--format", "csv"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("--step: 0.000001 gives more than 1000000 rows"), std::string::npos) << r.err;
 }
 
 // Volumes from --length and --unit, against conversions known outside
@@ -302,56 +374,166 @@ TEST(Cli, HugeValuesArePrintedWhole)
 // error a line naming the argument, then a pointer to --help.
 TEST(Cli, Refusals)
 {
+    std::string huge(100000, '7');
     struct {
         Args args;
-        const char *names;
+        std::string says;
     } cases[] = {
-        {{"fill", "a", "12abc", "--stick", "1"}, "Tank diameter"},
-        {{"fill", "a", "1,000", "--stick", "1"}, "Tank diameter"},
-        {{"fill", "a", "nan", "--stick", "1"}, "Tank diameter"},
-        {{"fill", "a", "inf", "--stick", "1"}, "Tank diameter"},
-        {{"fill", "a", "0x10", "--stick", "1"}, "Tank diameter"},
-        {{"fill", "a", "0", "--stick", "0"}, "Tank diameter"},
-        {{"fill", "a", "1e10", "--stick", "0"}, "Tank diameter"},
-        {{"fill", "a", "0.0000009", "--stick", "0"}, "Tank diameter"},
-        {{"fill", "a", "-4", "--stick", "0"}, "Tank diameter"},
-        {{"fill", "a", "10", "2", "--stick", "1"}, "too many dimensions"},
+        {{"fill", "a", "12abc", "--stick", "1"}, "Tank diameter: '12abc' is not a number"},
+        {{"fill", "a", "1,000", "--stick", "1"}, "Tank diameter: '1,000' is not a number"},
+        {{"fill", "a", "nan", "--stick", "1"}, "Tank diameter: 'nan' is not a number"},
+        {{"fill", "a", "inf", "--stick", "1"}, "Tank diameter: 'inf' is not a number"},
+        {{"fill", "a", "0x10", "--stick", "1"}, "Tank diameter: '0x10' is not a number"},
+        {{"fill", "a", "1e309", "--stick", "1"}, "Tank diameter: '1e309' is out of range"},
+        {{"fill", "a", "", "--stick", "1"}, "Tank diameter: an empty value"},
+        {{"fill", "a", "0", "--stick", "0"}, "Tank diameter: must lie between 0.000001 and 1000000000, not 0"},
+        {{"fill", "a", "-4", "--stick", "0"}, "Tank diameter: must lie between"},
+        {{"fill", "a", "1e10", "--stick", "0"}, "Tank diameter: must lie between"},
+        {{"fill", "a", "0.0000009", "--stick", "0"}, "Tank diameter: must lie between"},
+        {{"fill", "a", "10", "2", "--stick", "1"}, "too many dimensions: a cylinder has 1"},
         {{"fill", "d", "5", "4", "--stick", "1"}, "vertical cartouche"},
+        {{"fill", "d", "11", "--stick", "1"}, "no wider than it is tall (its default)"},
         {{"fill", "e", "4", "5", "--stick", "1"}, "horizontal cartouche"},
         {{"fill", "h", "10", "9", "--stick", "1"}, "diameter"},
         {{"fill", "i", "100", "800", "1000", "--stick", "1"}, "cylindrical portion"},
-        {{"fill", "j", "--stick", "1"}, "SHAPE"},
+        {{"fill", "j", "--stick", "1"}, "SHAPE: unknown shape 'j'"},
         {{"fill", "cone", "--stick", "1"}, "SHAPE"},
         {{"fill", "a"}, "--stick"},
-        {{"fill", "a", "--stick", "10.5"}, "--stick"},
+        {{"fill", "a", "--stick", "10.5"}, "--stick: must lie between 0 and the depth 10, not 10.5"},
         {{"fill", "a", "--stick", "-1"}, "--stick"},
-        {{"fill", "a", "--stick", "1e999"}, "--stick"},
+        {{"fill", "a", "--stick", "1e999"}, "--stick: '1e999' is out of range"},
+        {{"fill", "a", "--stick="}, "--stick: an empty value"},
+        {{"fill", "a", "--stick", ""}, "--stick: an empty value"},
         {{"table", "a", "--increment", "0.001"}, "--increment"},
         {{"table", "a", "--increment", "101"}, "--increment"},
-        {{"table", "a", "--increment", "ten"}, "--increment"},
-        {{"table", "a", "--step", "0"}, "--step"},
-        {{"table", "a", "--step", "1e-5"}, "--step"},
+        {{"table", "a", "--increment", "ten"}, "--increment: 'ten' is not a number"},
+        {{"table", "a", "--increment="}, "--increment: an empty value"},
+        {{"table", "a", "--step", "0"}, "--step: must be greater than 0"},
+        {{"table", "a", "--step", "-1"}, "--step: must be greater than 0"},
+        {{"table", "a", "--step", "1e-5"}, "--step: 1e-5 gives more than 1000000 rows"},
+        {{"table", "a", "--step", "1e309"}, "--step: '1e309' is out of range"},
+        {{"table", "a", "--step="}, "--step: an empty value"},
+        {{"table", "a", "--step", ""}, "--step: an empty value"},
+        {{"table", "a", "--step", "1.00000000000000000000000000000000000000001"}, "significant digits"},
         {{"table", "a", "--step", "1", "--increment", "5"}, "--step"},
-        {{"table", "a", "--length", "0"}, "--length"},
+        {{"table", "a", "--length", "0"}, "--length: must lie between"},
+        {{"table", "a", "--length", "2e9"}, "--length: must lie between"},
+        {{"table", "a", "--length="}, "--length: an empty value"},
+        {{"table", "a", "--length=", "5"}, "--length: an empty value"},
         {{"table", "b", "--length", "3"}, "--length"},
-        {{"table", "a", "--unit", "yd"}, "--unit"},
+        {{"table", "a", "--unit", "yd"}, "--unit: unknown unit 'yd'"},
+        {{"table", "a", "--unit", ""}, "--unit: an empty value"},
         {{"table", "a", "--format", "xml"}, "--format"},
+        {{"table", "a", "--format="}, "--format: an empty value"},
         {{"table", "a", "--colour"}, "--colour"},
         {{"table"}, "SHAPE"},
         {{"bogus"}, "bogus"},
         {{"-x"}, "-x"},
         {{"--format", "csv"}, "--format"},
+        // Echoed arguments show control characters escaped and are cut.
+        {{"fill", "a\nb", "--stick", "1"}, "'a\\nb': only printable ASCII characters are understood"},
+        {{"fill", "\x1b[2J", "--stick", "1"}, "'\\x1b[2J': only printable"},
+        {{"fill", "a", "\xef\xbc\x95", "--stick", "1"}, "'\\xef\\xbc\\x95': only printable"},
+        {{"fill", "a", huge, "--stick", "1"}, "Tank diameter: '" + std::string(60, '7') + "...' is out of range"},
+        {{"fill", "a", "--stick", "1", "--" + huge}, std::string(58, '7') + "..."},
     };
     for (auto &c : cases) {
-        SCOPED_TRACE(joined(c.args));
+        SCOPED_TRACE(joined(c.args).substr(0, 80));
         Outcome r = run_args(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         std::vector<std::string> err = lines_of(r.err);
-        ASSERT_EQ(err.size(), 2u) << r.err;
+        if (err.size() != 2) {
+            ADD_FAILURE() << "not two lines: " << r.err.substr(0, 300);
+            continue;
+        }
         EXPECT_EQ(err[0].compare(0, 10, "dipstick: "), 0) << r.err;
-        EXPECT_NE(err[0].find(c.names), std::string::npos) << r.err;
+        EXPECT_NE(err[0].find(c.says), std::string::npos) << r.err;
+        EXPECT_LT(err[0].size(), 200u);
         EXPECT_EQ(err[1], "Try 'dipstick --help' for more information.");
+    }
+}
+
+// Shape names, units and formats in any case.
+TEST(Cli, NamesInAnyCase)
+{
+    Outcome lower = run_args({"table", "cylinder", "250", "--step", "50", "--unit", "cm", "--length", "600",
+                              "--format", "csv"});
+    EXPECT_EQ(lower.status, 0);
+    Outcome upper = run_args({"table", "Cylinder", "250", "--step", "50", "--unit", "CM", "--length", "600",
+                              "--format", "CSV"});
+    EXPECT_EQ(upper.status, 0);
+    EXPECT_EQ(upper.out, lower.out);
+    EXPECT_EQ(run_args({"fill", "A", "--stick", "5"}).out, run_args({"fill", "a", "--stick", "5"}).out);
+}
+
+// csv numbers read back as the same doubles and are spelled as json
+// spells them.
+TEST(Cli, CsvNumbersAreSpelledAsJson)
+{
+    Outcome csv = run_args({"table", "b", "3", "--step", "0.25", "--unit", "ft", "--format", "csv"});
+    Outcome js = run_args({"table", "b", "3", "--step", "0.25", "--unit", "ft", "--format", "json"});
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(js.out);
+    std::vector<std::string> ls = lines_of(csv.out);
+    ASSERT_EQ(ls.size(), doc["rows"].size() + 1);
+    EXPECT_EQ(ls[0], "stick,percent,volume,litres,us_gallons\r");
+    for (size_t k = 0; k < doc["rows"].size(); ++k) {
+        std::string want;
+        for (auto &v : doc["rows"][k])
+            want += (want.empty() ? "" : ",") + v.dump();
+        EXPECT_EQ(ls[k + 1], want + "\r") << k;
+    }
+}
+
+// Tanks at the ends of the ranges, every shape: each run either gives
+// finite numbers, or is refused with nothing on standard output.
+TEST(Cli, ExtremeTanksGiveFiniteNumbers)
+{
+    std::vector<Args> extremes = {
+        {"a", "1e9"}, {"a", "1e-6"}, {"b", "1e9"}, {"b", "1e-6"}, {"c", "1e9", "1e-6"}, {"c", "1e-6", "1e9"},
+        {"d", "1e-6", "1e9"}, {"d", "1e9", "1e9"}, {"e", "1e9", "1e-6"}, {"e", "1e-6", "1e-6"},
+        {"f", "1e9", "1e-6", "1e9"}, {"f", "1e-6", "1e9", "1e-6"}, {"g", "1e9", "1e-6", "1e-6"},
+        {"g", "1e-6", "1e9", "1e9"}, {"h", "1e-6", "1e9"}, {"h", "1e9", "1e9"}, {"i", "1e9", "1e9", "1e9"},
+        {"i", "1e-6", "1e9", "1e-6"}, {"i", "1e9", "1e9", "1e-6"}, {"i", "1e-6", "1e-6", "1e-6"},
+    };
+    auto finite = [](const nlohmann::json &j, auto &&self) -> bool {
+        if (j.is_number())
+            return std::isfinite(j.get<double>());
+        if (j.is_null())
+            return false;
+        if (!j.is_structured())
+            return true;
+        for (auto &v : j)
+            if (!self(v, self))
+                return false;
+        return true;
+    };
+    for (Args t : extremes) {
+        std::vector<Args> runs;
+        Args fill = {"fill"};
+        fill.insert(fill.end(), t.begin(), t.end());
+        for (const char *stick : {"0", "1e-6"})
+            runs.push_back(fill), runs.back().insert(runs.back().end(), {"--stick", stick});
+        Args table = {"table"};
+        table.insert(table.end(), t.begin(), t.end());
+        runs.push_back(table), runs.back().insert(runs.back().end(), {"--increment", "5"});
+        runs.push_back(table), runs.back().insert(runs.back().end(), {"--step", "1e8"});
+        for (Args run : runs) {
+            bool section = !shape_with(run[1][0])->solid;
+            run.insert(run.end(), {"--unit", "ft", "--format", "json"});
+            if (section)
+                run.insert(run.end(), {"--length", "1e9"});
+            SCOPED_TRACE(joined(run));
+            Outcome r = run_args(run);
+            if (r.status == 2) {
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(lines_of(r.err).size(), 2u) << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.status, 0) << r.err;
+            nlohmann::json doc = nlohmann::json::parse(r.out);
+            EXPECT_TRUE(finite(doc, finite)) << r.out.substr(0, 300);
+        }
     }
 }
 
@@ -363,14 +545,31 @@ TEST(Cli, HelpAndVersion)
     EXPECT_EQ(run_args({"-h"}).out, h.out);
     for (const char *s : {"fill", "table", "Examples:", "dipstick table ", "dipstick fill "})
         EXPECT_NE(h.out.find(s), std::string::npos) << s;
-    const char *shapes[] = {"a  cylinder", "b  sphere", "c  ellipse", "d  vertical-cartouche",
-                            "e  horizontal-cartouche", "f  bucket", "g  barrel", "h  hemispherical",
-                            "i  dished"};
-    for (const char *s : shapes)
-        EXPECT_NE(h.out.find(s), std::string::npos) << s;
+    for (const Shape &k : shapes) {
+        std::string line = std::string("  ") + static_cast<char>(k.letter) + "  " + k.name;
+        EXPECT_NE(h.out.find(line), std::string::npos) << line;
+        for (int i = 0; i < k.dims; ++i)
+            EXPECT_NE(h.out.find(k.dim[i].label), std::string::npos) << k.dim[i].label;
+    }
     EXPECT_NE(h.out.find("Tank diameter [100], (Maximum) Tank length over ends [1000], "
                          "Length of cylindrical portion of tank [800]"),
               std::string::npos);
+    // Every example runs as shown (its redirection left to the shell).
+    int examples = 0;
+    for (const std::string &l : lines_of(h.out)) {
+        if (l.rfind("  dipstick ", 0) != 0)
+            continue;
+        Args args;
+        std::istringstream in(l.substr(11));
+        for (std::string w; in >> w && w != ">";)
+            args.push_back(w);
+        SCOPED_TRACE(l);
+        Outcome r = run_args(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out, "");
+        ++examples;
+    }
+    EXPECT_GE(examples, 3);
     EXPECT_NE(run_args({"fill", "--help"}).out.find("--stick"), std::string::npos);
     Outcome t = run_args({"table", "--help"});
     EXPECT_EQ(t.status, 0);
@@ -390,7 +589,26 @@ TEST(Cli, OutputThatCannotBeWritten)
     o.args = {"table", "a", "--increment", "0.01", "--format", "csv"};
     Outcome r = run("", o);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "dipstick: could not write the output\n");
+    EXPECT_EQ(r.err, "dipstick: cannot write output: No space left on device\n");
+    o.args = {"fill", "a", "--stick", "1", "--format", "json"};
+    r = run("", o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "dipstick: cannot write output: No space left on device\n");
+}
+
+// A non-blocking standard output that a slow reader drains is waited on:
+// the whole chart arrives.
+TEST(Cli, SlowReaderOnANonBlockingPipe)
+{
+    Outcome whole = run_args({"table", "e", "--increment", "0.01"});
+    RunOptions o;
+    o.args = {"table", "e", "--increment", "0.01"};
+    o.slow_nonblocking_out = true;
+    Outcome r = run("", o);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GT(whole.out.size(), 200000u);
+    EXPECT_EQ(r.out, whole.out);
 }
 
 } // namespace

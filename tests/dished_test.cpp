@@ -19,22 +19,30 @@ TEST(Dished, DefaultTank)
 }
 
 // A flat end is a plain cylinder; a head of infinite, negative or NaN
-// depth sums no slice. None of them may hang.
+// depth sums no slice. None of them may hang. (The negative and the
+// infinite depth are no tank the front ends take; the fill functions
+// must still end.)
 TEST(Dished, DegenerateHeadsFinishAtOnce)
 {
     make_tank('i', "100\n800\n800\n");
     EXPECT_EQ(tank.head_depth, 0);
-    for (double h : {0.0, 20.0, 50.0, 70.0, 100.0})
-        EXPECT_EQ(frac_dished(h), (seg_area(50, 50 - h) * 800) / tank.capacity) << h;
+    for (double h : {0.0, 20.0, 50.0, 70.0, 100.0}) {
+        double dished = frac_dished(h);
+        make_tank('a', "100\n");
+        EXPECT_NEAR(dished, frac_hcyl(h), 1e-15) << h;
+        make_tank('i', "100\n800\n800\n");
+    }
     make_tank('i', "100\ninf\n800\n");
     EXPECT_TRUE(std::isinf(tank.head_depth));
     EXPECT_EQ(dish_fill(30, 50, tank.head_depth), 0);
     make_tank('i', "100\nnan\n800\n");
     EXPECT_EQ(dish_fill(30, 50, tank.head_depth), 0);
+    // A negative head sums nothing: empty below the axis, and above it
+    // the cap's own volume, negative, π d (3R² + d²) / 6.
     make_tank('i', "100\n800\n1000\n");
     EXPECT_EQ(dish_fill(30, 50, -100), 0);
-    double Vf = ((-100 * pi) * ((50 * 3) * 50 + 100 * 100)) / 6;
-    EXPECT_EQ(dish_fill(70, 50, -100), Vf);
+    double cap = M_PI * -100 * (3 * 2500 + 10000) / 6;
+    EXPECT_NEAR(dish_fill(70, 50, -100), cap, -cap * 1e-14);
     make_tank('i', "100\n1e-320\n0\n");   // a subnormal head: its sphere is infinite
     EXPECT_EQ(dish_fill(30, 50, tank.head_depth), 0);
 }

@@ -9,6 +9,56 @@
 
 namespace {
 
+// Areas and volumes against the textbook formulas with the full π: the
+// stored π lies 3.5e-15 above it, so each agrees to 1e-14 of itself.
+TEST(Capacity, TextbookFormulas)
+{
+    const double p = M_PI;
+    struct {
+        char shape;
+        const char *dims;
+        double want;
+        bool section;
+    } cases[] = {
+        {'a', "", p * 25, true},
+        {'a', "3\n", p * 2.25, true},
+        {'b', "", 4.0 / 3 * p * 125, false},
+        {'c', "", p * 5 * 3.5, true},
+        {'c', "3\n11\n", p * 1.5 * 5.5, true},
+        {'d', "", p * 4 + 6 * 4, true},
+        {'e', "", p * 4 + 6 * 4, true},
+        {'e', "9\n3\n", p * 2.25 + 6 * 3, true},
+        {'f', "", p * 6 * (1.5 * 1.5 + 1.5 * 2 + 2 * 2) / 3, false},
+        {'g', "", p * 5 * (2 * 16 + 9) / 3, false},
+        {'h', "", p * 25 * 10 + 4.0 / 3 * p * 125, false},
+        {'i', "", p * 2500 * 800 + 2 * (p * 100 * (3 * 2500 + 100 * 100) / 6), false},
+        {'i', "100\n840\n800\n", p * 2500 * 800 + 2 * (p * 20 * (3 * 2500 + 20 * 20) / 6), false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(1, c.shape) + " " + c.dims);
+        make_tank(c.shape, c.dims);
+        EXPECT_NEAR(c.section ? tank.area : tank.capacity, c.want, c.want * 1e-14);
+        EXPECT_EQ(shape_with(c.shape)->solid == nullptr, c.section);
+    }
+}
+
+// The table's rows: letters a to i in menu order, each name once, and a
+// menu line that starts with its letter.
+TEST(Shapes, TableRows)
+{
+    for (int k = 0; k < shape_count; ++k) {
+        const Shape &s = shapes[k];
+        EXPECT_EQ(s.letter, 'a' + k);
+        EXPECT_EQ(s.menu[0], 'A' + k);
+        EXPECT_EQ(shape_with(s.letter), &s);
+        for (int j = 0; j < k; ++j)
+            EXPECT_STRNE(s.name, shapes[j].name);
+        EXPECT_GE(s.dims, 1);
+        EXPECT_LE(s.dims, 3);
+    }
+    EXPECT_EQ(shape_with('j'), nullptr);
+}
+
 TEST(SegArea, BottomMiddleTop)
 {
     EXPECT_EQ(seg_area(3, 3), 0);
@@ -196,9 +246,9 @@ TEST(HemisphericalEnds, NoCylinderIsTheSphere)
 // Shapes symmetric about mid-height: f(h) + f(depth − h) = 1.
 TEST(Symmetry, MirroredSticksAddUpToFull)
 {
-    const char shapes[] = "abcdegh";
+    const char symmetric[] = "abcdegh";
     double shares[] = {0, 0.05, 0.2, 0.37, 0.5, 0.81};
-    for (const char *s = shapes; *s; ++s)
+    for (const char *s = symmetric; *s; ++s)
         for (double q : shares) {
             make_tank(*s);
             double h = q * tank.depth;

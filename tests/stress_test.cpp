@@ -113,7 +113,7 @@ TEST(Stress, OutputThatCannotBeWritten)
         Outcome r = run(input, o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "dipstick: could not write the output\n");
+        EXPECT_EQ(r.err, "dipstick: cannot write output: No space left on device\n");
     }
 }
 
@@ -130,7 +130,7 @@ TEST(Stress, ReaderThatStopsEarly)
     r = run("i\n\n\n\n0.01\n", o);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "dipstick: could not write the output\n");
+    EXPECT_EQ(r.err, "dipstick: cannot write output: Broken pipe\n");
 }
 
 // Every shape with dimensions that are zero, negative, inconsistent, tiny,

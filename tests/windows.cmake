@@ -18,7 +18,7 @@ add_executable(unit_tests valueio_print_test.cpp valueio_prompt_test.cpp
 # reach them by its folder.
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/geometry)
 target_compile_definitions(unit_tests PRIVATE _USE_MATH_DEFINES)
-target_link_libraries(unit_tests PRIVATE dialogue calibration gtest_main)
+target_link_libraries(unit_tests PRIVATE dialogue calibration geometry valueio gtest_main)
 add_test(NAME unit_tests COMMAND unit_tests)
 
 file(GLOB cases ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cases/*.in)

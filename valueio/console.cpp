@@ -6,6 +6,7 @@ static FILE *in_stream;
 static FILE *out_stream;
 static bool (*on_fail)(FILE *, int);
 static int read_error;
+static int write_error;
 
 FILE *con_in() { return in_stream ? in_stream : stdin; }
 FILE *con_out() { return out_stream ? out_stream : stdout; }
@@ -15,17 +16,30 @@ void con_use(FILE *in, FILE *out)
     in_stream = in;
     out_stream = out;
     read_error = 0;
+    write_error = 0;
 }
 
 void con_puts(const char *text)
 {
     fputs(text, con_out());
     fputc('\n', con_out());
+    con_wrote();
 }
 
 void con_on_fail(bool (*retry)(FILE *, int)) { on_fail = retry; }
 void con_fail(int err) { read_error = err; }
 int con_read_error() { return read_error; }
+
+bool con_wrote()
+{
+    if (!ferror(con_out()))
+        return true;
+    if (!write_error)
+        write_error = errno ? errno : EIO;
+    return false;
+}
+
+int con_write_error() { return write_error; }
 
 // The next byte; a failure that on_fail clears is retried, any other
 // is recorded. -2 after a failure, so that a caller can tell it from the
@@ -56,6 +70,7 @@ int con_byte()
 bool con_line(std::string &line)
 {
     fflush(con_out());
+    con_wrote();
     FILE *in = con_in();
     std::string s;
     for (int c; (c = next(in)) != '\n';) {

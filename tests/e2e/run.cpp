@@ -39,6 +39,8 @@ Outcome run(const std::string &input, const RunOptions &opt)
         in = slow[0];
         fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
     }
+    if (opt.slow_nonblocking_out)
+        fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGPIPE, opt.ignore_sigpipe ? SIG_IGN : SIG_DFL);
@@ -96,7 +98,9 @@ Outcome run(const std::string &input, const RunOptions &opt)
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             char buf[65536];
-            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (i == 0 && opt.slow_nonblocking_out)
+                usleep(1000);   // a reader that takes 4 KB a millisecond
+            ssize_t n = read(fds[i].fd, buf, i == 0 && opt.slow_nonblocking_out ? 4096 : sizeof buf);
             if (n > 0)
                 dest[i]->append(buf, static_cast<size_t>(n));
             bool enough = i == 0 && opt.read_limit && r.out.size() >= opt.read_limit;

@@ -19,6 +19,7 @@ struct RunOptions {
     const char *stdin_path = nullptr;    // a file (or directory) for standard input
     std::vector<std::string> args;       // the program's arguments
     bool nonblocking = false;            // the input through a non-blocking pipe, a byte at a time, slowly
+    bool slow_nonblocking_out = false;   // the output through a non-blocking pipe, read slowly
 };
 
 Outcome run(const std::string &input, const RunOptions &opt = RunOptions());

@@ -34,3 +34,11 @@ void con_fail(int err);
 // The errno of the read failure that ended the input, or 0 when the input
 // simply ended (or has not).
 int con_read_error();
+
+// True while everything written to the console's output has gone out;
+// the first failure seen is kept for con_write_error, so call it right
+// after a write.
+bool con_wrote();
+
+// The errno of the first write failure con_wrote saw, or 0.
+int con_write_error();

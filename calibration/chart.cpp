@@ -1,0 +1,137 @@
+#include "chart.h"
+
+#include "tank.h"
+
+#include <cmath>
+#include <cstdlib>
+
+const Unit units[unit_count] = {
+    {"mm", 1e-6, 0}, {"cm", 1e-3, 0}, {"m", 1000, 0}, {"in", 0.016387064, 1}, {"ft", 28.316846592, 1728},
+};
+
+bool step_of(const std::string &text, Step &step)
+{
+    size_t p = 0, n = text.size();
+    if (p < n && text[p] == '+')
+        ++p;
+    std::string digits;
+    int exponent = 0;
+    bool point = false, any = false;
+    for (; p < n && text[p] != 'e' && text[p] != 'E'; ++p) {
+        char c = text[p];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            any = true;
+            if (!digits.empty() || c != '0')
+                digits += c;
+            if (point)
+                --exponent;
+        } else {
+            return false;
+        }
+    }
+    if (!any)
+        return false;
+    if (p < n) {
+        std::string e = text.substr(p + 1);
+        char *end = nullptr;
+        long x = e.empty() ? 0 : strtol(e.c_str(), &end, 10);
+        if (e.empty() || *end != '\0' || e.find_first_not_of("+-0123456789") != std::string::npos ||
+            x > 100000 || x < -100000)
+            return false;
+        exponent += static_cast<int>(x);
+    }
+    if (digits.empty())
+        return false;   // zero
+    step = Step{digits, exponent};
+    return true;
+}
+
+// digits × k, in decimal, k ≥ 0.
+static std::string times(const std::string &digits, long k)
+{
+    std::string r;
+    unsigned long long carry = 0;
+    for (size_t i = digits.size(); i-- > 0;) {
+        carry += static_cast<unsigned long long>(digits[i] - '0') * static_cast<unsigned long long>(k);
+        r.insert(r.begin(), static_cast<char>('0' + carry % 10));
+        carry /= 10;
+    }
+    for (; carry; carry /= 10)
+        r.insert(r.begin(), static_cast<char>('0' + carry % 10));
+    return r;
+}
+
+double step_at(const Step &step, long k)
+{
+    if (k == 0)
+        return 0;
+    std::string s = times(step.digits, k) + "e" + std::to_string(step.exponent);
+    return strtod(s.c_str(), nullptr);
+}
+
+// Whether the k-th multiple gets a row of its own.
+static bool below(const Step &step, double unit, long k)
+{
+    double h = step_at(step, k);
+    return h < tank.depth && !(tank.depth - h <= unit * 0.000001);
+}
+
+long chart_size(const Step &step)
+{
+    double unit = step_at(step, 1);
+    double guess = std::floor(tank.depth / unit);
+    if (!(guess < 1e15))
+        return -1;   // more than any chart may have
+    long k = static_cast<long>(guess) + 1;
+    while (k > 0 && !below(step, unit, k - 1))
+        --k;
+    while (below(step, unit, k))
+        ++k;
+    return k + 1;
+}
+
+std::vector<Point> chart(const Step &step)
+{
+    std::vector<Point> points;
+    long n = chart_size(step);
+    if (n < 0)
+        return points;
+    points.reserve(static_cast<size_t>(n));
+    for (long k = 0; k + 1 < n; ++k) {
+        double h = step_at(step, k);
+        points.push_back({h, fill_fraction(h)});
+    }
+    points.push_back({tank.depth, fill_fraction(tank.depth)});
+    return points;
+}
+
+Row row_at(const Volumes &v, double stick, double f)
+{
+    Row r{stick, f * 100, 0, 0, 0};
+    if (v.capacity > 0)
+        r.volume = v.capacity * f;
+    if (v.capacity > 0 && v.unit) {
+        r.litres = r.volume * v.unit->litres;
+        r.us_gallons = (r.volume * v.unit->cubic_inches) / 231;
+    }
+    return r;
+}
+
+std::vector<Column> columns(const Volumes &v)
+{
+    std::vector<Column> c = {{"stick", &Row::stick}, {"percent", &Row::percent}};
+    if (v.capacity > 0)
+        c.push_back({"volume", &Row::volume});
+    if (v.capacity > 0 && v.unit)
+        c.push_back({"litres", &Row::litres});
+    if (v.capacity > 0 && v.unit && v.unit->cubic_inches > 0)
+        c.push_back({"us_gallons", &Row::us_gallons});
+    return c;
+}
+
+std::vector<Column> percent_columns()
+{
+    return {{"percent", &Row::percent}, {"stick", &Row::stick}};
+}

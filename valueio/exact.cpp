@@ -1,0 +1,56 @@
+#include "exact.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// to_chars in scientific form gives the shortest digits and their
+// exponent; they are then laid out as a JSON writer does.
+std::string exact(double v)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string s(buf, r.ptr);
+    std::string sign;
+    if (s[0] == '-') {
+        sign = "-";
+        s.erase(0, 1);
+    }
+    size_t e = s.find('e');
+    int exp10 = atoi(s.c_str() + e + 1);
+    std::string digits = s.substr(0, 1) + (e > 1 ? s.substr(2, e - 2) : "");
+    if (digits == "0")
+        return sign + "0.0";
+    int k = static_cast<int>(digits.size());
+    int n = exp10 + 1;   // where the point falls, counted from the first digit
+    if (k <= n && n <= 15)
+        return sign + digits + std::string(static_cast<size_t>(n - k), '0') + ".0";
+    if (0 < n && n <= 15)
+        return sign + digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
+    if (-4 < n && n <= 0)
+        return sign + "0." + std::string(static_cast<size_t>(-n), '0') + digits;
+    char x[16];
+    snprintf(x, sizeof x, "e%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
+    return sign + digits.substr(0, 1) + (k > 1 ? "." + digits.substr(1) : "") + x;
+}
+
+Plain plain_number(const std::string &text, double &v)
+{
+    if (text.empty())
+        return Plain::empty;
+    if (text.find_first_not_of("0123456789+-.eE") != std::string::npos ||
+        text.find_first_of("0123456789") == std::string::npos)
+        return Plain::not_number;
+    char *end = nullptr;
+    errno = 0;
+    double d = strtod(text.c_str(), &end);
+    if (*end != '\0' || end == text.c_str())
+        return Plain::not_number;
+    if (std::isinf(d))
+        return Plain::out_of_range;
+    v = d;
+    return Plain::number;
+}
