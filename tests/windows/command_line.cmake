@@ -111,7 +111,10 @@ endif()
 
 # Refusals: status 2, nothing on standard output, the reason on standard
 # error.
-foreach(args "fill;a;12abc;--stick;1" "fill;d;5;4;--stick;1" "table;a;--increment;0.001" "table;a;--unit;yd" "bogus")
+# Full-width look-alikes, which the ANSI code page would map to "--stick 5",
+# are refused as on Linux.
+foreach(args "fill;a;12abc;--stick;1" "fill;d;5;4;--stick;1" "table;a;--increment;0.001" "table;a;--unit;yd" "bogus"
+             "fill;a;－－stick;５" "fill;a;--stick;５")
   run("" ${args})
   if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err MATCHES "^dipstick: ")
     fail("${args} is not refused")
