@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "console.h"
 #include "exact.h"
+#include "heads.h"
 #include "output.h"
 #include "shapes.h"
 #include "stick.h"
@@ -31,7 +32,8 @@ struct Bad {
 struct Args {
     std::string shape;
     std::vector<std::string> dims;
-    std::string stick, increment, step, length, unit, format = "text";
+    std::string stick, ullage, increment, step, length, unit, format = "text";
+    std::string ends, end[2][2];   // --ends; --left, --right; --bottom, --top
 };
 
 const long most_rows = 1000000;
@@ -100,16 +102,49 @@ const Shape &shape_named(const std::string &typed)
 {
     std::string s = lower(typed);
     for (const Shape &k : shapes)
-        if ((s.size() == 1 && s[0] == k.letter) || s == k.name)
+        if ((k.menu && s.size() == 1 && s[0] == k.letter) || s == k.name)
             return k;
     throw Bad{"SHAPE: unknown shape '" + shown(typed) + "' (a to i, or a name from --help)"};
 }
 
+// The places of the heads: the option that names both, then those of each
+// shape with heads (left and right, bottom and top).
+const int head_shapes[2] = {menu_count, menu_count + 1};
+
+// The heads the options give a shape with standard heads, for a shell of
+// diameter D; nullptr for a shape without them, which must have none.
+const Head *heads_of(const Shape &s, const Args &a, double D, Head (&heads)[2])
+{
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 2; ++i) {
+            const Shape &other = shapes[head_shapes[k]];
+            if (!a.end[k][i].empty() && &other != &s)
+                throw Bad{std::string("--") + other.ends[i] + ": only for a " + other.name + " tank"};
+        }
+    if (!s.ends[0]) {
+        if (!a.ends.empty())
+            throw Bad{"--ends: only for the tanks with standard heads (horizontal, vertical)"};
+        return nullptr;
+    }
+    const std::string *given = a.end[&s == &shapes[head_shapes[0]] ? 0 : 1];
+    for (int i = 0; i < 2; ++i) {
+        std::string option = std::string("--") + (a.ends.empty() ? s.ends[i] : "ends");
+        const std::string &text = a.ends.empty() ? given[i] : a.ends;
+        heads[i] = flat_head();
+        if (text.empty())
+            continue;
+        if (const char *why = head_of(text, D, heads[i]))
+            throw Bad{option + ": '" + shown(text) + "': " + why};
+    }
+    return heads;
+}
+
 // The tank the arguments describe, set up in the tank record: typed
 // dimensions, then the defaults of the ones left out, each by the same
-// rules as the dialogue's prompts.
-void make_tank(const Shape &s, const std::vector<std::string> &dims)
+// rules as the dialogue's prompts; then its heads, if it has them.
+void make_tank(const Shape &s, const Args &a)
 {
+    const std::vector<std::string> &dims = a.dims;
     if (dims.size() > static_cast<size_t>(s.dims))
         throw Bad{"too many dimensions: a " + std::string(s.name) + " has " + std::to_string(s.dims)};
     double v[3] = {0, 0, 0};
@@ -120,7 +155,8 @@ void make_tank(const Shape &s, const std::vector<std::string> &dims)
         if (const char *why = dim_fault(s, static_cast<int>(i), v))
             throw Bad{std::string(label) + ": " + why + (typed ? ", not " + shown(dims[i]) : " (its default)")};
     }
-    set_dimensions(s, v);
+    Head heads[2];
+    set_dimensions(s, v, heads_of(s, a, v[0], heads));
 }
 
 // The format, unit and volumes that the options ask for.
@@ -154,14 +190,27 @@ Output output_of(const Args &a, const Shape &s)
 
 const char *const no_finite = "the tank gives results that are not finite numbers";
 
+// The stick of a fill: as given, or the depth less the ullage.
+double stick_of(const Args &a)
+{
+    if (a.ullage.empty()) {
+        double stick = number("--stick", a.stick);
+        if (!(stick >= 0 && stick <= tank.depth))
+            throw Bad{"--stick: must lie between 0 and the depth " + text(tank.depth) + ", not " + shown(a.stick)};
+        return stick;
+    }
+    double ullage = number("--ullage", a.ullage);
+    if (!(ullage >= 0 && ullage <= tank.depth))
+        throw Bad{"--ullage: must lie between 0 and the depth " + text(tank.depth) + ", not " + shown(a.ullage)};
+    return tank.depth - ullage;
+}
+
 void run_fill(const Args &a)
 {
     const Shape &s = shape_named(a.shape);
-    make_tank(s, a.dims);
+    make_tank(s, a);
     Output o = output_of(a, s);
-    double stick = number("--stick", a.stick);
-    if (!(stick >= 0 && stick <= tank.depth))
-        throw Bad{"--stick: must lie between 0 and the depth " + text(tank.depth) + ", not " + shown(a.stick)};
+    double stick = stick_of(a);
     double f = fill_fraction(stick);
     if (!finite_fill(o, stick, f))
         throw Bad{no_finite};
@@ -200,7 +249,7 @@ bool keep_mark(void *marks, double pct, double stick)
 void run_table(const Args &a, bool by_step)
 {
     const Shape &s = shape_named(a.shape);
-    make_tank(s, a.dims);
+    make_tank(s, a);
     Output o = output_of(a, s);
     if (by_step) {
         run_steps(a, o);
@@ -210,7 +259,7 @@ void run_table(const Args &a, bool by_step)
     if (!(inc >= 0.01 && inc <= 100))
         throw Bad{"--increment: must lie between 0.01 and 100, not " + shown(a.increment)};
     std::vector<Mark> marks;
-    table(inc, stick_for, keep_mark, &marks);
+    table(inc, s.fine ? stick_fine : stick_for, keep_mark, &marks);
     for (const Mark &m : marks)
         if (!std::isfinite(m.stick) || !std::isfinite(m.percent))
             throw Bad{no_finite};
@@ -222,11 +271,19 @@ std::string shapes_help()
     std::string s = "Shapes (the letter or the name, then the dimensions in this order; [default]):\n";
     for (const Shape &k : shapes) {
         char line[200];
-        snprintf(line, sizeof line, "  %c  %-21s ", k.letter, k.name);
+        snprintf(line, sizeof line, "  %c  %-21s ", k.menu ? k.letter : ' ', k.name);
         s += line;
         for (int i = 0; i < k.dims; ++i)
             s += std::string(i ? ", " : "") + k.dim[i].label + " [" + text(k.dim[i].def) + "]";
+        if (k.ends[0])
+            s += std::string("; heads --") + k.ends[0] + ", --" + k.ends[1] + " or --ends";
         s += "\n";
+    }
+    s += "\nHeads (flat unless given; D is the diameter, DEPTH beyond the shell):\n";
+    for (const HeadForm &h : head_forms) {
+        char line[300];
+        snprintf(line, sizeof line, "  %-22s %s\n", (std::string(h.name) + h.args).c_str(), h.about);
+        s += line;
     }
     return s;
 }
@@ -235,7 +292,9 @@ const char *const examples =
     "Examples:\n"
     "  dipstick table a 250 --step 1 --unit cm --length 600 --format csv > chart.csv\n"
     "  dipstick fill dished 100 1000 800 --stick 37.5 --format json\n"
-    "  dipstick table sphere 3 --increment 5\n";
+    "  dipstick table sphere 3 --increment 5\n"
+    "  dipstick fill horizontal 2.5 6 --ends ellipsoidal --ullage 0.4 --unit m\n"
+    "  dipstick table vertical 3 4 --bottom conical:0.8 --top asme-fd --step 0.1 --unit m\n";
 
 // The options every command has; an option given with an empty value is
 // refused, by the checks below.
@@ -259,6 +318,18 @@ void add_tank(CLI::App *sub, Args &a, std::vector<Given> &given)
                      &a.unit});
     given.push_back({sub->add_option("--format", a.format, "Output: text (default), csv or json")->type_name("F"),
                      &a.format});
+    CLI::Option *ends = sub->add_option("--ends", a.ends, "Both heads of a horizontal or vertical tank")
+                            ->type_name("HEAD");
+    given.push_back({ends, &a.ends});
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 2; ++i) {
+            const Shape &s = shapes[head_shapes[k]];
+            std::string about = std::string("The ") + s.ends[i] + " head of a " + s.name + " tank";
+            CLI::Option *o = sub->add_option(std::string("--") + s.ends[i], a.end[k][i], about)
+                                 ->type_name("HEAD")
+                                 ->excludes(ends);
+            given.push_back({o, &a.end[k][i]});
+        }
     sub->footer(shapes_help() + "\n" + examples);
 }
 
@@ -310,10 +381,13 @@ int cli(const std::vector<std::string> &args)
     std::vector<Given> given;
     CLI::App *fill = app.add_subcommand("fill", "The fill of the tank at a stick length");
     add_tank(fill, a, given);
-    given.push_back({fill->add_option("--stick", a.stick, "Wetted stick length, from 0 to the tank's depth")
-                         ->type_name("LENGTH")
-                         ->required(),
-                     &a.stick});
+    CLI::Option *stick = fill->add_option("--stick", a.stick, "Wetted stick length, from 0 to the tank's depth")
+                             ->type_name("LENGTH");
+    CLI::Option *ullage = fill->add_option("--ullage", a.ullage, "Or the reading down from the top inside point")
+                              ->type_name("U")
+                              ->excludes(stick);
+    given.push_back({stick, &a.stick});
+    given.push_back({ullage, &a.ullage});
     CLI::App *tab = app.add_subcommand("table", "Calibration table: by percentage (default) or by stick length");
     add_tank(tab, a, given);
     CLI::Option *inc = tab->add_option("--increment", a.increment, "Percentage step of the rows, 0.01 to 100 [10]")
@@ -332,6 +406,8 @@ int cli(const std::vector<std::string> &args)
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};
+        if (fill->parsed() && !stick->count() && !ullage->count())
+            throw Bad{"--stick or --ullage is needed"};
         if (fill->parsed())
             run_fill(a);
         else

@@ -34,13 +34,13 @@ bool print_row(void *, double pct, double stick)
 // The menu's shapes are the table's first rows, by their letters.
 bool on_menu(int k)
 {
-    return k >= shapes[0].letter && k <= shapes[shape_count - 1].letter;
+    return k >= shapes[0].letter && k <= shapes[menu_count - 1].letter;
 }
 
 bool choose_shape()
 {
     char prompt[16];
-    snprintf(prompt, sizeof prompt, "(%c-%c) ? ", shapes[0].letter - 32, shapes[shape_count - 1].letter - 32);
+    snprintf(prompt, sizeof prompt, "(%c-%c) ? ", shapes[0].letter - 32, shapes[menu_count - 1].letter - 32);
     for (;;) {
         int k = askkey(prompt);
         if (k == EOF)
@@ -104,8 +104,8 @@ int dialogue()
 {
     FILE *out = con_out();
     con_puts("TANK VOLUME FRACTION FROM DIPSTICK READING\n");
-    for (const Shape &s : shapes)
-        con_puts(s.menu);
+    for (int k = 0; k < menu_count; ++k)
+        con_puts(shapes[k].menu);
     if (!choose_shape() || !ask_dimensions() || !ask_reading())
         return ran_out();
     tank.fraction = fill_fraction(tank.stick);

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "exact.h"
+#include "tank.h"
 #include "term.h"
 
 #include <nlohmann/json.hpp>
@@ -38,12 +39,31 @@ json json_row(const std::vector<Column> &cols, const Row &r, json j = json::obje
     return j;
 }
 
+// The tank: its shape and unit; a tank with standard heads also gives
+// its dimensions, its heads and its capacity.
 json json_head(const Output &o)
 {
+    const Shape &s = *o.shape;
     json j;
-    j["shape"] = o.shape->name;
+    j["shape"] = s.name;
     if (o.volumes.unit)
         j["unit"] = o.volumes.unit->name;
+    if (!s.ends[0])
+        return j;
+    for (int i = 0; i < s.dims; ++i)
+        j[s.dim[i].key] = tank.*(s.dim[i].dest);
+    for (int i = 0; i < 2; ++i) {
+        const Head &h = tank.ends[i];
+        json head;
+        head["head"] = h.name;
+        head["depth"] = h.depth;
+        if (h.kind == HeadKind::torispherical) {
+            head["crown"] = h.f;
+            head["knuckle"] = h.k;
+        }
+        j[s.ends[i]] = head;
+    }
+    j["capacity"] = o.volumes.capacity;
     return j;
 }
 

@@ -58,3 +58,18 @@ double stick_plain(double lower, double upper, double target, double tolerance)
 {
     return stick_with(lower, upper, target, tolerance, fill_fraction);
 }
+
+double stick_fine(double lower, double upper, double target, double)
+{
+    double lo = lower, hi = upper, width = (upper - lower) * 1e-13;
+    while (hi - lo > width) {
+        double mid = lo + (hi - lo) * 0.5;
+        if (mid <= lo || mid >= hi)
+            break;
+        if (fill_fraction(mid) < target)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo + (hi - lo) * 0.5;
+}

@@ -27,6 +27,12 @@ double frac_bucket(double h);   // f: conic frustum, small end down
 double frac_barrel(double h);   // g: elliptical sides
 double frac_hemiends(double h); // h: cylinder with hemispherical ends
 double frac_dished(double h);   // i: cylinder with dished heads
+double frac_horizontal(double h);   // a lying shell with two standard heads
+double frac_vertical(double h);     // a standing one
+
+// The derived fields of the tanks with standard heads.
+void derive_horizontal();
+void derive_vertical();
 
 // Liquid volume in one dished head of base radius R and depth d at liquid
 // height h, by a left sum over a thousand slices. R must be tank.radius.

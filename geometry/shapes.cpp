@@ -84,42 +84,48 @@ void derive_i()
 
 const Shape shapes[shape_count] = {
     {'a', "A - horizontal cylindrical tank", "cylinder", 1,
-     {{"Tank diameter", 10, &Tank::depth}},
-     no_rule, nullptr, derive_a, frac_hcyl},
+     {{"Tank diameter", 10, &Tank::depth, nullptr}},
+     no_rule, nullptr, derive_a, frac_hcyl, {nullptr, nullptr}, false},
     {'b', "B - spherical tank", "sphere", 1,
-     {{"Tank diameter", 10, &Tank::depth}},
-     no_rule, "tank", derive_b, frac_sphere},
+     {{"Tank diameter", 10, &Tank::depth, nullptr}},
+     no_rule, "tank", derive_b, frac_sphere, {nullptr, nullptr}, false},
     {'c', "C - elliptical tank", "ellipse", 2,
-     {{"Tank horizontal dimension", 10, &Tank::horiz}, {"Tank vertical dimension", 7, &Tank::vert}},
-     no_rule, nullptr, derive_c, frac_ellipse},
+     {{"Tank horizontal dimension", 10, &Tank::horiz, nullptr}, {"Tank vertical dimension", 7, &Tank::vert, nullptr}},
+     no_rule, nullptr, derive_c, frac_ellipse, {nullptr, nullptr}, false},
     {'d', "D - vertical cartouche", "vertical-cartouche", 2,
-     {{"Tank horizontal dimension", 4, &Tank::horiz}, {"Tank vertical dimension", 10, &Tank::vert}},
+     {{"Tank horizontal dimension", 4, &Tank::horiz, nullptr}, {"Tank vertical dimension", 10, &Tank::vert, nullptr}},
      {1, 0, true, "a vertical cartouche must be no wider than it is tall"},
-     nullptr, derive_d, frac_vcart},
+     nullptr, derive_d, frac_vcart, {nullptr, nullptr}, false},
     {'e', "E - horizontal cartouche", "horizontal-cartouche", 2,
-     {{"Tank horizontal dimension", 10, &Tank::horiz}, {"Tank vertical dimension", 4, &Tank::vert}},
+     {{"Tank horizontal dimension", 10, &Tank::horiz, nullptr}, {"Tank vertical dimension", 4, &Tank::vert, nullptr}},
      {1, 0, false, "a horizontal cartouche must be no taller than it is wide"},
-     nullptr, derive_e, frac_hcart},
+     nullptr, derive_e, frac_hcart, {nullptr, nullptr}, false},
     {'f', "F - bucket (conic frustum)", "bucket", 3,
-     {{"Diameter of bucket big end", 4, &Tank::big_diam},
-      {"Diameter of bucket small end", 3, &Tank::small_diam},
-      {"Vertical height of bucket", 6, &Tank::height}},
-     no_rule, "bucket", derive_f, frac_bucket},
+     {{"Diameter of bucket big end", 4, &Tank::big_diam, nullptr},
+      {"Diameter of bucket small end", 3, &Tank::small_diam, nullptr},
+      {"Vertical height of bucket", 6, &Tank::height, nullptr}},
+     no_rule, "bucket", derive_f, frac_bucket, {nullptr, nullptr}, false},
     {'g', "G - barrel (elliptical sides)", "barrel", 3,
-     {{"Diameter of barrel at middle", 8, &Tank::big_diam},
-      {"Diameter of barrel at end(s)", 6, &Tank::small_diam},
-      {"Vertical height of barrel", 5, &Tank::height}},
-     no_rule, "barrel", derive_g, frac_barrel},
+     {{"Diameter of barrel at middle", 8, &Tank::big_diam, nullptr},
+      {"Diameter of barrel at end(s)", 6, &Tank::small_diam, nullptr},
+      {"Vertical height of barrel", 5, &Tank::height, nullptr}},
+     no_rule, "barrel", derive_g, frac_barrel, {nullptr, nullptr}, false},
     {'h', "H - horizontal cylindrical tank with hemispherical ends", "hemispherical", 2,
-     {{"Tank diameter", 10, &Tank::depth}, {"Tank length", 20, &Tank::horiz}},
+     {{"Tank diameter", 10, &Tank::depth, nullptr}, {"Tank length", 20, &Tank::horiz, nullptr}},
      {1, 0, true, "the tank must be at least as long as its diameter"},
-     "tank", derive_h, frac_hemiends},
+     "tank", derive_h, frac_hemiends, {nullptr, nullptr}, false},
     {'i', "I - horizontal cylindrical tank with dished ends", "dished", 3,
-     {{"Tank diameter", 100, &Tank::depth},
-      {"(Maximum) Tank length over ends", 1000, &Tank::overall_len},
-      {"Length of cylindrical portion of tank", 800, &Tank::cyl_len}},
+     {{"Tank diameter", 100, &Tank::depth, nullptr},
+      {"(Maximum) Tank length over ends", 1000, &Tank::overall_len, nullptr},
+      {"Length of cylindrical portion of tank", 800, &Tank::cyl_len, nullptr}},
      {2, 1, false, "the cylindrical portion must be no longer than the overall length"},
-     "tank", derive_i, frac_dished},
+     "tank", derive_i, frac_dished, {nullptr, nullptr}, false},
+    {'j', nullptr, "horizontal", 2,
+     {{"Diameter", 10, &Tank::diameter, "diameter"}, {"Length of the shell", 30, &Tank::shell, "length"}},
+     no_rule, "tank", derive_horizontal, frac_horizontal, {"left", "right"}, true},
+    {'k', nullptr, "vertical", 2,
+     {{"Diameter", 10, &Tank::diameter, "diameter"}, {"Height of the shell", 20, &Tank::shell, "height"}},
+     no_rule, "tank", derive_vertical, frac_vertical, {"bottom", "top"}, true},
 };
 
 const Shape *shape_with(int letter)
@@ -140,12 +146,14 @@ const char *dim_fault(const Shape &s, int i, const double *v)
     return nullptr;
 }
 
-void set_dimensions(const Shape &s, const double *v)
+void set_dimensions(const Shape &s, const double *v, const Head *ends)
 {
     tank = Tank{};
     tank.shape = s.letter;
     for (int i = 0; i < s.dims; ++i)
         tank.*(s.dim[i].dest) = v[i];
+    for (int i = 0; i < 2; ++i)
+        tank.ends[i] = ends ? ends[i] : flat_head();
     s.derive();
 }
 

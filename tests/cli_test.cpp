@@ -2,6 +2,7 @@
 // numbers are compared with the dialogue's lines and, in csv and json,
 // with the very doubles that the same functions give in this process.
 #include "e2e/run.h"
+#include "heads.h"
 #include "stick.h"
 #include "table.h"
 #include "tanks.h"
@@ -546,11 +547,13 @@ TEST(Cli, HelpAndVersion)
     for (const char *s : {"fill", "table", "Examples:", "dipstick table ", "dipstick fill "})
         EXPECT_NE(h.out.find(s), std::string::npos) << s;
     for (const Shape &k : shapes) {
-        std::string line = std::string("  ") + static_cast<char>(k.letter) + "  " + k.name;
+        std::string line = std::string("  ") + (k.menu ? static_cast<char>(k.letter) : ' ') + "  " + k.name;
         EXPECT_NE(h.out.find(line), std::string::npos) << line;
         for (int i = 0; i < k.dims; ++i)
             EXPECT_NE(h.out.find(k.dim[i].label), std::string::npos) << k.dim[i].label;
     }
+    for (const HeadForm &f : head_forms)
+        EXPECT_NE(h.out.find(std::string("  ") + f.name + f.args + " "), std::string::npos) << f.name;
     EXPECT_NE(h.out.find("Tank diameter [100], (Maximum) Tank length over ends [1000], "
                          "Length of cylindrical portion of tank [800]"),
               std::string::npos);
@@ -579,6 +582,158 @@ TEST(Cli, HelpAndVersion)
         Outcome r = run_args({v});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "dipstick " VERSION "\n");
+    }
+}
+
+// Tanks with standard heads: Jones's worked example through the command
+// line, --ullage as the stick at depth less the ullage, and the json's
+// description of the tank.
+TEST(Cli, TanksWithHeads)
+{
+    Outcome r = run_args({"fill", "horizontal", "108", "156", "--ends", "asme-fd", "--stick", "36", "--unit", "in"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(", 2028.627 US gallons\n"), std::string::npos) << r.out;
+
+    struct {
+        Args tank;
+        const char *ullage, *stick;
+    } cases[] = {
+        {{"horizontal", "2", "5", "--left", "ellipsoidal", "--right", "korbbogen"}, "0.3", "1.7"},
+        {{"vertical", "3", "4", "--bottom", "conical:0.8", "--top", "asme-fd"}, "0.25", nullptr},
+        {{"vertical", "3", "4"}, "4", "0"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(joined(c.tank));
+        Args a = {"fill"};
+        a.insert(a.end(), c.tank.begin(), c.tank.end());
+        a.insert(a.end(), {"--format", "json", "--ullage", c.ullage});
+        Outcome u = run_args(a);
+        ASSERT_EQ(u.status, 0) << u.err;
+        nlohmann::ordered_json doc = nlohmann::ordered_json::parse(u.out);
+        double depth = c.stick ? strtod(c.stick, nullptr) + strtod(c.ullage, nullptr) : 0;
+        if (!c.stick) {   // the depth of a standing tank: its heads and its shell
+            depth = doc["bottom"]["depth"].get<double>() + doc["height"].get<double>() + doc["top"]["depth"].get<double>();
+        }
+        double stick = depth - strtod(c.ullage, nullptr);
+        EXPECT_TRUE(same_bits(doc["stick"].get<double>(), stick));
+        a.resize(a.size() - 2);
+        char text[64];
+        snprintf(text, sizeof text, "%.17g", stick);
+        a.insert(a.end(), {"--stick", text});
+        Outcome st = run_args(a);
+        EXPECT_EQ(st.out, u.out);
+    }
+
+    r = run_args({"fill", "horizontal", "2", "5", "--left", "torispherical:1,0.1", "--stick", "1", "--unit", "m",
+                  "--format", "json"});
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(r.out);
+    std::vector<std::string> keys;
+    for (auto &kv : doc.items())
+        keys.push_back(kv.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"shape", "unit", "diameter", "length", "left", "right", "capacity",
+                                              "stick", "percent", "volume", "litres"}));
+    EXPECT_EQ(doc["shape"], "horizontal");
+    EXPECT_EQ(doc["left"]["head"], "torispherical");
+    EXPECT_EQ(doc["left"]["crown"], 1.0);
+    EXPECT_EQ(doc["left"]["knuckle"], 0.1);
+    EXPECT_EQ(doc["right"]["head"], "flat");
+    EXPECT_EQ(doc["right"]["depth"], 0.0);
+    // Half full at the axis, by symmetry; the capacity is the shell and the head.
+    EXPECT_NEAR(doc["percent"].get<double>(), 50, 1e-12);
+    EXPECT_NEAR(doc["volume"].get<double>() * 2, doc["capacity"].get<double>(), 1e-12);
+}
+
+// Every table of these tanks in every format: the csv and json rows are
+// the same doubles, the text rows their two-decimal forms; by percentage
+// each stick is where the fill passes its percentage, to 1e-12 of the depth.
+TEST(Cli, TablesOfTanksWithHeads)
+{
+    std::vector<Args> vessels = {
+        {"horizontal", "2", "5", "--ends", "klopper"},
+        {"vertical", "1.5", "2", "--bottom", "hemispherical", "--top", "spherical:0.3"},
+    };
+    for (const Args &t : vessels)
+        for (const char *by : {"--increment", "--step"}) {
+            Args a = {"table"};
+            a.insert(a.end(), t.begin(), t.end());
+            a.insert(a.end(), {by, std::string(by) == "--step" ? "0.1" : "2.5", "--unit", "m"});
+            SCOPED_TRACE(joined(a));
+            Args csv_args = a, json_args = a;
+            csv_args.insert(csv_args.end(), {"--format", "csv"});
+            json_args.insert(json_args.end(), {"--format", "json"});
+            Outcome text = run_args(a), csv = run_args(csv_args), js = run_args(json_args);
+            ASSERT_EQ(text.status, 0) << text.err;
+            std::string header;
+            auto rows = csv_rows(csv.out, header);
+            nlohmann::ordered_json doc = nlohmann::ordered_json::parse(js.out);
+            ASSERT_EQ(rows.size(), doc["rows"].size());
+            std::vector<std::string> lines = lines_of(text.out);
+            ASSERT_EQ(lines.size(), rows.size());
+            bool by_step = std::string(by) == "--step";
+            double depth = 0;
+            for (size_t k = 0; k < rows.size(); ++k) {
+                size_t c = 0;
+                for (auto &kv : doc["rows"][k].items())
+                    EXPECT_TRUE(same_bits(rows[k][c++], kv.value().get<double>())) << k << " " << kv.key();
+                double stick = doc["rows"][k]["stick"].get<double>(), pct = doc["rows"][k]["percent"].get<double>();
+                EXPECT_NE(lines[k].find("length = " + two(stick)), std::string::npos) << lines[k];
+                EXPECT_NE(lines[k].find(two(pct) + "%"), std::string::npos) << lines[k];
+                depth = stick;
+            }
+            if (by_step)
+                continue;
+            // The fill just below and just above each row's stick.
+            for (size_t k = 0; k + 1 < rows.size(); ++k) {
+                double stick = rows[k][1], target = rows[k][0] * 0.01;
+                char lo[64], hi[64];
+                snprintf(lo, sizeof lo, "%.17g", std::max(0.0, stick - depth * 1e-12));
+                snprintf(hi, sizeof hi, "%.17g", std::min(depth, stick + depth * 1e-12));
+                Args fl = {"fill"};
+                fl.insert(fl.end(), t.begin(), t.end());
+                fl.insert(fl.end(), {"--format", "json", "--stick"});
+                Args flo = fl, fhi = fl;
+                flo.push_back(lo);
+                fhi.push_back(hi);
+                double below = nlohmann::json::parse(run_args(flo).out)["percent"].get<double>() * 0.01;
+                double above = nlohmann::json::parse(run_args(fhi).out)["percent"].get<double>() * 0.01;
+                EXPECT_LE(below, target * (1 + 1e-15)) << k;
+                EXPECT_GE(above, target * (1 - 1e-15)) << k;
+            }
+        }
+}
+
+TEST(Cli, HeadRefusals)
+{
+    struct {
+        Args args;
+        const char *says;
+    } cases[] = {
+        {{"fill", "horizontal", "--ends", "torispherical:0.1,0.5", "--stick", "1"},
+         "--ends: 'torispherical:0.1,0.5': the knuckle radius K must be smaller than the crown radius F"},
+        {{"fill", "horizontal", "--left", "torispherical:1,0.7", "--stick", "1"}, "--left: 'torispherical:1,0.7': a knuckle"},
+        {{"fill", "vertical", "--bottom", "conical:-1", "--stick", "1"}, "--bottom: 'conical:-1': its depth must lie"},
+        {{"fill", "horizontal", "2", "--ends", "spherical:1.5", "--stick", "1"}, "no deeper than half the diameter"},
+        {{"fill", "horizontal", "--ends", "dome", "--stick", "1"}, "unknown head"},
+        {{"fill", "vertical", "--left", "flat", "--stick", "1"}, "--left: only for a horizontal tank"},
+        {{"fill", "horizontal", "--top", "flat", "--stick", "1"}, "--top: only for a vertical tank"},
+        {{"fill", "a", "--ends", "flat", "--stick", "1"}, "--ends: only for the tanks with standard heads"},
+        {{"fill", "b", "--bottom", "flat", "--stick", "1"}, "--bottom: only for a vertical tank"},
+        {{"fill", "horizontal", "--ends", "flat", "--left", "flat", "--stick", "1"}, "--left"},
+        {{"fill", "horizontal", "--stick", "1", "--ullage", "1"}, "--ullage"},
+        {{"fill", "horizontal"}, "--stick or --ullage is needed"},
+        {{"fill", "horizontal", "--ullage", "11"}, "--ullage: must lie between 0 and the depth 10, not 11"},
+        {{"fill", "horizontal", "--ullage", "-1"}, "--ullage"},
+        {{"fill", "horizontal", "--ends="}, "--ends: an empty value"},
+        {{"fill", "j", "--stick", "1"}, "unknown shape 'j'"},
+        {{"fill", "horizontal", "0", "--stick", "0"}, "Diameter: must lie between"},
+        {{"fill", "vertical", "1", "2e9", "--stick", "0"}, "Height of the shell: must lie between"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        Outcome r = run_args(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
 }
 

@@ -46,7 +46,7 @@ TEST(Capacity, TextbookFormulas)
 // menu line that starts with its letter.
 TEST(Shapes, TableRows)
 {
-    for (int k = 0; k < shape_count; ++k) {
+    for (int k = 0; k < menu_count; ++k) {
         const Shape &s = shapes[k];
         EXPECT_EQ(s.letter, 'a' + k);
         EXPECT_EQ(s.menu[0], 'A' + k);
@@ -56,7 +56,12 @@ TEST(Shapes, TableRows)
         EXPECT_GE(s.dims, 1);
         EXPECT_LE(s.dims, 3);
     }
-    EXPECT_EQ(shape_with('j'), nullptr);
+    // The shapes off the menu have no menu line and are letters beyond it.
+    for (int k = menu_count; k < shape_count; ++k) {
+        EXPECT_EQ(shapes[k].menu, nullptr);
+        EXPECT_GT(shapes[k].letter, shapes[menu_count - 1].letter);
+    }
+    EXPECT_EQ(shape_with('z'), nullptr);
 }
 
 TEST(SegArea, BottomMiddleTop)

@@ -19,3 +19,9 @@ void stick_forget();
 
 // The same search evaluating fill_fraction afresh at every step.
 double stick_plain(double lower, double upper, double target, double tolerance);
+
+// The stick length at which a fill fraction that grows with the stick
+// reaches target, by bisection of [lower, upper] until it is narrower than
+// 1e-13 of the whole: the inverse to full precision. Targets beyond the
+// ends give the ends. The tolerance is not used.
+double stick_fine(double lower, double upper, double target, double tolerance);

@@ -5,11 +5,13 @@
 #pragma once
 #include "tank.h"
 
-// A dimension as the prompts ask it, and the record field it goes to.
+// A dimension as the prompts ask it, the record field it goes to, and its
+// key where a json document names it (the tanks with standard heads).
 struct Dim {
     const char *label;
     double def;
     double Tank::*dest;
+    const char *key;
 };
 
 // A dimension that must be at least (or at most) an earlier one, compared
@@ -22,8 +24,8 @@ struct Rule {
 };
 
 struct Shape {
-    unsigned char letter;    // the record's shape and the menu key
-    const char *menu;        // the menu line
+    unsigned char letter;    // the record's shape, and for the menu's shapes their key
+    const char *menu;        // the menu line; nullptr for a shape the menu does not offer
     const char *name;        // the command-line name
     int dims;                // how many dimensions it asks, at most 3
     Dim dim[3];
@@ -32,9 +34,16 @@ struct Shape {
                              // of constant cross-section, which has no volume
     void (*derive)();        // computes the derived fields from the dimensions
     double (*fill)(double);  // fill fraction at a stick length
+    const char *ends[2];     // the names of its two heads' places; nullptr for
+                             // a shape without standard heads
+    bool fine;               // its tables invert the fill to full precision
+                             // (the menu's shapes keep the dialogue's search)
 };
 
-constexpr int shape_count = 9;
+// The menu's nine shapes come first, in menu order, then the tanks with
+// standard heads.
+constexpr int menu_count = 9;
+constexpr int shape_count = 11;
 extern const Shape shapes[shape_count];
 
 // The row of the shape with this letter, or nullptr.
@@ -50,5 +59,6 @@ constexpr double dim_max = 1000000000;
 const char *dim_fault(const Shape &s, int i, const double *v);
 
 // Starts a new tank of shape s in the record: its dimensions from v, in
-// the order of its prompts, then its derived fields.
-void set_dimensions(const Shape &s, const double *v);
+// the order of its prompts, its two heads from ends (flat where nullptr),
+// then its derived fields.
+void set_dimensions(const Shape &s, const double *v, const Head *ends = nullptr);

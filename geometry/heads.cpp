@@ -1,0 +1,348 @@
+#include "heads.h"
+
+#include "exact.h"
+#include "shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// The heads use the full-precision π: they are not the dialogue's shapes,
+// whose stored constants are part of their printed results.
+namespace {
+
+const double full_pi = 3.14159265358979323846;
+
+const HeadForm flat_form = {"flat", "", "no head: a flat plate", HeadKind::flat, 0, 0};
+
+} // namespace
+
+const HeadForm head_forms[head_form_count] = {
+    flat_form,
+    {"hemispherical", "", "half a sphere, of depth D/2", HeadKind::hemispherical, 0, 0},
+    {"ellipsoidal", "[:DEPTH]", "half an ellipsoid of revolution; depth D/4 (the 2:1 head) unless given",
+     HeadKind::ellipsoidal, 0, 0},
+    {"spherical", ":DEPTH", "a spherical cap meeting the shell at an angle, 0 < DEPTH <= D/2",
+     HeadKind::spherical, 0, 0},
+    {"conical", ":DEPTH", "a cone whose apex lies DEPTH beyond the shell", HeadKind::conical, 0, 0},
+    {"torispherical", ":F,K", "a crown of radius F x D on a knuckle of radius K x D; 0.5 <= F <= 1000, 0 < K <= 0.5, K < F",
+     HeadKind::torispherical, 0, 0},
+    {"asme-fd", "", "ASME flanged and dished: torispherical 1, 0.06", HeadKind::torispherical, 1, 0.06},
+    {"80-10", "", "torispherical 0.8, 0.1", HeadKind::torispherical, 0.8, 0.1},
+    {"80-6", "", "torispherical 0.8, 0.06", HeadKind::torispherical, 0.8, 0.06},
+    {"klopper", "", "DIN 28011 (Kloepper): torispherical 1, 0.1", HeadKind::torispherical, 1, 0.1},
+    {"korbbogen", "", "DIN 28013 (Korbbogen): torispherical 0.8, 0.154", HeadKind::torispherical, 0.8, 0.154},
+};
+
+Head flat_head()
+{
+    Head h{};
+    h.kind = HeadKind::flat;
+    h.name = flat_form.name;
+    return h;
+}
+
+namespace {
+
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return s;
+}
+
+// One number of a head's notation; nullptr, or why it is none.
+const char *read(const std::string &text, double &v)
+{
+    switch (plain_number(text, v)) {
+    case Plain::number:
+        return nullptr;
+    case Plain::empty:
+        return "a number is missing";
+    case Plain::out_of_range:
+        return "a number is out of range";
+    case Plain::not_number:
+        break;
+    }
+    return "a number is not a plain decimal number";
+}
+
+// The torispherical head's radii and depth. Its depth is written so that
+// nothing cancels when the crown is much larger than the shell.
+void torispherical(Head &h, double R)
+{
+    double D = 2 * R;
+    double Rc = h.f * D, rk = h.k * D, c0 = R - rk;
+    double across = std::sqrt((Rc - rk) * (Rc - rk) - c0 * c0);
+    h.sphere = Rc;
+    h.knuckle = rk;
+    h.depth = (2 * Rc * rk - rk * rk + c0 * c0) / (Rc + across);
+    h.junction = c0 * Rc / (Rc - rk);
+    h.rise = (Rc - h.depth) * rk / (Rc - rk);
+}
+
+} // namespace
+
+void head_setup(Head &h, double R)
+{
+    h.radius = R;
+    switch (h.kind) {
+    case HeadKind::flat:
+        h.depth = 0;
+        break;
+    case HeadKind::hemispherical:
+        h.depth = R;
+        break;
+    case HeadKind::spherical:
+        h.sphere = (R * R + h.depth * h.depth) / (2 * h.depth);
+        break;
+    case HeadKind::torispherical:
+        torispherical(h, R);
+        break;
+    default:
+        break;
+    }
+    h.volume = head_standing(h, h.depth);
+}
+
+const char *head_of(const std::string &text, double diameter, Head &h)
+{
+    std::string t = lower(text);
+    size_t colon = t.find(':');
+    std::string name = t.substr(0, colon);
+    const HeadForm *form = nullptr;
+    for (const HeadForm &f : head_forms)
+        if (name == f.name)
+            form = &f;
+    if (!form)
+        return "unknown head (see --help)";
+    bool takes = form->args[0] != '\0';
+    bool optional = form->args[0] == '[';
+    if (colon != std::string::npos && !takes)
+        return "this head takes no numbers";
+    if (colon == std::string::npos && takes && !optional)
+        return form->kind == HeadKind::torispherical ? "give F,K after a colon" : "give its depth after a colon";
+    h = flat_head();
+    h.kind = form->kind;
+    h.name = form->name;
+    h.f = form->f;
+    h.k = form->k;
+    double R = diameter * 0.5;
+    std::string args = colon == std::string::npos ? "" : t.substr(colon + 1);
+    if (form->kind == HeadKind::torispherical && takes) {
+        size_t comma = args.find(',');
+        if (comma == std::string::npos)
+            return "give F,K after a colon";
+        if (const char *why = read(args.substr(0, comma), h.f))
+            return why;
+        if (const char *why = read(args.substr(comma + 1), h.k))
+            return why;
+    } else if (form->kind != HeadKind::torispherical) {
+        h.depth = form->kind == HeadKind::ellipsoidal ? diameter * 0.25 : 0;
+        if (!args.empty() || colon != std::string::npos)
+            if (const char *why = read(args, h.depth))
+                return why;
+    }
+    if (h.kind == HeadKind::torispherical) {
+        if (!(h.k > 0))
+            return "the knuckle radius K must be greater than 0";
+        if (!(h.k < h.f))
+            return "the knuckle radius K must be smaller than the crown radius F";
+        if (!(h.k <= 0.5))
+            return "a knuckle radius K above 0.5 does not meet the shell";
+        if (!(h.f >= 0.5 && h.f <= 1000))
+            return "the crown radius F must lie between 0.5 and 1000";
+    } else if (h.kind != HeadKind::flat && h.kind != HeadKind::hemispherical) {
+        if (!(h.depth >= dim_min && h.depth <= dim_max))
+            return "its depth must lie between 0.000001 and 1000000000";
+        if (h.kind == HeadKind::spherical && !(h.depth <= R))
+            return "a spherical cap is no deeper than half the diameter";
+    }
+    head_setup(h, R);
+    return nullptr;
+}
+
+// ---- A standing tank's bottom head, in closed form ----------------------
+//
+// The volume of a solid of revolution up to z above its lowest point, π
+// times the integral of the squared radius: for the half ellipsoid of
+// depth a, π R² z² (3a − z) / (3a²); for a cap of a sphere of radius r,
+// π z² (3r − z) / 3; for the cone, π R² z³ / (3a²). The torispherical head
+// is a crown (a cap of radius Rc) above a knuckle (a torus of tube radius
+// rk about a circle of radius R − rk), whose squared radius at u below the
+// tangent line is ((R − rk) + sqrt(rk² − u²))², integrated in closed form
+// by G below. (Standard solids, as in D. Jones, "Calculating Tank Volume".)
+
+namespace {
+
+// π times the integral of ((R − rk) + sqrt(rk² − u²))² from 0 to u.
+double knuckle_integral(const Head &h, double u)
+{
+    double rk = h.knuckle, c0 = h.radius - rk;
+    double s = std::sqrt(std::max(0.0, (rk - u) * (rk + u)));
+    double q = std::min(1.0, u / rk);
+    return full_pi * ((c0 * c0 + rk * rk) * u - u * u * u / 3 + c0 * (u * s + rk * rk * std::asin(q)));
+}
+
+} // namespace
+
+double head_standing(const Head &h, double z)
+{
+    double a = h.depth, R = h.radius;
+    z = std::min(std::max(z, 0.0), a);
+    switch (h.kind) {
+    case HeadKind::flat:
+        return 0;
+    case HeadKind::hemispherical:
+    case HeadKind::ellipsoidal:
+        return full_pi * R * R * z * z * (3 * a - z) / (3 * a * a);
+    case HeadKind::spherical:
+        return full_pi * z * z * (3 * h.sphere - z) / 3;
+    case HeadKind::conical:
+        return full_pi * R * R * z * z * z / (3 * a * a);
+    case HeadKind::torispherical:
+        break;
+    }
+    double crown = a - h.rise;   // the crown's height above the lowest point
+    double Rc = h.sphere;
+    if (z <= crown)
+        return full_pi * z * z * (3 * Rc - z) / 3;
+    return full_pi * crown * crown * (3 * Rc - crown) / 3 + knuckle_integral(h, h.rise) - knuckle_integral(h, a - z);
+}
+
+// ---- A lying tank's head -------------------------------------------------
+//
+// The head is a stack of thin rings about the axis: the ring of radius ρ
+// reaches ℓ(ρ) beyond the tangent line, and the surface, e below the axis,
+// wets the arc 2ρ·acos(e / ρ) of it. So the liquid in the head is the
+// integral over ρ of ℓ(ρ) · 2ρ · acos(e / ρ): in closed form for the
+// ellipsoidal (and hemispherical) head, π a h² (3R − h) / (6R), and for the
+// conical one, a R² K / 3 with K = acos M + M³ acosh(1/M) − 2M sqrt(1 − M²),
+// M = (R − h) / R (D. Jones, "Calculating Tank Volume"; Jones's examples are
+// the tests' references). The spherical cap has Jones's closed form too,
+// but it cancels badly: to 1e-9 of the head for a cap R/100 deep, and by
+// 1e-14 of it near the bottom even for deep caps, enough to make the fill
+// fall over steps of 1e-12 of the depth. So the cap, like the
+// torispherical head, which has no closed form, is integrated: by 24-point
+// Gauss-Legendre over the rings, split where the integrand is not smooth
+// (where the surface starts to wet the rings, and where crown and knuckle
+// meet), the square root of the wetted angle taken out by a substitution
+// where the surface starts, and the rings just beyond the surface in
+// pieces growing fourfold. Against an adaptive
+// reference in long double its error stays below 1e-13 of the head's
+// volume at every level (the tests); a full head is its closed volume.
+
+namespace {
+
+// Gauss-Legendre, 24 points on [−1, 1]: the positive nodes and weights.
+const double gl[12][2] = {
+    {0.064056892862605626085, 0.127938195346752156974}, {0.191118867473616309159, 0.125837456346828296121},
+    {0.315042679696163374387, 0.121670472927803391204}, {0.433793507626045138487, 0.115505668053725601353},
+    {0.545421471388839535658, 0.107444270115965634783}, {0.648093651936975569252, 0.0976186521041138882699},
+    {0.740124191578554364244, 0.0861901615319532759172}, {0.820001985973902921954, 0.073346481411080305734},
+    {0.886415527004401034213, 0.0592985849154367807464}, {0.938274552002732758524, 0.0442774388174198061686},
+    {0.974728555971309498198, 0.0285313886289336631813}, {0.99518721999702136018, 0.0123412297999871995468},
+};
+
+template <class F> double gauss(F f, double p, double q)
+{
+    double mid = 0.5 * (p + q), half = 0.5 * (q - p), sum = 0;
+    for (const auto &n : gl)
+        sum += n[1] * (f(mid - half * n[0]) + f(mid + half * n[0]));
+    return sum * half;
+}
+
+// The angle acos(e / ρ), which the surface e below the axis wets on each
+// side of a ring of radius ρ; accurate near ρ = e.
+double wet_angle(double rho, double e)
+{
+    if (e >= rho)
+        return 0;
+    if (e <= -rho)
+        return full_pi;
+    return std::atan2(std::sqrt((rho - e) * (rho + e)), e);
+}
+
+double clamp1(double x) { return std::min(1.0, std::max(-1.0, x)); }
+
+// The liquid in the head by its rings, the surface e ≥ 0 below the axis.
+// The rings are taken by the angle on the crown's sphere, ρ = Rc sin φ,
+// where the crown reaches a − 2 Rc sin²(φ/2), and on the knuckle's circle,
+// ρ = (R − rk) + rk cos ψ, where it reaches rk sin ψ: neither has a square
+// root left, however deep the cap.
+double by_rings(const Head &h, double e)
+{
+    double R = h.radius, a = h.depth, Rc = h.sphere;
+    if (e >= R)
+        return 0;
+    bool torus = h.kind == HeadKind::torispherical;
+    double rk = torus ? h.knuckle : 0, c0 = R - rk;
+    double junction = torus ? h.junction : R;
+    auto crown = [&](double phi) {
+        double rho = Rc * std::sin(phi), half = std::sin(phi * 0.5);
+        return (a - 2 * Rc * half * half) * 2 * rho * wet_angle(rho, e) * Rc * std::cos(phi);
+    };
+    auto knuckle = [&](double psi) {
+        double rho = c0 + rk * std::cos(psi), reach = rk * std::sin(psi);
+        return reach * 2 * rho * wet_angle(rho, e) * reach;
+    };
+    // Below 1e-14 R the rings the surface misses hold nothing that shows.
+    double lo = e < R * 1e-14 ? 0 : e;
+    std::vector<double> at = {lo, R};
+    if (lo > 0)
+        for (double x = 4 * lo; x < R; x *= 4)
+            at.push_back(x);
+    if (junction > lo && junction < R)
+        at.push_back(junction);
+    std::sort(at.begin(), at.end());
+    double sum = 0;
+    for (size_t i = 0; i + 1 < at.size(); ++i) {
+        double p = at[i], q = at[i + 1];
+        bool wet_start = lo > 0 && p == lo;   // where acos(e / ρ) has a square root
+        if (q <= junction) {
+            double fp = std::asin(clamp1(p / Rc)), fq = std::asin(clamp1(q / Rc));
+            sum += wet_start ? gauss([&](double u) { return crown(fp + u * u) * 2 * u; }, 0, std::sqrt(fq - fp))
+                             : gauss(crown, fp, fq);
+        } else {
+            double gp = std::acos(clamp1((p - c0) / rk)), gq = std::acos(clamp1((q - c0) / rk));
+            sum += wet_start ? gauss([&](double u) { return knuckle(gp - u * u) * 2 * u; }, 0, std::sqrt(gp - gq))
+                             : gauss(knuckle, gq, gp);
+        }
+    }
+    return sum;
+}
+
+double cone_lying(const Head &h, double level)
+{
+    double R = h.radius, a = h.depth;
+    double M = std::min(1.0, std::max(0.0, (R - level) / R));
+    if (M == 0)
+        return full_pi * a * R * R / 6;
+    double s = std::sqrt((1 - M) * (1 + M));
+    double K = std::acos(M) + M * M * M * std::log((1 + s) / M) - 2 * M * s;
+    return a * R * R * K / 3;
+}
+
+} // namespace
+
+double head_lying(const Head &h, double level)
+{
+    double R = h.radius, a = h.depth;
+    level = std::min(std::max(level, 0.0), 2 * R);
+    if (level > R)   // the empty part above is the mirror of a lower surface
+        return h.volume - head_lying(h, 2 * R - level);
+    switch (h.kind) {
+    case HeadKind::flat:
+        return 0;
+    case HeadKind::hemispherical:
+    case HeadKind::ellipsoidal:
+        return full_pi * a * level * level * (3 * R - level) / (6 * R);
+    case HeadKind::conical:
+        return cone_lying(h, level);
+    case HeadKind::spherical:
+    case HeadKind::torispherical:
+        break;
+    }
+    return by_rings(h, R - level);
+}
