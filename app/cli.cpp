@@ -9,6 +9,7 @@
 #include "stick.h"
 #include "table.h"
 #include "tank.h"
+#include "typed.h"
 
 #include <CLI/CLI.hpp>
 
@@ -36,41 +37,11 @@ struct Args {
     std::string ends, end[2][2];   // --ends; --left, --right; --bottom, --top
 };
 
-const long most_rows = 1000000;
-const size_t shown_most = 60;
-
-std::string lower(std::string s)
+// A refusal of what was typed, in the command line's words: an option's
+// place is the option.
+[[noreturn]] void refuse_typed(const Refusal &r)
 {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return s;
-}
-
-bool printable(char c) { return c >= 0x20 && c < 0x7f; }
-
-// An argument as a refusal shows it: control and other characters
-// escaped, and no longer than shown_most characters of it.
-std::string shown(const std::string &s)
-{
-    std::string r;
-    for (size_t i = 0; i < s.size() && i < shown_most; ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char x[8];
-        if (c == '\n')
-            r += "\\n";
-        else if (c == '\t')
-            r += "\\t";
-        else if (c == '\r')
-            r += "\\r";
-        else if (printable(static_cast<char>(c)))
-            r += static_cast<char>(c);
-        else {
-            snprintf(x, sizeof x, "\\x%02x", c);
-            r += x;
-        }
-    }
-    return s.size() > shown_most ? r + "..." : r;
+    throw Bad{r.place.empty() ? r.why : "--" + r.place + ": " + r.why};
 }
 
 std::string text(double v)
@@ -80,90 +51,41 @@ std::string text(double v)
     return s;
 }
 
-// A plain decimal number (see plain_number), refused by name otherwise.
-double number(const std::string &what, const std::string &s)
-{
-    double v = 0;
-    switch (plain_number(s, v)) {
-    case Plain::number:
-        return v;
-    case Plain::empty:
-        throw Bad{what + ": an empty value"};
-    case Plain::out_of_range:
-        throw Bad{what + ": '" + shown(s) + "' is out of range"};
-    case Plain::not_number:
-        break;
-    }
-    throw Bad{what + ": '" + shown(s) + "' is not a number"};
-}
+bool printable(char c) { return c >= 0x20 && c < 0x7f; }
 
-// A shape by its menu letter or its name, in any case.
-const Shape &shape_named(const std::string &typed)
+const Shape &shape_of(const std::string &typed)
 {
-    std::string s = lower(typed);
-    for (const Shape &k : shapes)
-        if ((k.menu && s.size() == 1 && s[0] == k.letter) || s == k.name)
-            return k;
+    if (const Shape *s = shape_named(typed))
+        return *s;
     throw Bad{"SHAPE: unknown shape '" + shown(typed) + "' (a to i, or a name from --help)"};
 }
 
-// The places of the heads: the option that names both, then those of each
-// shape with heads (left and right, bottom and top).
+// The shapes with standard heads: the first lies, the second stands.
 const int head_shapes[2] = {menu_count, menu_count + 1};
 
-// The heads the options give a shape with standard heads, for a shell of
-// diameter D; nullptr for a shape without them, which must have none.
-const Head *heads_of(const Shape &s, const Args &a, double D, Head (&heads)[2])
+// The tank the arguments describe, set up in the tank record. A head's
+// option belongs to one shape of the two that have heads.
+void make_tank(const Shape &s, const Args &a)
 {
+    Typed t{a.dims, a.ends, {}};
     for (int k = 0; k < 2; ++k)
         for (int i = 0; i < 2; ++i) {
             const Shape &other = shapes[head_shapes[k]];
-            if (!a.end[k][i].empty() && &other != &s)
+            if (a.end[k][i].empty())
+                continue;
+            if (&other != &s)
                 throw Bad{std::string("--") + other.ends[i] + ": only for a " + other.name + " tank"};
+            t.end[i] = a.end[k][i];
         }
-    if (!s.ends[0]) {
-        if (!a.ends.empty())
-            throw Bad{"--ends: only for the tanks with standard heads (horizontal, vertical)"};
-        return nullptr;
-    }
-    const std::string *given = a.end[&s == &shapes[head_shapes[0]] ? 0 : 1];
-    for (int i = 0; i < 2; ++i) {
-        std::string option = std::string("--") + (a.ends.empty() ? s.ends[i] : "ends");
-        const std::string &text = a.ends.empty() ? given[i] : a.ends;
-        heads[i] = flat_head();
-        if (text.empty())
-            continue;
-        if (const char *why = head_of(text, D, heads[i]))
-            throw Bad{option + ": '" + shown(text) + "': " + why};
-    }
-    return heads;
-}
-
-// The tank the arguments describe, set up in the tank record: typed
-// dimensions, then the defaults of the ones left out, each by the same
-// rules as the dialogue's prompts; then its heads, if it has them.
-void make_tank(const Shape &s, const Args &a)
-{
-    const std::vector<std::string> &dims = a.dims;
-    if (dims.size() > static_cast<size_t>(s.dims))
-        throw Bad{"too many dimensions: a " + std::string(s.name) + " has " + std::to_string(s.dims)};
-    double v[3] = {0, 0, 0};
-    for (size_t i = 0; i < static_cast<size_t>(s.dims); ++i) {
-        bool typed = i < dims.size();
-        const char *label = s.dim[i].label;
-        v[i] = typed ? number(label, dims[i]) : s.dim[i].def;
-        if (const char *why = dim_fault(s, static_cast<int>(i), v))
-            throw Bad{std::string(label) + ": " + why + (typed ? ", not " + shown(dims[i]) : " (its default)")};
-    }
-    Head heads[2];
-    set_dimensions(s, v, heads_of(s, a, v[0], heads));
+    if (Refusal r = typed_tank(s, t))
+        refuse_typed(r);
 }
 
 // The format, unit and volumes that the options ask for.
 Output output_of(const Args &a, const Shape &s)
 {
     Output o{&s, Format::text, {s.solid ? tank.capacity : 0, nullptr}, con_out()};
-    std::string f = lower(a.format);
+    std::string f = lowered(a.format);
     if (f == "csv")
         o.format = Format::csv;
     else if (f == "json")
@@ -171,73 +93,41 @@ Output output_of(const Args &a, const Shape &s)
     else if (f != "text")
         throw Bad{"--format: unknown format '" + shown(a.format) + "' (text, csv or json)"};
     if (!a.length.empty()) {
-        if (s.solid)
-            throw Bad{"--length: only for the tanks of constant cross-section (a, c, d, e)"};
-        double length = number("--length", a.length);
-        if (!(length >= dim_min && length <= dim_max))
-            throw Bad{"--length: must lie between 0.000001 and 1000000000, not " + shown(a.length)};
+        double length = 0;
+        if (Refusal r = typed_length(s, a.length, length))
+            refuse_typed(r);
         o.volumes.capacity = tank.area * length;
     }
-    if (!a.unit.empty()) {
-        for (const Unit &u : units)
-            if (lower(a.unit) == u.name)
-                o.volumes.unit = &u;
-        if (!o.volumes.unit)
-            throw Bad{"--unit: unknown unit '" + shown(a.unit) + "' (mm, cm, m, in or ft)"};
-    }
+    if (!a.unit.empty() && !(o.volumes.unit = unit_named(a.unit)))
+        throw Bad{"--unit: unknown unit '" + shown(a.unit) + "' (mm, cm, m, in or ft)"};
     return o;
 }
 
 const char *const no_finite = "the tank gives results that are not finite numbers";
 
-// The stick of a fill: as given, or the depth less the ullage.
-double stick_of(const Args &a)
-{
-    if (a.ullage.empty()) {
-        double stick = number("--stick", a.stick);
-        if (!(stick >= 0 && stick <= tank.depth))
-            throw Bad{"--stick: must lie between 0 and the depth " + text(tank.depth) + ", not " + shown(a.stick)};
-        return stick;
-    }
-    double ullage = number("--ullage", a.ullage);
-    if (!(ullage >= 0 && ullage <= tank.depth))
-        throw Bad{"--ullage: must lie between 0 and the depth " + text(tank.depth) + ", not " + shown(a.ullage)};
-    return tank.depth - ullage;
-}
-
 void run_fill(const Args &a)
 {
-    const Shape &s = shape_named(a.shape);
+    const Shape &s = shape_of(a.shape);
     make_tank(s, a);
     Output o = output_of(a, s);
-    double stick = stick_of(a);
+    double stick = 0;
+    if (Refusal r = typed_reading(a.stick, a.ullage, stick))
+        refuse_typed(r);
     double f = fill_fraction(stick);
     if (!finite_fill(o, stick, f))
         throw Bad{no_finite};
     write_fill(o, stick, f);
 }
 
-// Stick lengths in text show the step's own decimals, at least two.
-int decimals_of(const Step &step)
-{
-    int d = -step.exponent;
-    return d < 2 ? 2 : d > 20 ? 20 : d;
-}
-
 void run_steps(const Args &a, const Output &o)
 {
     Step step;
-    if (!(number("--step", a.step) > 0) || !step_of(a.step, step))
-        throw Bad{"--step: must be greater than 0, not " + shown(a.step)};
-    if (step.digits.size() > step_digits)
-        throw Bad{"--step: more than " + std::to_string(step_digits) + " significant digits"};
-    long rows = chart_size(step);
-    if (rows < 0 || rows > most_rows)
-        throw Bad{"--step: " + shown(a.step) + " gives more than " + std::to_string(most_rows) + " rows"};
+    if (std::string why = step_refusal(a.step, step); !why.empty())
+        throw Bad{"--step: " + why};
     std::vector<Point> points = chart(step);
     if (!finite_rows(o, points))
         throw Bad{no_finite};
-    write_points(o, points, decimals_of(step));
+    write_points(o, points, step_decimals(step));
 }
 
 bool keep_mark(void *marks, double pct, double stick)
@@ -248,16 +138,16 @@ bool keep_mark(void *marks, double pct, double stick)
 
 void run_table(const Args &a, bool by_step)
 {
-    const Shape &s = shape_named(a.shape);
+    const Shape &s = shape_of(a.shape);
     make_tank(s, a);
     Output o = output_of(a, s);
     if (by_step) {
         run_steps(a, o);
         return;
     }
-    double inc = a.increment.empty() ? 10 : number("--increment", a.increment);
-    if (!(inc >= 0.01 && inc <= 100))
-        throw Bad{"--increment: must lie between 0.01 and 100, not " + shown(a.increment)};
+    double inc = 10;
+    if (std::string why = increment_refusal(a.increment, inc); !why.empty())
+        throw Bad{"--increment: " + why};
     std::vector<Mark> marks;
     table(inc, s.fine ? stick_fine : stick_for, keep_mark, &marks);
     for (const Mark &m : marks)

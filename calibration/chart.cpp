@@ -1,5 +1,6 @@
 #include "chart.h"
 
+#include "exact.h"
 #include "tank.h"
 
 #include <cmath>
@@ -90,6 +91,36 @@ long chart_size(const Step &step)
     while (below(step, unit, k))
         ++k;
     return k + 1;
+}
+
+std::string step_refusal(const std::string &typed, Step &step)
+{
+    double v = 0;
+    if (std::string why = read_plain(typed, v); !why.empty())
+        return why;
+    if (!(v > 0) || !step_of(typed, step))
+        return "must be greater than 0, not " + shown(typed);
+    if (step.digits.size() > step_digits)
+        return "more than " + std::to_string(step_digits) + " significant digits";
+    long rows = chart_size(step);
+    if (rows < 0 || rows > chart_most)
+        return shown(typed) + " gives more than " + std::to_string(chart_most) + " rows";
+    return "";
+}
+
+int step_decimals(const Step &step)
+{
+    int d = -step.exponent;
+    return d < 2 ? 2 : d > 20 ? 20 : d;
+}
+
+const Unit *unit_named(const std::string &typed)
+{
+    std::string name = lowered(typed);
+    for (const Unit &u : units)
+        if (name == u.name)
+            return &u;
+    return nullptr;
 }
 
 std::vector<Point> chart(const Step &step)

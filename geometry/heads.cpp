@@ -44,30 +44,6 @@ Head flat_head()
 
 namespace {
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return s;
-}
-
-// One number of a head's notation; nullptr, or why it is none.
-const char *read(const std::string &text, double &v)
-{
-    switch (plain_number(text, v)) {
-    case Plain::number:
-        return nullptr;
-    case Plain::empty:
-        return "a number is missing";
-    case Plain::out_of_range:
-        return "a number is out of range";
-    case Plain::not_number:
-        break;
-    }
-    return "a number is not a plain decimal number";
-}
-
 // The torispherical head's radii and depth. Its depth is written so that
 // nothing cancels when the crown is much larger than the shell.
 void torispherical(Head &h, double R)
@@ -106,17 +82,21 @@ void head_setup(Head &h, double R)
     h.volume = head_standing(h, h.depth);
 }
 
-const char *head_of(const std::string &text, double diameter, Head &h)
+std::string head_of(const std::string &text, double diameter, Head &h)
 {
-    std::string t = lower(text);
+    std::string t = lowered(text);
     size_t colon = t.find(':');
     std::string name = t.substr(0, colon);
     const HeadForm *form = nullptr;
     for (const HeadForm &f : head_forms)
         if (name == f.name)
             form = &f;
-    if (!form)
-        return "unknown head (see --help)";
+    if (!form) {
+        std::string known;
+        for (const HeadForm &f : head_forms)
+            known += (known.empty() ? "" : ", ") + std::string(f.name);
+        return "unknown head (" + known + ")";
+    }
     bool takes = form->args[0] != '\0';
     bool optional = form->args[0] == '[';
     if (colon != std::string::npos && !takes)
@@ -134,15 +114,15 @@ const char *head_of(const std::string &text, double diameter, Head &h)
         size_t comma = args.find(',');
         if (comma == std::string::npos)
             return "give F,K after a colon";
-        if (const char *why = read(args.substr(0, comma), h.f))
-            return why;
-        if (const char *why = read(args.substr(comma + 1), h.k))
-            return why;
+        if (std::string why = read_plain(args.substr(0, comma), h.f); !why.empty())
+            return "F: " + why;
+        if (std::string why = read_plain(args.substr(comma + 1), h.k); !why.empty())
+            return "K: " + why;
     } else if (form->kind != HeadKind::torispherical) {
         h.depth = form->kind == HeadKind::ellipsoidal ? diameter * 0.25 : 0;
-        if (!args.empty() || colon != std::string::npos)
-            if (const char *why = read(args, h.depth))
-                return why;
+        if (colon != std::string::npos)
+            if (std::string why = read_plain(args, h.depth); !why.empty())
+                return "its depth: " + why;
     }
     if (h.kind == HeadKind::torispherical) {
         if (!(h.k > 0))
@@ -160,7 +140,7 @@ const char *head_of(const std::string &text, double diameter, Head &h)
             return "a spherical cap is no deeper than half the diameter";
     }
     head_setup(h, R);
-    return nullptr;
+    return "";
 }
 
 // ---- A standing tank's bottom head, in closed form ----------------------

@@ -29,8 +29,8 @@ void vessel(const char *shape, double D, double L, const std::string &first, con
     Head h[2];
     for (int i = 0; i < 2; ++i) {
         const std::string &text = i == 0 || second.empty() ? first : second;
-        const char *why = head_of(text, D, h[i]);
-        ASSERT_EQ(why, nullptr) << text << ": " << why;
+        std::string why = head_of(text, D, h[i]);
+        ASSERT_EQ(why, "") << text;
     }
     double v[2] = {D, L};
     set_dimensions(*s, v, h);
@@ -79,7 +79,7 @@ TEST(Heads, WholeHeads)
     for (auto &c : cases) {
         SCOPED_TRACE(c.head);
         Head h;
-        ASSERT_EQ(head_of(c.head, 2 * R, h), nullptr);
+        ASSERT_EQ(head_of(c.head, 2 * R, h), "");
         EXPECT_NEAR(h.volume, c.volume, c.volume * 1e-15);
         EXPECT_NEAR(head_lying(h, 2 * R), c.volume, c.volume * 1e-15);
     }
@@ -92,12 +92,12 @@ TEST(Heads, TorisphericalDepth)
     for (const char *form : {"asme-fd", "80-10", "80-6", "klopper", "korbbogen", "torispherical:3,0.02"}) {
         SCOPED_TRACE(form);
         Head h;
-        ASSERT_EQ(head_of(form, 2, h), nullptr);
+        ASSERT_EQ(head_of(form, 2, h), "");
         double R = 1, Rc = h.f * 2, rk = h.k * 2;
         EXPECT_NEAR((R - rk) * (R - rk) + (Rc - h.depth) * (Rc - h.depth), (Rc - rk) * (Rc - rk), 1e-14);
     }
     Head h;
-    ASSERT_EQ(head_of("asme-fd", 108, h), nullptr);
+    ASSERT_EQ(head_of("asme-fd", 108, h), "");
     EXPECT_NEAR(h.depth, 18.2884622804848, 1e-12);   // Jones's example head
 }
 
@@ -204,7 +204,7 @@ TEST(Heads, QuadratureError)
     };
     for (auto &c : cases) {
         Head h;
-        ASSERT_EQ(head_of(c.head, 2, h), nullptr);
+        ASSERT_EQ(head_of(c.head, 2, h), "");
         for (double level : {0.0, 1e-9, 1e-4, 0.01, 0.1, 0.3, 0.6, 0.9, 0.99, 0.999999, 1.0, 1.000001, 1.2, 1.7,
                              1.99, 1.9999, 2.0}) {
             SCOPED_TRACE(std::string(c.head) + " at " + std::to_string(level));
@@ -223,8 +223,8 @@ TEST(Heads, Limits)
     const double D = 2;
     auto same = [&](const char *a, const char *b, double tol) {
         Head x, y;
-        ASSERT_EQ(head_of(a, D, x), nullptr);
-        ASSERT_EQ(head_of(b, D, y), nullptr);
+        ASSERT_EQ(head_of(a, D, x), "");
+        ASSERT_EQ(head_of(b, D, y), "");
         for (double level = 0; level <= D; level += D / 64) {
             EXPECT_NEAR(head_lying(x, level), head_lying(y, level), tol) << a << " / " << b << " at " << level;
             EXPECT_NEAR(head_standing(x, level * x.depth / D), head_standing(y, level * y.depth / D), tol)
@@ -342,22 +342,21 @@ TEST(Heads, Refusals)
         {"torispherical:1", "F,K"},                          {"torispherical", "F,K"},
         {"conical:-1", "depth must lie"},                    {"conical:0", "depth must lie"},
         {"conical", "depth after a colon"},                  {"spherical:1.5", "no deeper than half"},
-        {"ellipsoidal:", "missing"},                         {"ellipsoidal:abc", "plain decimal"},
-        {"ellipsoidal:1e999", "out of range"},               {"flat:1", "takes no numbers"},
+        {"ellipsoidal:", "its depth: an empty value"},       {"ellipsoidal:abc", "its depth: 'abc' is not a number"},
+        {"ellipsoidal:1e999", "its depth: '1e999' is out of range"}, {"torispherical:1,x", "K: 'x' is not a number"},               {"flat:1", "takes no numbers"},
         {"asme-fd:1", "takes no numbers"},                   {"dome", "unknown head"},
-        {"", "unknown head"},
+        {"", "unknown head (flat, hemispherical, ellipsoidal, spherical, conical, torispherical, asme-fd,"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.text);
         Head h;
-        const char *why = head_of(c.text, 2, h);
-        ASSERT_NE(why, nullptr);
-        EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+        std::string why = head_of(c.text, 2, h);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
     }
     Head h;
-    EXPECT_EQ(head_of("Ellipsoidal", 2, h), nullptr);   // any case
+    EXPECT_EQ(head_of("Ellipsoidal", 2, h), "");   // any case
     EXPECT_EQ(h.depth, 0.5);                            // the 2:1 head
-    EXPECT_EQ(head_of("KLOPPER", 2, h), nullptr);
+    EXPECT_EQ(head_of("KLOPPER", 2, h), "");
 }
 
 // Percentage tables of these tanks invert to full precision: the fill

@@ -54,3 +54,48 @@ Plain plain_number(const std::string &text, double &v)
     v = d;
     return Plain::number;
 }
+
+std::string read_plain(const std::string &text, double &v)
+{
+    switch (plain_number(text, v)) {
+    case Plain::number:
+        return "";
+    case Plain::empty:
+        return "an empty value";
+    case Plain::out_of_range:
+        return "'" + shown(text) + "' is out of range";
+    case Plain::not_number:
+        break;
+    }
+    return "'" + shown(text) + "' is not a number";
+}
+
+std::string shown(const std::string &text)
+{
+    std::string r;
+    for (size_t i = 0; i < text.size() && i < shown_most; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            r += "\\n";
+        } else if (c == '\t') {
+            r += "\\t";
+        } else if (c == '\r') {
+            r += "\\r";
+        } else if (c >= 0x20 && c < 0x7f) {
+            r += static_cast<char>(c);
+        } else {
+            char x[8];
+            snprintf(x, sizeof x, "\\x%02x", c);
+            r += x;
+        }
+    }
+    return text.size() > shown_most ? r + "..." : r;
+}
+
+std::string lowered(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return text;
+}

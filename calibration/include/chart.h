@@ -31,6 +31,17 @@ double step_at(const Step &step, long k);
 // makes them; counted without evaluating the tank.
 long chart_size(const Step &step);
 
+// The most rows a chart may have, the row at the depth included.
+constexpr long chart_most = 1000000;
+
+// A step as typed for the tank in the record: "" when it is a number
+// greater than 0 of at most step_digits digits whose chart has at most
+// chart_most rows, else why not.
+std::string step_refusal(const std::string &typed, Step &step);
+
+// Decimals that show every multiple of the step as written, at least two.
+int step_decimals(const Step &step);
+
 // The dip chart: a point at each multiple of the step below the depth,
 // except one that lies within a millionth of the step below it, then one
 // at the depth.
@@ -45,6 +56,9 @@ struct Unit {
 };
 constexpr int unit_count = 5;
 extern const Unit units[unit_count];
+
+// The unit of this name, in any case; nullptr for none.
+const Unit *unit_named(const std::string &typed);
 
 // What a row can show. The volumes are known when the tank has a
 // capacity, litres and US gallons when its unit gives them.

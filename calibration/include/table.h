@@ -1,5 +1,6 @@
 // The calibration table: one row per running percentage, then the full tank.
 #pragma once
+#include <string>
 
 // Solver for one row: lower bound, upper bound, target fraction, tolerance.
 using solver = double (*)(double, double, double, double);
@@ -12,3 +13,11 @@ using row_sink = bool (*)(void *ctx, double pct, double stick);
 // repeated addition while not above 100 − inc, each solved on its own over
 // 0 to depth; then the row for 100 at depth. False when a row stopped it.
 bool table(double inc, solver solve, row_sink row, void *ctx);
+
+// The increments a table takes: finer ones would only make it endless,
+// since the rows show two decimals.
+constexpr double increment_min = 0.01, increment_max = 100;
+
+// An increment as typed ("" for the default, 10): "" when it is a number
+// in that range, else why not.
+std::string increment_refusal(const std::string &typed, double &inc);

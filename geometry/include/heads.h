@@ -36,8 +36,8 @@ extern const HeadForm head_forms[head_form_count];
 // Reads a head as written ("flat", "ellipsoidal", "ellipsoidal:0.5",
 // "spherical:0.3", "conical:0.4", "torispherical:1,0.1", "asme-fd" and the
 // other named forms; in any case) for a shell of this diameter, and sets
-// it up. nullptr, or what makes it no head.
-const char *head_of(const std::string &text, double diameter, Head &h);
+// it up. "", or what makes it no head.
+std::string head_of(const std::string &text, double diameter, Head &h);
 
 // The flat head, which is none.
 Head flat_head();

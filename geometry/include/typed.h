@@ -1,0 +1,40 @@
+// Tanks as a person types them, in words and plain decimal numbers, by the
+// same rules wherever they are typed: each refusal names what it refuses.
+#pragma once
+#include "shapes.h"
+
+#include <string>
+#include <vector>
+
+// A refusal: the place of what was refused ("" for a dimension, whose label
+// starts the reason; else "stick", "left", "ends" and so on) and why.
+struct Refusal {
+    std::string place, why;
+    explicit operator bool() const { return !why.empty(); }
+};
+
+// The shape with this menu letter or this name, in any case; nullptr for
+// none.
+const Shape *shape_named(const std::string &typed);
+
+// A tank as typed: its dimensions in order, the ones left out taking their
+// defaults, and for a shape with standard heads either one head for both
+// ends or one for each place (an empty text: flat).
+struct Typed {
+    std::vector<std::string> dims;
+    std::string ends;
+    std::string end[2];
+};
+
+// Sets up the tank of shape s in the record from what was typed, each
+// dimension by the dialogue's rules and each head by its notation.
+Refusal typed_tank(const Shape &s, const Typed &t);
+
+// The stick length of a reading of the tank in the record, typed as the
+// stick or, when that is empty, as the ullage down from the top: 0 to the
+// depth either way.
+Refusal typed_reading(const std::string &stick, const std::string &ullage, double &at);
+
+// The length along the axis of a tank of constant cross-section, which
+// gives it a volume: the dimensions' range; no other shape takes one.
+Refusal typed_length(const Shape &s, const std::string &text, double &length);
