@@ -7,13 +7,34 @@
 #include <cstdlib>
 #include <cstring>
 
-// to_chars in scientific form gives the shortest digits and their
-// exponent; they are then laid out as a JSON writer does.
-std::string exact(double v)
+namespace {
+
+// The shortest digits that read back as v, in scientific form: from
+// to_chars where the C++ library has it for doubles; else (emscripten's
+// older libc++) the fewest printf digits that read back, which are the
+// same but, rarely, next to a power of two, where they can be one longer.
+std::string scientific(double v)
 {
     char buf[64];
+#if defined(__cpp_lib_to_chars) || (defined(_GLIBCXX_RELEASE) && _GLIBCXX_RELEASE >= 11)
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string s(buf, r.ptr);
+    return std::string(buf, r.ptr);
+#else
+    for (int p = 0; p < 17; ++p) {
+        snprintf(buf, sizeof buf, "%.*e", p, v);
+        if (strtod(buf, nullptr) == v)
+            break;
+    }
+    return buf;
+#endif
+}
+
+} // namespace
+
+// The shortest digits and their exponent, laid out as a JSON writer does.
+std::string exact(double v)
+{
+    std::string s = scientific(v);
     std::string sign;
     if (s[0] == '-') {
         sign = "-";

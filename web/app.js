@@ -1,0 +1,292 @@
+// The page: reads the form, asks the core, and draws what it answers.
+// Every number shown comes from the core (core.js, the C++ geometry and
+// calibration in WebAssembly); this script only arranges them.
+'use strict';
+
+(async function main() {
+  const core = await createCore();
+  const ask = (request) =>
+    JSON.parse(core.UTF8ToString(core.ccall('dipstick_answer', 'number', ['string'], [JSON.stringify(request)])));
+  const catalogue = JSON.parse(core.UTF8ToString(core.ccall('dipstick_catalogue', 'number', [], [])));
+
+  const $ = (id) => document.getElementById(id);
+  const make = (tag, props = {}, ...children) => {
+    const e = document.createElement(tag);
+    Object.assign(e, props);
+    e.append(...children);
+    return e;
+  };
+  const svg = (tag, attrs = {}) => {
+    const e = document.createElementNS('http://www.w3.org/2000/svg', tag);
+    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+    return e;
+  };
+
+  // ---- The form -------------------------------------------------------
+
+  for (const s of catalogue.shapes) {
+    const text = s.menu || `${s.name} tank: a shell with standard heads`;
+    $('shape').append(make('option', { value: s.name, textContent: text }));
+  }
+  for (const u of catalogue.units) $('unit').append(make('option', { value: u.name, textContent: u.name }));
+  for (const h of catalogue.heads)
+    $('head-forms').append(make('option', { value: h.name, textContent: `${h.name}${h.args}: ${h.about}` }));
+
+  const shapeOf = (typed) => {
+    const t = String(typed || '').toLowerCase();
+    return catalogue.shapes.find((s) => s.name === t || (s.letter && s.letter === t)) || catalogue.shapes[0];
+  };
+  const current = () => shapeOf($('shape').value);
+
+  // The dimension boxes and head boxes of the chosen shape, with their
+  // defaults.
+  function layout(shape, dims = [], heads = {}) {
+    $('dims').replaceChildren(
+      ...shape.dims.map((d, i) =>
+        make('label', { className: 'row' }, d.label,
+          make('input', { id: `dim${i}`, inputMode: 'decimal', value: dims[i] !== undefined ? dims[i] : String(d.default) }))));
+    $('heads').replaceChildren(
+      ...shape.ends.map((place) =>
+        make('label', { className: 'row' }, `${place[0].toUpperCase()}${place.slice(1)} head`,
+          make('input', { id: `head-${place}`, value: heads[place] || heads.ends || '', placeholder: 'flat' }))));
+    for (const place of shape.ends) $(`head-${place}`).setAttribute('list', 'head-forms');
+    $('length-row').hidden = shape.solid;
+  }
+
+  const by = () => document.querySelector('input[name="by"]:checked').value;
+  const from = () => document.querySelector('input[name="from"]:checked').value;
+
+  // What was typed, in the command line's words: the request for the core
+  // and the page's address alike.
+  function typed() {
+    const shape = current();
+    const r = { shape: shape.name, dims: shape.dims.map((_, i) => $(`dim${i}`).value.trim()) };
+    const heads = shape.ends.map((p) => $(`head-${p}`).value.trim());
+    if (heads.length && heads[0] === heads[1]) {
+      if (heads[0]) r.ends = heads[0];
+    } else {
+      shape.ends.forEach((p, i) => { if (heads[i]) r[p] = heads[i]; });
+    }
+    if (!shape.solid && $('length').value.trim()) r.length = $('length').value.trim();
+    if ($('unit').value) r.unit = $('unit').value;
+    if ($('reading').value.trim()) r[from()] = $('reading').value.trim();
+    r[by()] = $(by()).value.trim();
+    return r;
+  }
+
+  function address(r) {
+    const q = new URLSearchParams();
+    for (const [k, v] of Object.entries(r)) q.set(k, Array.isArray(v) ? v.join(',') : v);
+    return `?${q.toString().replace(/%2C/g, ',').replace(/%3A/g, ':')}`;
+  }
+
+  // The form from an address such as ?shape=i&dims=100,1000,800&stick=37.5
+  function restore(q) {
+    const shape = shapeOf(q.get('shape'));
+    $('shape').value = shape.name;
+    const heads = {};
+    for (const k of ['ends', 'left', 'right', 'bottom', 'top']) if (q.has(k)) heads[k] = q.get(k);
+    layout(shape, q.has('dims') ? q.get('dims').split(',') : [], heads);
+    if (q.has('length')) $('length').value = q.get('length');
+    if (q.has('unit')) $('unit').value = q.get('unit').toLowerCase();
+    const reading = q.has('ullage') ? 'ullage' : 'stick';
+    document.querySelector(`input[name="from"][value="${reading}"]`).checked = true;
+    $('reading').value = q.get(reading) || '';
+    const table = q.has('step') ? 'step' : 'increment';
+    document.querySelector(`input[name="by"][value="${table}"]`).checked = true;
+    if (q.has(table)) $(table).value = q.get(table);
+  }
+
+  // ---- What the core answers ------------------------------------------
+
+  const cubic = (unit) => (unit ? `${unit}³` : 'cubic units');
+
+  function showFill(a) {
+    const f = a.fill, t = f.texts, unit = a.tank.unit;
+    const box = $('fill');
+    box.dataset.percent = String(f.percent);
+    box.dataset.stick = String(f.stick);
+    for (const k of ['volume', 'litres', 'us_gallons']) {
+      const key = k === 'us_gallons' ? 'usGallons' : k;
+      if (f[k] !== undefined) box.dataset[key] = String(f[k]);
+      else delete box.dataset[key];
+    }
+    $('percent').textContent = `${t.percent} %`;
+    const amounts = (x) =>
+      [x.volume && `${x.volume} ${cubic(unit)}`, x.litres && `${x.litres} litres`, x.us_gallons && `${x.us_gallons} US gallons`]
+        .filter(Boolean).join(' · ');
+    const at = f.default ? `at the default reading ${t.stick}` : `at a stick of ${t.stick}`;
+    if (t.volume) {
+      $('amounts').textContent = `${amounts(t)}, ${at}`;
+      $('space').textContent = `Space left: ${t.space_percent} %, ${amounts(t.space)}`;
+    } else {
+      $('amounts').textContent = `${at}${current().solid ? '' : '; give the length along the axis for volumes'}`;
+      $('space').textContent = `Space left: ${t.space_percent} %`;
+    }
+    $('reading').placeholder = f.default ? t.stick : '';
+  }
+
+  // Fill against stick length, the reading marked.
+  function showPlot(a) {
+    const plot = $('plot');
+    plot.replaceChildren();
+    const W = 420, H = 260, L = 44, R = 12, T = 10, B = 34;
+    const depth = a.tank.depth;
+    const x = (s) => L + (s / depth) * (W - L - R), y = (p) => T + (1 - p / 100) * (H - T - B);
+    for (const p of [0, 25, 50, 75, 100]) {
+      plot.append(svg('line', { class: 'grid', x1: L, x2: W - R, y1: y(p), y2: y(p) }));
+      const label = svg('text', { x: L - 6, y: y(p) + 4, 'text-anchor': 'end' });
+      label.textContent = `${p} %`;
+      plot.append(label);
+    }
+    plot.append(svg('line', { class: 'axis', x1: L, x2: W - R, y1: y(0), y2: y(0) }));
+    plot.append(svg('line', { class: 'axis', x1: L, x2: L, y1: y(0), y2: y(100) }));
+    const ends = [[0, 'start', '0'], [depth, 'end', a.tank.depth_text]];
+    for (const [s, anchor, text] of ends) {
+      const label = svg('text', { x: x(s), y: H - B + 16, 'text-anchor': anchor });
+      label.textContent = text;
+      plot.append(label);
+    }
+    const caption = svg('text', { x: (L + W - R) / 2, y: H - 4, 'text-anchor': 'middle' });
+    caption.textContent = 'wetted stick length';
+    plot.append(caption);
+    plot.append(svg('polyline', { class: 'curve', points: a.plot.map(([s, p]) => `${x(s)},${y(p)}`).join(' ') }));
+    plot.append(svg('circle', { class: 'mark', cx: x(a.fill.stick), cy: y(a.fill.percent), r: 5 }));
+  }
+
+  const heading = { percent: 'percent', stick: 'stick', volume: 'volume', litres: 'litres', us_gallons: 'US gallons' };
+
+  function fillTable(table, t) {
+    table.tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: heading[c] }))));
+    const si = t.columns.indexOf('stick'), pi = t.columns.indexOf('percent');
+    const rows = t.rows.map((row, k) => {
+      const tr = make('tr', {}, ...t.texts[k].map((text) => make('td', { textContent: text })));
+      tr.dataset.stick = String(row[si]);
+      tr.dataset.percent = String(row[pi]);
+      return tr;
+    });
+    table.tBodies[0].replaceChildren(...rows);
+  }
+
+  let csvUrl = null;
+  function showTable(a) {
+    fillTable($('chart'), a.table);
+    if (csvUrl) URL.revokeObjectURL(csvUrl);
+    csvUrl = URL.createObjectURL(new Blob([a.table.csv], { type: 'text/csv' }));
+    $('csv').href = csvUrl;
+    $('csv').download = `dipstick-${a.tank.shape}.csv`;
+  }
+
+  // ---- Paper: the chart as a titled table, and the stick at true size -
+
+  // Physical units for a stick: metric units print in millimetres,
+  // imperial ones in inches.
+  const paperUnit = { mm: ['mm', 1], cm: ['mm', 10], m: ['mm', 1000], in: ['in', 1], ft: ['in', 12] };
+
+  function describe(a) {
+    const t = a.tank;
+    const dims = t.dims.map((d) => `${d.label.toLowerCase()} ${d.value}`).join(', ');
+    const heads = t.heads.map((h) => `${h.place} head ${h.head}`).join(', ');
+    return [`${current().menu || t.shape}`, dims, heads, t.unit ? `in ${t.unit}` : 'in the unit typed']
+      .filter(Boolean).join('; ');
+  }
+
+  function showPaper(a) {
+    const kind = a.table.kind === 'step' ? 'Dip chart' : 'Calibration table';
+    $('paper-title').textContent = `${kind}: ${a.tank.shape} tank`;
+    $('paper-tank').textContent = describe(a);
+    fillTable($('paper-chart'), a.table);
+    const stick = $('stick');
+    stick.replaceChildren();
+    const [phys, per] = paperUnit[a.tank.unit] || ['mm', 0];
+    const metric = phys === 'mm';
+    stick.append(make('div', { className: 'check', id: 'check', textContent: metric ? '100 mm: check the print scale' : '4 in: check the print scale' }));
+    $('check').style.width = metric ? '100mm' : '4in';
+    if (!per) {
+      stick.append(make('p', { textContent: 'Choose a unit to print a stick at true size.' }));
+      return;
+    }
+    const long = metric ? 240 : 9.5, overlap = metric ? 10 : 0.4;
+    const total = a.tank.depth * per;
+    const si = a.table.columns.indexOf('stick');
+    const marks = a.table.rows.map((row, k) => {
+      const t = a.table.texts[k];
+      const label = a.table.kind === 'step' ? `${t[0]}: ${t[1]} %` : `${t[0]} %`;
+      return [row[si] * per, label];
+    });
+    const strips = Math.max(1, Math.ceil((total - overlap) / (long - overlap)));
+    for (let k = 0; k < strips; k++) {
+      const start = k * (long - overlap), height = Math.min(long, total - start);
+      const strip = make('div', { className: 'strip' });
+      strip.style.height = `${height}${phys}`;
+      // Where neighbouring strips overlap: this one's foot lies over the
+      // top of the one before.
+      const band = (where, text) => {
+        const b = make('div', { className: 'overlap' }, make('span', { textContent: text }));
+        b.style[where] = '0';
+        b.style.height = `${overlap}${phys}`;
+        strip.append(b);
+      };
+      if (k > 0) band('bottom', 'overlap: lay over the strip before');
+      if (k + 1 < strips) band('top', 'overlap: the next strip goes here');
+      for (const [at, label] of marks) {
+        if (at < start - 1e-9 || at > start + height + 1e-9) continue;
+        const tick = make('div', { className: 'tick' }, make('span', { textContent: label }));
+        tick.style.bottom = `${at - start}${phys}`;
+        tick.style.width = metric ? '12mm' : '0.5in';
+        strip.append(tick);
+      }
+      const caption = make('p', { className: 'strip-caption',
+        textContent: `Strip ${k + 1} of ${strips}: ${start} to ${start + height} ${phys} from the foot of the stick, which is at the bottom` });
+      stick.append(make('div', { className: 'sheet' }, caption, strip));
+    }
+  }
+
+  // ---- Putting it together --------------------------------------------
+
+  function showError(a) {
+    $('error').hidden = false;
+    $('error').textContent = a.why;
+    const ids = { dims: current().dims.map((_, i) => `dim${i}`), stick: ['reading'], ullage: ['reading'],
+      ends: current().ends.map((p) => `head-${p}`), length: ['length'], unit: ['unit'], step: ['step'], increment: ['increment'] };
+    for (const p of current().ends) ids[p] = [`head-${p}`];
+    for (const id of ids[a.place] || []) $(id).setAttribute('aria-invalid', 'true');
+  }
+
+  function update() {
+    for (const e of document.querySelectorAll('[aria-invalid]')) e.removeAttribute('aria-invalid');
+    $('increment-row').hidden = by() !== 'increment';
+    $('step-row').hidden = by() !== 'step';
+    const r = typed();
+    history.replaceState(null, '', address(r));
+    const a = ask(r);
+    document.body.dataset.state = a.ok ? 'answered' : 'refused';
+    if (!a.ok) {
+      showError(a);
+      return;
+    }
+    $('error').hidden = true;
+    showFill(a);
+    showPlot(a);
+    showTable(a);
+    showPaper(a);
+  }
+
+  let pending = 0;
+  const soon = () => {
+    clearTimeout(pending);
+    pending = setTimeout(update, 120);
+  };
+  $('shape').addEventListener('change', () => {
+    layout(current());
+    $('length').value = '';
+    update();
+  });
+  $('form').addEventListener('input', soon);
+  $('charts').addEventListener('input', soon);
+  $('print').addEventListener('click', () => window.print());
+
+  restore(new URLSearchParams(location.search));
+  update();
+  document.body.dataset.ready = 'yes';
+})();

@@ -1,0 +1,124 @@
+// The WebAssembly core under node: its fills and tables, for a tank of
+// every shape, against the native command line's json, csv and text.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { before, test } from 'node:test';
+
+import { check, compareCsv, fill_ulps, fine_stick, fullUlps, run, site, tanks } from './common.mjs';
+
+let ask;
+
+before(async () => {
+  check();
+  const createCore = createRequire(import.meta.url)(path.join(site, 'core.js'));
+  // Under node the loader cannot fetch the .wasm by its path: hand it over.
+  const core = await createCore({ wasmBinary: readFileSync(path.join(site, 'core.wasm')) });
+  ask = (r) => JSON.parse(core.UTF8ToString(core.ccall('dipstick_answer', 'number', ['string'], [JSON.stringify(r)])));
+});
+
+const fine = (t) => ['horizontal', 'vertical'].includes(t.req.shape);
+
+test('fills agree with the native json, and their texts with its text', () => {
+  let worst = 0;
+  for (const t of tanks) {
+    const depth = ask(t.req).tank.depth;
+    const full = ask({ ...t.req, stick: String(depth) }).fill;
+    full.percent = 100;
+    for (const share of [0, 0.02, 0.1, 1 / 3, 0.5, 0.77, 0.99, 1]) {
+      const stick = String(depth * share);
+      const a = ask({ ...t.req, stick });
+      assert.ok(a.ok, `${t.args.join(' ')}: ${a.why}`);
+      const j = JSON.parse(run(['fill', ...t.args, '--stick', stick, '--format', 'json']));
+      for (const k of ['stick', 'percent', 'volume', 'litres', 'us_gallons']) {
+        assert.equal(k in a.fill, k in j, `${k} of ${t.args.join(' ')}`);
+        if (!(k in j)) continue;
+        const u = fullUlps(a.fill[k], j[k], full[k]);
+        worst = Math.max(worst, u);
+        assert.ok(u <= fill_ulps, `${k} of ${t.args.join(' ')} at ${stick}: ${a.fill[k]} vs ${j[k]}`);
+      }
+      const text = run(['fill', ...t.args, '--stick', stick]);
+      assert.ok(text.includes(`Tank has ${a.fill.texts.percent}% of`), `${text} / ${a.fill.texts.percent}`);
+      if (a.fill.texts.volume) assert.ok(text.includes(`Volume of liquid = ${a.fill.texts.volume}`), text);
+      if (a.fill.texts.litres) assert.ok(text.includes(`, ${a.fill.texts.litres} litres`), text);
+    }
+  }
+  console.log(`# fills: at most ${worst} units in the last place of the full tank's value`);
+});
+
+test('a reading as ullage is the stick at the depth less it', () => {
+  for (const t of tanks) {
+    const a = ask({ ...t.req, ullage: '0.25' });
+    assert.ok(a.ok, a.why);
+    const j = JSON.parse(run(['fill', ...t.args, '--ullage', '0.25', '--format', 'json']));
+    assert.equal(a.fill.stick, j.stick);
+    assert.ok(fullUlps(a.fill.percent, j.percent, 100) <= fill_ulps);
+  }
+});
+
+test('tables by percentage agree with the native csv and text', () => {
+  let differing = 0;
+  for (const t of tanks)
+    for (const increment of ['10', '2.5', '0.7']) {
+      const a = ask({ ...t.req, increment });
+      assert.ok(a.ok, a.why);
+      const c = compareCsv(a.table.csv, run(['table', ...t.args, '--increment', increment, '--format', 'csv']), { percent: 100 });
+      const depth = a.tank.depth;
+      assert.equal(c.worst.percent, 0, 'the running percentage is a repeated sum: the same everywhere');
+      c.rows.forEach((row, k) => {
+        if (fine(t)) assert.ok(Math.abs(row[1] - c.native[k][1]) <= depth * fine_stick, `${t.args.join(' ')} row ${k}`);
+        else assert.equal(row[1], c.native[k][1], `${t.args.join(' ')} row ${k}`);
+      });
+      differing += c.differ;
+      const text = run(['table', ...t.args, '--increment', increment]).split('\n').filter(Boolean);
+      assert.deepEqual(a.table.texts.map(([p, s]) => `Tank volume = ${p}%, stick wetted length = ${s}`), text);
+    }
+  console.log(`# percentage rows whose csv text differs from the native: ${differing}`);
+});
+
+test('dip charts agree with the native csv and text', () => {
+  let differing = 0;
+  for (const t of tanks) {
+    const depth = ask(t.req).tank.depth;
+    const step = String(Number((depth / 37).toPrecision(2)));
+    const a = ask({ ...t.req, step });
+    assert.ok(a.ok, a.why);
+    const c = compareCsv(a.table.csv, run(['table', ...t.args, '--step', step, '--format', 'csv']));
+    assert.equal(c.worst.stick, 0, 'the sticks are the decimal multiples of the step: the same everywhere');
+    for (const [k, u] of Object.entries(c.worst)) assert.ok(u <= fill_ulps, `${t.args.join(' ')}: ${k} by ${u} ulps`);
+    differing += c.differ;
+    const text = run(['table', ...t.args, '--step', step]).split('\n').filter(Boolean);
+    text.forEach((line, k) => {
+      const [s, p, ...v] = a.table.texts[k];
+      assert.ok(line.startsWith(`Stick wetted length = ${s}, tank volume = ${p}%`), `${line} / ${s} ${p}`);
+      if (v.length) assert.ok(line.includes(`, liquid volume = ${v[0]}`), line);
+    });
+  }
+  console.log(`# chart rows whose csv text differs from the native: ${differing}`);
+});
+
+test('what the command line refuses, the core refuses for the same reason', () => {
+  const cases = [
+    [{ shape: 'a', dims: ['0'] }, ['a', '0'], 'dims'],
+    [{ shape: 'd', dims: ['5', '4'] }, ['d', '5', '4'], 'dims'],
+    [{ shape: 'horizontal', ends: 'torispherical:0.1,0.5' }, ['horizontal', '--ends', 'torispherical:0.1,0.5'], 'ends'],
+    [{ shape: 'a', stick: '11' }, ['a'], 'stick'],
+    [{ shape: 'a', step: '0' }, ['a'], 'step'],
+    [{ shape: 'b', length: '3' }, ['b', '--length', '3'], 'length'],
+    [{ shape: 'cone' }, ['cone'], 'shape'],
+  ];
+  for (const [req, args, place] of cases) {
+    const a = ask(req);
+    assert.equal(a.ok, false);
+    assert.equal(a.place, place);
+    const command = req.step ? ['table', ...args, '--step', req.step] : ['fill', ...args, '--stick', req.stick || '0'];
+    let err = '';
+    try {
+      run(command);
+    } catch (e) {
+      err = String(e.stderr);
+    }
+    if (place !== 'shape') assert.ok(err.includes(a.why), `${err} / ${a.why}`);
+  }
+});

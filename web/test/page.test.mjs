@@ -1,0 +1,187 @@
+// The page in a real browser: Debian's chromium, headless, driven by
+// puppeteer-core, the page served from this machine. Its answers are
+// compared with the native command line's.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import puppeteer from 'puppeteer-core';
+
+import { check, compareCsv, fill_ulps, fullUlps, run, site } from './common.mjs';
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+let server, base, browser, profile;
+const requested = [];
+
+// Debian's chromium, or the one a setting names.
+function chromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
+}
+
+before(async () => {
+  check();
+  server = createServer((req, res) => {
+    const name = path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    const file = path.join(site, name === '/' ? 'index.html' : name);
+    try {
+      const body = readFileSync(file);
+      res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  base = `http://127.0.0.1:${server.address().port}/`;
+  profile = mkdtempSync(path.join(tmpdir(), 'dipstick-chromium-'));
+  // Chromium runs as root only without its sandbox; a user keeps it.
+  const root = process.getuid?.() === 0;
+  browser = await puppeteer.launch({
+    executablePath: chromium(),
+    headless: true,
+    userDataDir: profile,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', ...(root ? ['--no-sandbox'] : [])],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+});
+
+async function open(query = '', width = 1200) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height: 900 });
+  page.on('request', (r) => requested.push(r.url()));
+  await page.goto(base + query);
+  await page.waitForSelector('body[data-ready="yes"]');
+  return page;
+}
+
+// The page's answer once it has settled after typing.
+async function settled(page) {
+  await new Promise((ok) => setTimeout(ok, 300));
+  await page.waitForSelector('body[data-state="answered"]');
+  return page.$eval('#fill', (e) => ({ ...e.dataset, text: e.querySelector('#percent').textContent }));
+}
+
+test('the form, filled in, gives the native fill', async () => {
+  const page = await open();
+  await page.select('#shape', 'cylinder');
+  await page.$eval('#dim0', (e) => { e.value = ''; });
+  await page.type('#dim0', '250');
+  await page.type('#length', '600');
+  await page.select('#unit', 'cm');
+  await page.type('#reading', '80');
+  const fill = await settled(page);
+  const j = JSON.parse(run(['fill', 'a', '250', '--length', '600', '--unit', 'cm', '--stick', '80', '--format', 'json']));
+  assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps, `${fill.percent} vs ${j.percent}`);
+  const full = JSON.parse(run(['fill', 'a', '250', '--length', '600', '--unit', 'cm', '--stick', '250', '--format', 'json']));
+  assert.ok(fullUlps(Number(fill.volume), j.volume, full.volume) <= fill_ulps);
+  assert.ok(fullUlps(Number(fill.litres), j.litres, full.litres) <= fill_ulps);
+  const text = run(['fill', 'a', '250', '--length', '600', '--unit', 'cm', '--stick', '80']);
+  assert.ok(text.includes(`Tank has ${fill.text.replace(' %', '')}% of`), `${fill.text} / ${text}`);
+  // The address now holds what was typed.
+  const q = new URL(page.url()).searchParams;
+  assert.equal(q.get('shape'), 'cylinder');
+  assert.equal(q.get('dims'), '250');
+  assert.equal(q.get('stick'), '80');
+  await page.close();
+});
+
+test('a shared address computes at once, chart rows included', async () => {
+  const page = await open('?shape=i&dims=100,1000,800&stick=37.5&unit=cm&increment=10');
+  const fill = await settled(page);
+  const j = JSON.parse(run(['fill', 'i', '100', '1000', '800', '--stick', '37.5', '--unit', 'cm', '--format', 'json']));
+  assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps);
+  assert.equal(fill.text, '34.60 %');
+  const rows = await page.$$eval('#chart tbody tr', (trs) => trs.map((tr) => [Number(tr.dataset.percent), Number(tr.dataset.stick)]));
+  const native = run(['table', 'i', '100', '1000', '800', '--unit', 'cm', '--increment', '10', '--format', 'csv'])
+    .trim().split('\r\n').slice(1).map((l) => l.split(',').map(Number));
+  assert.deepEqual(rows, native);
+  // A tank with heads, read as ullage, charted by step.
+  const other = await open('?shape=vertical&dims=3,4&bottom=conical:0.8&top=asme-fd&ullage=1.2&unit=m&step=0.25');
+  const f = await settled(other);
+  const v = JSON.parse(run(['fill', 'vertical', '3', '4', '--bottom', 'conical:0.8', '--top', 'asme-fd', '--ullage', '1.2', '--unit', 'm', '--format', 'json']));
+  assert.ok(fullUlps(Number(f.percent), v.percent, 100) <= fill_ulps);
+  assert.equal(Number(f.stick), v.stick);
+  await page.close();
+  await other.close();
+});
+
+test('the csv download is the command line csv', async () => {
+  const page = await open('?shape=h&dims=6,9&unit=ft&step=0.5');
+  await settled(page);
+  const link = await page.$eval('#csv', (a) => ({ href: a.href, name: a.download }));
+  assert.equal(link.name, 'dipstick-hemispherical.csv');
+  const csv = await page.evaluate(async (href) => (await fetch(href)).text(), link.href);
+  const native = run(['table', 'h', '6', '9', '--unit', 'ft', '--step', '0.5', '--format', 'csv']);
+  const c = compareCsv(csv, native);
+  for (const [k, u] of Object.entries(c.worst)) assert.ok(u <= fill_ulps, `${k}: ${u}`);
+  assert.equal(c.worst.stick, 0);
+  await page.close();
+});
+
+test('the print view is at true size: a 100 mm check bar and the stick in strips', async () => {
+  const page = await open('?shape=a&dims=60&unit=cm&increment=10');
+  await settled(page);
+  await page.emulateMediaType('print');
+  const bar = await page.$eval('#check', (e) => e.getBoundingClientRect().width);
+  assert.ok(Math.abs(bar - (100 / 25.4) * 96) < 0.5, `the check bar is ${bar} px`);
+  const strips = await page.$$eval('.strip', (s) => s.map((e) => e.getBoundingClientRect().height));
+  // 60 cm of stick in strips of 240 mm overlapping by 10: three.
+  assert.equal(strips.length, 3);
+  assert.ok(Math.abs(strips[0] - (240 / 25.4) * 96) < 0.5);
+  const ticks = await page.$$eval('.strip .tick', (t) => t.length);
+  assert.ok(ticks >= 10, `${ticks} marks`);   // the 10 rows, and those in an overlap twice
+  // The 50 % mark lies 30 cm up the stick: 300 mm, on the second strip.
+  const half = await page.$$eval('.strip', (s) => {
+    const at = [];
+    s.forEach((strip, k) => strip.querySelectorAll('.tick').forEach((t) => {
+      // From the strip's foot, inside its outline, to the mark's foot.
+      const foot = strip.getBoundingClientRect().bottom - parseFloat(getComputedStyle(strip).borderBottomWidth);
+      if (t.textContent.startsWith('50.00')) at.push([k, foot - t.getBoundingClientRect().bottom]);
+    }));
+    return at;
+  });
+  assert.deepEqual(half.map(([k]) => k), [1]);
+  assert.ok(Math.abs(half[0][1] - ((300 - 230) / 25.4) * 96) < 0.5, `the 50 % mark at ${half[0][1]} px`);
+  const title = await page.$eval('#paper-title', (e) => e.textContent);
+  assert.match(title, /Calibration table/);
+  assert.equal(await page.$eval('#screen', (e) => getComputedStyle(e).display), 'none');
+  await page.close();
+});
+
+test('at phone width nothing scrolls sideways', async () => {
+  for (const q of ['?shape=i&dims=100,1000,800&stick=37.5&unit=cm&increment=1',
+    '?shape=vertical&dims=3,4&bottom=conical:0.8&top=asme-fd&ullage=1.2&unit=ft&step=0.1',
+    '?shape=a&dims=0']) {
+    const page = await open(q, 360);
+    await new Promise((ok) => setTimeout(ok, 300));
+    const wide = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+    assert.ok(wide[0] <= 360 && wide[0] <= wide[1], `${q}: ${wide}`);
+    await page.close();
+  }
+});
+
+test('a refused answer names what is wrong', async () => {
+  const page = await open('?shape=d&dims=5,4');
+  await page.waitForSelector('body[data-state="refused"]');
+  const error = await page.$eval('#error', (e) => e.textContent);
+  assert.match(error, /vertical cartouche must be no wider than it is tall/);
+  assert.equal(await page.$eval('#dim0', (e) => e.getAttribute('aria-invalid')), 'true');
+  await page.close();
+});
+
+test('nothing was fetched from anywhere but this machine', () => {
+  assert.ok(requested.length > 0);
+  for (const url of requested) assert.ok(url.startsWith(base) || url.startsWith('blob:'), url);
+});
