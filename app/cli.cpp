@@ -34,7 +34,8 @@ struct Args {
     std::string shape;
     std::vector<std::string> dims;
     std::string stick, ullage, increment, step, length, unit, format = "text";
-    std::string ends, end[2][2];   // --ends; --left, --right; --bottom, --top
+    std::string ends, end[2][2];   // --ends; the heads' places of the two shapes
+                                   // with heads: --left, --right; --bottom, --top
 };
 
 // A refusal of what was typed, in the command line's words: an option's
@@ -60,8 +61,15 @@ const Shape &shape_of(const std::string &typed)
     throw Bad{"SHAPE: unknown shape '" + shown(typed) + "' (a to i, or a name from --help)"};
 }
 
-// The shapes with standard heads: the first lies, the second stands.
-const int head_shapes[2] = {menu_count, menu_count + 1};
+// The shapes with standard heads, in table order: each has options of its
+// own for its two heads' places.
+const Shape &with_heads(int k)
+{
+    for (const Shape &s : shapes)
+        if (s.ends[0] && k-- == 0)
+            return s;
+    return shapes[0];
+}
 
 // The tank the arguments describe, set up in the tank record. A head's
 // option belongs to one shape of the two that have heads.
@@ -70,7 +78,7 @@ void make_tank(const Shape &s, const Args &a)
     Typed t{a.dims, a.ends, {}};
     for (int k = 0; k < 2; ++k)
         for (int i = 0; i < 2; ++i) {
-            const Shape &other = shapes[head_shapes[k]];
+            const Shape &other = with_heads(k);
             if (a.end[k][i].empty())
                 continue;
             if (&other != &s)
@@ -213,7 +221,7 @@ void add_tank(CLI::App *sub, Args &a, std::vector<Given> &given)
     given.push_back({ends, &a.ends});
     for (int k = 0; k < 2; ++k)
         for (int i = 0; i < 2; ++i) {
-            const Shape &s = shapes[head_shapes[k]];
+            const Shape &s = with_heads(k);
             std::string about = std::string("The ") + s.ends[i] + " head of a " + s.name + " tank";
             CLI::Option *o = sub->add_option(std::string("--") + s.ends[i], a.end[k][i], about)
                                  ->type_name("HEAD")

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 // The heads use the full-precision π: they are not the dialogue's shapes,
 // whose stored constants are part of their printed results.
@@ -267,17 +266,19 @@ double by_rings(const Head &h, double e)
         double rho = c0 + rk * std::cos(psi), reach = rk * std::sin(psi);
         return reach * 2 * rho * wet_angle(rho, e) * reach;
     };
-    // Below 1e-14 R the rings the surface misses hold nothing that shows.
+    // Below 1e-14 R the rings the surface misses hold nothing that shows;
+    // from there, fourfold pieces up to R are at most 24.
     double lo = e < R * 1e-14 ? 0 : e;
-    std::vector<double> at = {lo, R};
+    double at[32] = {lo, R};
+    size_t n = 2;
     if (lo > 0)
         for (double x = 4 * lo; x < R; x *= 4)
-            at.push_back(x);
+            at[n++] = x;
     if (junction > lo && junction < R)
-        at.push_back(junction);
-    std::sort(at.begin(), at.end());
+        at[n++] = junction;
+    std::sort(at, at + n);
     double sum = 0;
-    for (size_t i = 0; i + 1 < at.size(); ++i) {
+    for (size_t i = 0; i + 1 < n; ++i) {
         double p = at[i], q = at[i + 1];
         bool wet_start = lo > 0 && p == lo;   // where acos(e / ρ) has a square root
         if (q <= junction) {

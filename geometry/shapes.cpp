@@ -128,12 +128,12 @@ const Shape shapes[shape_count] = {
      no_rule, "tank", derive_vertical, frac_vertical, {"bottom", "top"}, true},
 };
 
+// The letters run on from 'a' in table order, so a letter is its row's
+// place: fill_fraction finds its row at every step of every search.
 const Shape *shape_with(int letter)
 {
-    for (const Shape &s : shapes)
-        if (s.letter == letter)
-            return &s;
-    return nullptr;
+    int k = letter - shapes[0].letter;
+    return k >= 0 && k < shape_count && shapes[k].letter == letter ? &shapes[k] : nullptr;
 }
 
 const char *dim_fault(const Shape &s, int i, const double *v)

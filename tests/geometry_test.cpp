@@ -56,10 +56,12 @@ TEST(Shapes, TableRows)
         EXPECT_GE(s.dims, 1);
         EXPECT_LE(s.dims, 3);
     }
-    // The shapes off the menu have no menu line and are letters beyond it.
+    // The shapes off the menu have no menu line; the letters run on, so
+    // that each letter finds its own row.
     for (int k = menu_count; k < shape_count; ++k) {
         EXPECT_EQ(shapes[k].menu, nullptr);
-        EXPECT_GT(shapes[k].letter, shapes[menu_count - 1].letter);
+        EXPECT_EQ(shapes[k].letter, 'a' + k);
+        EXPECT_EQ(shape_with(shapes[k].letter), &shapes[k]);
     }
     EXPECT_EQ(shape_with('z'), nullptr);
 }
