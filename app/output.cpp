@@ -89,14 +89,6 @@ void put_volumes(const Output &o, const Row &r, const char *lead)
     }
 }
 
-bool all_finite(const std::vector<Column> &cols, const Row &r)
-{
-    for (const Column &c : cols)
-        if (!std::isfinite(r.*c.value))
-            return false;
-    return true;
-}
-
 // A table: the rows in the output's format, under a header (csv) or
 // inside one document (json).
 template <class Text>
@@ -142,7 +134,7 @@ std::vector<Row> rows_of(const Output &o, const std::vector<Point> &points)
 
 bool finite_fill(const Output &o, double stick, double fraction)
 {
-    return std::isfinite(o.volumes.capacity) && all_finite(columns(o.volumes), row_at(o.volumes, stick, fraction));
+    return std::isfinite(o.volumes.capacity) && finite_row(columns(o.volumes), row_at(o.volumes, stick, fraction));
 }
 
 bool finite_rows(const Output &o, const std::vector<Point> &points)
@@ -151,7 +143,7 @@ bool finite_rows(const Output &o, const std::vector<Point> &points)
         return false;
     std::vector<Column> cols = columns(o.volumes);
     for (const Point &p : points)
-        if (!all_finite(cols, row_at(o.volumes, p.stick, p.fraction)))
+        if (!finite_row(cols, row_at(o.volumes, p.stick, p.fraction)))
             return false;
     return true;
 }

@@ -166,3 +166,11 @@ std::vector<Column> percent_columns()
 {
     return {{"percent", &Row::percent}, {"stick", &Row::stick}};
 }
+
+bool finite_row(const std::vector<Column> &cols, const Row &r)
+{
+    for (const Column &c : cols)
+        if (!std::isfinite(r.*c.value))
+            return false;
+    return true;
+}

@@ -69,14 +69,6 @@ std::string csv(const std::vector<Column> &cols, const std::vector<Row> &rows)
     return s;
 }
 
-bool finite(const std::vector<Column> &cols, const Row &r)
-{
-    for (const Column &c : cols)
-        if (!std::isfinite(r.*c.value))
-            return false;
-    return true;
-}
-
 json describe(const Shape &s, const Volumes &v)
 {
     json t;
@@ -129,7 +121,7 @@ json fill_at(const Volumes &v, double stick, bool defaulted)
     double f = fill_fraction(stick);
     Row r = row_at(v, stick, f);
     std::vector<Column> cols = columns(v);
-    if (!finite(cols, r))
+    if (!finite_row(cols, r))
         return nullptr;
     json j = row_json(cols, r);
     j["default"] = defaulted;
@@ -199,7 +191,7 @@ json table_of(const Shape &s, const Volumes &v, const json &req, std::string &pl
     for (const Column &c : cols)
         names.push_back(c.name);
     for (const Row &r : rows) {
-        if (!finite(cols, r)) {
+        if (!finite_row(cols, r)) {
             why = "the tank gives results that are not finite numbers";
             return nullptr;
         }

@@ -88,3 +88,6 @@ std::vector<Column> columns(const Volumes &v);
 
 // The columns of a table by percentage: percent and stick.
 std::vector<Column> percent_columns();
+
+// True when every column of the row is a finite number.
+bool finite_row(const std::vector<Column> &cols, const Row &r);
