@@ -1,19 +1,13 @@
 #include "cli.h"
 
-#include "chart.h"
 #include "console.h"
 #include "exact.h"
-#include "heads.h"
-#include "output.h"
-#include "shapes.h"
-#include "stick.h"
+#include "report.h"
 #include "table.h"
-#include "tank.h"
-#include "typed.h"
+#include "term.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,139 +23,35 @@ struct Bad {
     std::string why;
 };
 
-// The arguments of fill and table, as typed.
-struct Args {
-    std::string shape;
-    std::vector<std::string> dims;
-    std::string stick, ullage, increment, step, length, unit, format = "text";
-    std::string ends, end[2][2];   // --ends; the heads' places of the two shapes
-                                   // with heads: --left, --right; --bottom, --top
-};
-
-// A refusal of what was typed, in the command line's words: an option's
-// place is the option.
+// A refusal of what was asked, in the command line's words: an option's
+// place is the option, the shape's the argument's name.
 [[noreturn]] void refuse_typed(const Refusal &r)
 {
+    if (r.place == "shape")
+        throw Bad{"SHAPE: " + r.why};
     throw Bad{r.place.empty() ? r.why : "--" + r.place + ": " + r.why};
-}
-
-std::string text(double v)
-{
-    char s[64];
-    snprintf(s, sizeof s, "%.15g", v);
-    return s;
 }
 
 bool printable(char c) { return c >= 0x20 && c < 0x7f; }
 
-const Shape &shape_of(const std::string &typed)
+bool put(void *out, const std::string &text)
 {
-    if (const Shape *s = shape_named(typed))
-        return *s;
-    throw Bad{"SHAPE: unknown shape '" + shown(typed) + "' (a to i, or a name from --help)"};
+    fputs(text.c_str(), static_cast<FILE *>(out));
+    return con_wrote();
 }
 
-// The shapes with standard heads, in table order: each has options of its
-// own for its two heads' places.
-const Shape &with_heads(int k)
+// Judges what was asked, computes all of it, and only then writes it.
+void run(const Asked &a, bool fill)
 {
-    for (const Shape &s : shapes)
-        if (s.ends[0] && k-- == 0)
-            return s;
-    return shapes[0];
-}
-
-// The tank the arguments describe, set up in the tank record. A head's
-// option belongs to one shape of the two that have heads.
-void make_tank(const Shape &s, const Args &a)
-{
-    Typed t{a.dims, a.ends, {}};
-    for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < 2; ++i) {
-            const Shape &other = with_heads(k);
-            if (a.end[k][i].empty())
-                continue;
-            if (&other != &s)
-                throw Bad{std::string("--") + other.ends[i] + ": only for a " + other.name + " tank"};
-            t.end[i] = a.end[k][i];
-        }
-    if (Refusal r = typed_tank(s, t))
-        refuse_typed(r);
-}
-
-// The format, unit and volumes that the options ask for.
-Output output_of(const Args &a, const Shape &s)
-{
-    Output o{&s, Format::text, {s.solid ? tank.capacity : 0, nullptr}, con_out()};
-    std::string f = lowered(a.format);
-    if (f == "csv")
-        o.format = Format::csv;
-    else if (f == "json")
-        o.format = Format::json;
-    else if (f != "text")
-        throw Bad{"--format: unknown format '" + shown(a.format) + "' (text, csv or json)"};
-    if (!a.length.empty()) {
-        double length = 0;
-        if (Refusal r = typed_length(s, a.length, length))
-            refuse_typed(r);
-        o.volumes.capacity = tank.area * length;
-    }
-    if (!a.unit.empty() && !(o.volumes.unit = unit_named(a.unit)))
-        throw Bad{"--unit: unknown unit '" + shown(a.unit) + "' (mm, cm, m, in or ft)"};
-    return o;
-}
-
-const char *const no_finite = "the tank gives results that are not finite numbers";
-
-void run_fill(const Args &a)
-{
-    const Shape &s = shape_of(a.shape);
-    make_tank(s, a);
-    Output o = output_of(a, s);
-    double stick = 0;
-    if (Refusal r = typed_reading(a.stick, a.ullage, stick))
-        refuse_typed(r);
-    double f = fill_fraction(stick);
-    if (!finite_fill(o, stick, f))
-        throw Bad{no_finite};
-    write_fill(o, stick, f);
-}
-
-void run_steps(const Args &a, const Output &o)
-{
-    Step step;
-    if (std::string why = step_refusal(a.step, step); !why.empty())
-        throw Bad{"--step: " + why};
-    std::vector<Point> points = chart(step);
-    if (!finite_rows(o, points))
-        throw Bad{no_finite};
-    write_points(o, points, step_decimals(step));
-}
-
-bool keep_mark(void *marks, double pct, double stick)
-{
-    static_cast<std::vector<Mark> *>(marks)->push_back({pct, stick});
-    return true;
-}
-
-void run_table(const Args &a, bool by_step)
-{
-    const Shape &s = shape_of(a.shape);
-    make_tank(s, a);
-    Output o = output_of(a, s);
-    if (by_step) {
-        run_steps(a, o);
-        return;
-    }
-    double inc = 10;
-    if (std::string why = increment_refusal(a.increment, inc); !why.empty())
-        throw Bad{"--increment: " + why};
-    std::vector<Mark> marks;
-    table(inc, s.fine ? stick_fine : stick_for, keep_mark, &marks);
-    for (const Mark &m : marks)
-        if (!std::isfinite(m.stick) || !std::isfinite(m.percent))
-            throw Bad{no_finite};
-    write_marks(o, marks);
+    Request r;
+    if (Refusal bad = request_of(a, r))
+        refuse_typed(bad);
+    Report p;
+    if (Refusal bad = report_of(r, fill ? Kind::fill : table_kind(r), p))
+        refuse_typed(bad);
+    if (r.format == Format::csv)
+        term_exact(con_out());
+    write_report(r, p, Sink{put, con_out()});
 }
 
 std::string shapes_help()
@@ -172,7 +62,7 @@ std::string shapes_help()
         snprintf(line, sizeof line, "  %c  %-21s ", k.menu ? k.letter : ' ', k.name);
         s += line;
         for (int i = 0; i < k.dims; ++i)
-            s += std::string(i ? ", " : "") + k.dim[i].label + " [" + text(k.dim[i].def) + "]";
+            s += std::string(i ? ", " : "") + k.dim[i].label + " [" + shortest(k.dim[i].def) + "]";
         if (k.ends[0])
             s += std::string("; heads --") + k.ends[0] + ", --" + k.ends[1] + " or --ends";
         s += "\n";
@@ -201,33 +91,64 @@ struct Given {
     const std::string *value;
 };
 
-void add_tank(CLI::App *sub, Args &a, std::vector<Given> &given)
+std::vector<std::string> gallon_units()
 {
-    sub->add_option("SHAPE", a.shape, "Tank shape: a letter from a to i, or its name")->type_name("")->required();
+    std::vector<std::string> names;
+    for (const Unit &u : units)
+        if (u.cubic_inches > 0)
+            names.push_back(u.name);
+    return names;
+}
+
+// The heads' places of every shape that has them, each an option of its
+// own, in table order.
+std::vector<std::pair<std::string, std::string>> head_places()
+{
+    std::vector<std::pair<std::string, std::string>> places;
+    for (const Shape &s : shapes)
+        for (int i = 0; s.ends[0] && i < 2; ++i)
+            places.push_back({s.ends[i], ""});
+    return places;
+}
+
+const Shape &shape_with_place(const std::string &place)
+{
+    for (const Shape &s : shapes)
+        for (int i = 0; s.ends[0] && i < 2; ++i)
+            if (place == s.ends[i])
+                return s;
+    return shapes[0];
+}
+
+void add_tank(CLI::App *sub, Asked &a, std::vector<Given> &given)
+{
+    sub->add_option("SHAPE", a.shape, "Tank shape: a letter from " + menu_letters() + ", or its name")
+        ->type_name("")
+        ->required();
     sub->add_option("DIMENSION", a.dims, "The shape's dimensions in order; the ones left out take their defaults")
         ->type_name("");
     given.push_back({sub->add_option("--length", a.length,
-                                     "Length along the axis of a tank of constant cross-section (a, c, d, e)")
+                                     "Length along the axis of a tank of constant cross-section (" +
+                                         listed(sections()) + ")")
                          ->type_name("L"),
                      &a.length});
     given.push_back({sub->add_option("--unit", a.unit,
-                                     "Length unit: mm, cm, m, in or ft; volumes also in litres (US gallons for in, ft)")
+                                     "Length unit: " + either(unit_list()) +
+                                         "; volumes also in litres (US gallons for " + listed(gallon_units()) + ")")
                          ->type_name("U"),
                      &a.unit});
-    given.push_back({sub->add_option("--format", a.format, "Output: text (default), csv or json")->type_name("F"),
+    std::vector<std::string> formats = format_list();
+    formats[0] += " (default)";
+    given.push_back({sub->add_option("--format", a.format, "Output: " + either(formats))->type_name("F"),
                      &a.format});
-    CLI::Option *ends = sub->add_option("--ends", a.ends, "Both heads of a horizontal or vertical tank")
+    CLI::Option *ends = sub->add_option("--ends", a.ends, "Both heads of a " + either(with_heads()) + " tank")
                             ->type_name("HEAD");
     given.push_back({ends, &a.ends});
-    for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < 2; ++i) {
-            const Shape &s = with_heads(k);
-            std::string about = std::string("The ") + s.ends[i] + " head of a " + s.name + " tank";
-            CLI::Option *o = sub->add_option(std::string("--") + s.ends[i], a.end[k][i], about)
-                                 ->type_name("HEAD")
-                                 ->excludes(ends);
-            given.push_back({o, &a.end[k][i]});
-        }
+    for (auto &[place, head] : a.heads) {
+        std::string about = "The " + place + " head of a " + shape_with_place(place).name + " tank";
+        CLI::Option *o = sub->add_option("--" + place, head, about)->type_name("HEAD")->excludes(ends);
+        given.push_back({o, &head});
+    }
     sub->footer(shapes_help() + "\n" + examples);
 }
 
@@ -249,6 +170,23 @@ void check_words(const std::vector<std::string> &args)
                 throw Bad{"'" + shown(a) + "': only printable ASCII characters are understood"};
         if (a.size() > 3 && a.compare(0, 2, "--") == 0 && a.back() == '=' && a.find('=') == a.size() - 1)
             throw Bad{a.substr(0, a.size() - 1) + ": an empty value"};
+    }
+}
+
+// Options belong to a command and come after it: one before it (other
+// than help and version, which need no command) is refused with where to
+// put it, rather than the parser's word that it was not expected.
+void check_order(const std::vector<std::string> &args)
+{
+    size_t command = 0;
+    while (command < args.size() && args[command] != "fill" && args[command] != "table")
+        ++command;
+    for (size_t k = 0; k < command && command < args.size(); ++k) {
+        const std::string &a = args[k];
+        if (a.size() > 1 && a[0] == '-' && a != "-h" && a != "--help" && a != "-V" && a != "--version") {
+            std::string name = shown(a.substr(0, a.find('=')));
+            throw Bad{name + ": options go after the command: dipstick " + args[command] + " ... " + name};
+        }
     }
 }
 
@@ -275,7 +213,8 @@ int cli(const std::vector<std::string> &args)
     app.set_version_flag("-V,--version", "dipstick " DIPSTICK_VERSION, "Show the version and exit");
     app.require_subcommand(0, 1);
     app.footer(shapes_help() + "\n" + examples);
-    Args a;
+    Asked a;
+    a.heads = head_places();   // before the options that hold them
     std::vector<Given> given;
     CLI::App *fill = app.add_subcommand("fill", "The fill of the tank at a stick length");
     add_tank(fill, a, given);
@@ -288,7 +227,9 @@ int cli(const std::vector<std::string> &args)
     given.push_back({ullage, &a.ullage});
     CLI::App *tab = app.add_subcommand("table", "Calibration table: by percentage (default) or by stick length");
     add_tank(tab, a, given);
-    CLI::Option *inc = tab->add_option("--increment", a.increment, "Percentage step of the rows, 0.01 to 100 [10]")
+    CLI::Option *inc = tab->add_option("--increment", a.increment,
+                                       "Percentage step of the rows, " + shortest(increment_min) + " to " +
+                                           shortest(increment_max) + " [10]")
                            ->type_name("PCT");
     CLI::Option *step = tab->add_option("--step", a.step, "Stick-length step of the rows (a dip chart)")
                             ->type_name("LENGTH")
@@ -297,6 +238,7 @@ int cli(const std::vector<std::string> &args)
     given.push_back({step, &a.step});
     try {
         check_words(args);
+        check_order(args);
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
         if (!fill->parsed() && !tab->parsed())
@@ -306,10 +248,7 @@ int cli(const std::vector<std::string> &args)
                 throw Bad{g.opt->get_name() + ": an empty value"};
         if (fill->parsed() && !stick->count() && !ullage->count())
             throw Bad{"--stick or --ullage is needed"};
-        if (fill->parsed())
-            run_fill(a);
-        else
-            run_table(a, step->count() > 0);
+        run(a, fill->parsed());
     } catch (const CLI::CallForHelp &) {
         fputs(app.help().c_str(), con_out());
     } catch (const CLI::CallForVersion &e) {

@@ -26,8 +26,7 @@ void reject()
 
 bool print_row(void *, double pct, double stick)
 {
-    tank.stick = stick;
-    fprintf(con_out(), "Tank volume = %.2lf%%, stick wetted length = %.2lf\n", pct, tank.stick);
+    fprintf(con_out(), "Tank volume = %.2lf%%, stick wetted length = %.2lf\n", pct, stick);
     return con_wrote();   // nobody can read the rest
 }
 
@@ -37,7 +36,7 @@ bool on_menu(int k)
     return k >= shapes[0].letter && k <= shapes[menu_count - 1].letter;
 }
 
-bool choose_shape()
+bool choose_shape(unsigned char &shape)
 {
     char prompt[16];
     snprintf(prompt, sizeof prompt, "(%c-%c) ? ", shapes[0].letter - 32, shapes[menu_count - 1].letter - 32);
@@ -45,7 +44,7 @@ bool choose_shape()
         int k = askkey(prompt);
         if (k == EOF)
             return false;
-        tank.shape = static_cast<unsigned char>(k);
+        shape = static_cast<unsigned char>(k);
         if (on_menu(k))
             return true;
         fprintf(con_out(), "\a");
@@ -54,25 +53,26 @@ bool choose_shape()
 }
 
 // Accepted when 0 ≤ reading ≤ depth; a reading that is not a number fails.
-bool ask_reading()
+bool ask_reading(const Tank &tank, double &stick)
 {
     for (;;) {
-        if (!vin("Wetted dipstick length", &tank.stick, "lf", tank.depth / 3, ""))
+        if (!vin("Wetted dipstick length", &stick, "lf", tank.depth / 3, ""))
             return false;
-        if (tank.stick >= 0 && !(tank.stick > tank.depth))
+        if (stick >= 0 && !(stick > tank.depth))
             return true;
         reject();
     }
 }
 
-// Accepted when 0 < inc ≤ 100 and inc ≥ 0.01: the rows show two decimals,
-// so a finer increment gives no new rows, only up to endless ones.
+// Accepted when 0 < inc ≤ 100 and inc ≥ 0.01 (the table's own range): the
+// rows show two decimals, so a finer increment gives no new rows, only up
+// to endless ones.
 bool ask_increment(double &inc)
 {
     for (;;) {
         if (!vin("Percentage increment of tank volume", &inc, "lf", 10, "%"))
             return false;
-        if (inc > 0 && !(inc > 100) && !(inc < 0.01))
+        if (inc > 0 && !(inc > increment_max) && !(inc < increment_min))
             return true;
         reject();
     }
@@ -80,21 +80,19 @@ bool ask_increment(double &inc)
 
 } // namespace
 
-bool ask_dimensions()
+bool ask_dimensions(const Shape &shape, Tank &tank)
 {
-    const Shape *s = shape_with(tank.shape);
-    if (!s)
-        return true;
+    const Shape *s = &shape;
     double v[3] = {0, 0, 0};
     for (int i = 0; i < s->dims; ++i)
         for (;;) {
             if (!vin(s->dim[i].label, &v[i], "lf", s->dim[i].def, ""))
                 return false;
-            if (!dim_fault(*s, i, v))
+            if (dim_fault(*s, i, v).empty())
                 break;
             reject();
         }
-    set_dimensions(*s, v);
+    tank = tank_of(*s, v);
     if (s->solid)
         fprintf(con_out(), "Total volume of %s = %.3lf\n", s->solid, tank.capacity);
     return true;
@@ -106,14 +104,18 @@ int dialogue()
     con_puts("TANK VOLUME FRACTION FROM DIPSTICK READING\n");
     for (int k = 0; k < menu_count; ++k)
         con_puts(shapes[k].menu);
-    if (!choose_shape() || !ask_dimensions() || !ask_reading())
+    unsigned char shape = 0;
+    Tank tank{};
+    double stick = 0;
+    if (!choose_shape(shape) || !ask_dimensions(*shape_with(shape), tank) || !ask_reading(tank, stick))
         return ran_out();
-    tank.fraction = fill_fraction(tank.stick);
-    fprintf(out, "\nTank has %.2lf%% of its full capacity remaining\n", tank.fraction * 100);
+    Solver solver = solver_for(tank);
+    double fraction = fill_fraction(tank, stick, &solver.kept);
+    fprintf(out, "\nTank has %.2lf%% of its full capacity remaining\n", fraction * 100);
     con_puts("\nCalibration of dip stick as function of tank volume.\n");
     double inc = 0;
     if (!ask_increment(inc))
         return ran_out();
-    table(inc, stick_for, print_row, nullptr);
+    table(solver, inc, stick_for, print_row, nullptr);
     return 0;
 }

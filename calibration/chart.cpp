@@ -1,14 +1,9 @@
 #include "chart.h"
 
 #include "exact.h"
-#include "tank.h"
 
 #include <cmath>
 #include <cstdlib>
-
-const Unit units[unit_count] = {
-    {"mm", 1e-6, 0}, {"cm", 1e-3, 0}, {"m", 1000, 0}, {"in", 0.016387064, 1}, {"ft", 28.316846592, 1728},
-};
 
 bool step_of(const std::string &text, Step &step)
 {
@@ -73,27 +68,27 @@ double step_at(const Step &step, long k)
 }
 
 // Whether the k-th multiple gets a row of its own.
-static bool below(const Step &step, double unit, long k)
+static bool below(double depth, const Step &step, double unit, long k)
 {
     double h = step_at(step, k);
-    return h < tank.depth && !(tank.depth - h <= unit * 0.000001);
+    return h < depth && !(depth - h <= unit * 0.000001);
 }
 
-long chart_size(const Step &step)
+long chart_size(const Tank &t, const Step &step)
 {
     double unit = step_at(step, 1);
-    double guess = std::floor(tank.depth / unit);
+    double guess = std::floor(t.depth / unit);
     if (!(guess < 1e15))
-        return -1;   // more than any chart may have
+        return -1;
     long k = static_cast<long>(guess) + 1;
-    while (k > 0 && !below(step, unit, k - 1))
+    while (k > 0 && !below(t.depth, step, unit, k - 1))
         --k;
-    while (below(step, unit, k))
+    while (below(t.depth, step, unit, k))
         ++k;
     return k + 1;
 }
 
-std::string step_refusal(const std::string &typed, Step &step)
+std::string step_refusal(const Tank &t, const std::string &typed, Step &step)
 {
     double v = 0;
     if (std::string why = read_plain(typed, v); !why.empty())
@@ -102,7 +97,7 @@ std::string step_refusal(const std::string &typed, Step &step)
         return "must be greater than 0, not " + shown(typed);
     if (step.digits.size() > step_digits)
         return "more than " + std::to_string(step_digits) + " significant digits";
-    long rows = chart_size(step);
+    long rows = chart_size(t, step);
     if (rows < 0 || rows > chart_most)
         return shown(typed) + " gives more than " + std::to_string(chart_most) + " rows";
     return "";
@@ -114,63 +109,29 @@ int step_decimals(const Step &step)
     return d < 2 ? 2 : d > 20 ? 20 : d;
 }
 
-const Unit *unit_named(const std::string &typed)
-{
-    std::string name = lowered(typed);
-    for (const Unit &u : units)
-        if (name == u.name)
-            return &u;
-    return nullptr;
-}
-
-std::vector<Point> chart(const Step &step)
+std::vector<Point> chart(const Tank &t, const Step &step)
 {
     std::vector<Point> points;
-    long n = chart_size(step);
+    long n = chart_size(t, step);
     if (n < 0)
         return points;
+    Kept kept = kept_for(t);
     points.reserve(static_cast<size_t>(n));
     for (long k = 0; k + 1 < n; ++k) {
         double h = step_at(step, k);
-        points.push_back({h, fill_fraction(h)});
+        points.push_back({h, fill_fraction(t, h, &kept)});
     }
-    points.push_back({tank.depth, fill_fraction(tank.depth)});
+    points.push_back({t.depth, fill_fraction(t, t.depth, &kept)});
     return points;
 }
 
-Row row_at(const Volumes &v, double stick, double f)
+std::vector<Point> plot(const Tank &t, int n)
 {
-    Row r{stick, f * 100, 0, 0, 0};
-    if (v.capacity > 0)
-        r.volume = v.capacity * f;
-    if (v.capacity > 0 && v.unit) {
-        r.litres = r.volume * v.unit->litres;
-        r.us_gallons = (r.volume * v.unit->cubic_inches) / 231;
+    std::vector<Point> points;
+    Kept kept = kept_for(t);
+    for (int k = 0; k <= n; ++k) {
+        double h = k == n ? t.depth : t.depth * k / n;
+        points.push_back({h, fill_fraction(t, h, &kept)});
     }
-    return r;
-}
-
-std::vector<Column> columns(const Volumes &v)
-{
-    std::vector<Column> c = {{"stick", &Row::stick}, {"percent", &Row::percent}};
-    if (v.capacity > 0)
-        c.push_back({"volume", &Row::volume});
-    if (v.capacity > 0 && v.unit)
-        c.push_back({"litres", &Row::litres});
-    if (v.capacity > 0 && v.unit && v.unit->cubic_inches > 0)
-        c.push_back({"us_gallons", &Row::us_gallons});
-    return c;
-}
-
-std::vector<Column> percent_columns()
-{
-    return {{"percent", &Row::percent}, {"stick", &Row::stick}};
-}
-
-bool finite_row(const std::vector<Column> &cols, const Row &r)
-{
-    for (const Column &c : cols)
-        if (!std::isfinite(r.*c.value))
-            return false;
-    return true;
+    return points;
 }

@@ -1,14 +1,14 @@
 #include "table.h"
 
 #include "exact.h"
-#include "tank.h"
 
-bool table(double inc, solver solve, row_sink row, void *ctx)
+bool table(Solver &s, double inc, search solve, row_sink row, void *ctx)
 {
+    double depth = s.tank.depth;
     for (double pct = inc; pct <= 100 - inc; pct = pct + inc)
-        if (!row(ctx, pct, solve(0, tank.depth, pct * 0.01, 0.00001)))
+        if (!row(ctx, pct, solve(s, 0, depth, pct * 0.01, 0.00001)))
             return false;
-    return row(ctx, 100, tank.depth);
+    return row(ctx, 100, depth);
 }
 
 std::string increment_refusal(const std::string &typed, double &inc)
@@ -19,6 +19,6 @@ std::string increment_refusal(const std::string &typed, double &inc)
     if (std::string why = read_plain(typed, inc); !why.empty())
         return why;
     if (!(inc >= increment_min && inc <= increment_max))
-        return "must lie between 0.01 and 100, not " + shown(typed);
+        return between(increment_min, increment_max) + ", not " + shown(typed);
     return "";
 }

@@ -1,8 +1,6 @@
 #include "fill.h"
-#include "tank.h"
 
 #include <cmath>
-#include <cstring>
 
 // A head is summed only when its depth gives a usable slice width; a flat
 // (0), negative, infinite or NaN depth sums no slice, so nothing divides
@@ -29,85 +27,42 @@ static void add(double e, double rho, double step, double &sum)
         sum = sum + seg_area(rho, e) * step;
 }
 
-static double sum_plain(double e, double R, double d)
+// The slices' radii at positions 0, step, 2 step … up to d, by the running
+// sum of the positions.
+Kept dish_slices(double R, double d)
+{
+    Kept k{0, {}};
+    if (!summable(d))
+        return k;
+    k.step = d * 0.001;
+    double Rs = ((R * R + d * d) * 0.5) / d;
+    for (double z = 0; z <= d; z = z + k.step)
+        k.rho.push_back(slice(Rs, d, z));
+    return k;
+}
+
+// The sum over the slices from the bottom until the first one the surface
+// misses. The radii depend on the head alone, not on the liquid height,
+// yet a table integrates the same head hundreds of times: they are read
+// from kept when given, else computed for this sum alone.
+static double sum_slices(double e, const Kept &k)
 {
     double sum = 0;
-    if (!summable(d))
-        return sum;
-    double step = d * 0.001;
-    double Rs = ((R * R + d * d) * 0.5) / d;
-    for (double z = 0; z <= d; z = z + step) {
-        double rho = slice(Rs, d, z);
+    for (double rho : k.rho) {
         if (std::fabs(e) > rho)
             break;
-        add(e, rho, step, sum);
+        add(e, rho, k.step, sum);
     }
     return sum;
 }
 
-// The slice radii depend on the head alone, not on the liquid height, yet
-// the solver integrates the same head hundreds of times per table. They
-// are computed once per head, by the same running sum and formula, so
-// every integration reads exactly the values it would have computed.
-static const int slice_cap = 2048;
-static struct {
-    bool valid;
-    double R, d;
-    double step;
-    int n;              // positions from 0 up to d; above slice_cap: not kept
-    double rho[slice_cap];
-} sl;
-static bool cache_on = true;
-
-static bool same_bits(double a, double b)
-{
-    return memcmp(&a, &b, sizeof a) == 0;
-}
-
-static void build(double R, double d)
-{
-    sl.valid = true;
-    sl.R = R;
-    sl.d = d;
-    sl.n = 0;
-    if (!summable(d))
-        return;
-    sl.step = d * 0.001;
-    double Rs = ((R * R + d * d) * 0.5) / d;
-    for (double z = 0; z <= d && sl.n <= slice_cap; z = z + sl.step, ++sl.n)
-        if (sl.n < slice_cap)
-            sl.rho[sl.n] = slice(Rs, d, z);
-}
-
-static double sum_cached(double e, double R, double d)
-{
-    if (!sl.valid || !same_bits(sl.R, R) || !same_bits(sl.d, d))
-        build(R, d);
-    if (sl.n > slice_cap)
-        return sum_plain(e, R, d);
-    double sum = 0;
-    for (int k = 0; k < sl.n; ++k) {
-        double rho = sl.rho[k];
-        if (std::fabs(e) > rho)
-            break;
-        add(e, rho, sl.step, sum);
-    }
-    return sum;
-}
-
-void dish_cache(bool on)
-{
-    cache_on = on;
-    sl.valid = false;
-}
-
-double dish_fill(double h, double R, double d)
+double dish_fill(double h, double R, double d, const Kept *kept)
 {
     bool mirrored = h > R;
-    double hm = mirrored ? 2 * tank.radius - h : h;
+    double hm = mirrored ? 2 * R - h : h;
     double Vf = cap_volume(R, d);
     double e = R - hm;
-    double sum = cache_on ? sum_cached(e, R, d) : sum_plain(e, R, d);
+    double sum = kept ? sum_slices(e, *kept) : sum_slices(e, dish_slices(R, d));
     return mirrored ? Vf - sum : sum;
 }
 
@@ -117,10 +72,10 @@ double cap_volume(double R, double d)
 }
 
 // The cylinder in closed form, plus two heads: one integrated, doubled.
-double frac_dished(double h)
+double frac_dished(const Tank &t, double h, const Kept *kept)
 {
-    double A = seg_area(tank.radius, tank.radius - h);
-    double Vc = A * tank.cyl_len;
-    double Vh = dish_fill(h, tank.radius, tank.head_depth);
-    return (Vc + Vh * 2) / tank.capacity;
+    double A = seg_area(t.radius, t.radius - h);
+    double Vc = A * t.cyl_len;
+    double Vh = dish_fill(h, t.radius, t.head_depth, kept);
+    return (Vc + Vh * 2) / t.capacity;
 }

@@ -1,11 +1,12 @@
-// Fill fractions of the nine shapes at a wetted stick length h, read from
-// the tank record; and the pieces they are built from.
+// Fill fractions of the shapes at a wetted stick length h, read from the
+// tank they are given; and the pieces they are built from.
 //
 // Every result here is meant to the last bit: the groupings of the
 // products and sums, the halvings by 0.5 and the stored decimals below
 // (not full-precision values) are part of the results. Regrouping,
 // "simplifying" or replacing a constant changes printed digits.
 #pragma once
+#include "tank.h"
 
 // Stored constants: these decimals, not full-precision values.
 constexpr double pi = 3.1415926535898;
@@ -18,27 +19,28 @@ double seg_area(double r, double t);
 // Volume of a spherical cap of height d on a base of radius R.
 double cap_volume(double R, double d);
 
-double frac_hcyl(double h);     // a: horizontal cylinder
-double frac_ellipse(double h);  // c: elliptical cross-section
-double frac_vcart(double h);    // d: upright stadium
-double frac_hcart(double h);    // e: lying stadium
-double frac_sphere(double h);   // b
-double frac_bucket(double h);   // f: conic frustum, small end down
-double frac_barrel(double h);   // g: elliptical sides
-double frac_hemiends(double h); // h: cylinder with hemispherical ends
-double frac_dished(double h);   // i: cylinder with dished heads
-double frac_horizontal(double h);   // a lying shell with two standard heads
-double frac_vertical(double h);     // a standing one
+// Each fill takes the tank, the stick length and what kept_for kept for
+// the tank (nullptr: nothing); only the dished tank keeps anything.
+double frac_hcyl(const Tank &t, double h, const Kept * = nullptr);     // a: horizontal cylinder
+double frac_ellipse(const Tank &t, double h, const Kept * = nullptr);  // c: elliptical cross-section
+double frac_vcart(const Tank &t, double h, const Kept * = nullptr);    // d: upright stadium
+double frac_hcart(const Tank &t, double h, const Kept * = nullptr);    // e: lying stadium
+double frac_sphere(const Tank &t, double h, const Kept * = nullptr);   // b
+double frac_bucket(const Tank &t, double h, const Kept * = nullptr);   // f: conic frustum, small end down
+double frac_barrel(const Tank &t, double h, const Kept * = nullptr);   // g: elliptical sides
+double frac_hemiends(const Tank &t, double h, const Kept * = nullptr); // h: cylinder with hemispherical ends
+double frac_dished(const Tank &t, double h, const Kept * = nullptr);   // i: cylinder with dished heads
+double frac_horizontal(const Tank &t, double h, const Kept * = nullptr);  // a lying shell with two standard heads
+double frac_vertical(const Tank &t, double h, const Kept * = nullptr);    // a standing one
 
 // The derived fields of the tanks with standard heads.
-void derive_horizontal();
-void derive_vertical();
+void derive_horizontal(Tank &t);
+void derive_vertical(Tank &t);
 
 // Liquid volume in one dished head of base radius R and depth d at liquid
-// height h, by a left sum over a thousand slices. R must be tank.radius.
-double dish_fill(double h, double R, double d);
+// height h (0 to 2R), by a left sum over a thousand slices; the slice
+// radii from kept when given (they must be this head's).
+double dish_fill(double h, double R, double d, const Kept *kept = nullptr);
 
-// Slice radii of a head are kept per head (the default). Off, every
-// integration computes them afresh; the results are the same doubles.
-// Either way the kept radii are dropped.
-void dish_cache(bool on);
+// The slice radii of a dished head of base radius R and depth d.
+Kept dish_slices(double R, double d);

@@ -10,8 +10,6 @@
 // whose stored constants are part of their printed results.
 namespace {
 
-const double full_pi = 3.14159265358979323846;
-
 const HeadForm flat_form = {"flat", "", "no head: a flat plate", HeadKind::flat, 0, 0};
 
 } // namespace
@@ -134,7 +132,7 @@ std::string head_of(const std::string &text, double diameter, Head &h)
             return "the crown radius F must lie between 0.5 and 1000";
     } else if (h.kind != HeadKind::flat && h.kind != HeadKind::hemispherical) {
         if (!(h.depth >= dim_min && h.depth <= dim_max))
-            return "its depth must lie between 0.000001 and 1000000000";
+            return "its depth " + between(dim_min, dim_max);
         if (h.kind == HeadKind::spherical && !(h.depth <= R))
             return "a spherical cap is no deeper than half the diameter";
     }

@@ -1,5 +1,4 @@
 #include "fill.h"
-#include "tank.h"
 
 #include <cmath>
 
@@ -16,29 +15,29 @@ double seg_area(double r, double t)
     return ((r * r) * th - t * c) * 0.5;
 }
 
-double frac_hcyl(double h)
+double frac_hcyl(const Tank &t, double h, const Kept *)
 {
-    double r = tank.radius;
-    return seg_area(r, r - h) / tank.area;
+    double r = t.radius;
+    return seg_area(r, r - h) / t.area;
 }
 
-double frac_ellipse(double h)
+double frac_ellipse(const Tank &t, double h, const Kept *)
 {
-    double a = tank.horiz, b = tank.vert;
+    double a = t.semi_h, b = t.semi_v;
     double P = a / b;
     double Q = h - b;
     double R = Q * std::sqrt(h * (2 * b - h));
     double S = b * b;
     double T = std::asin((h - b) / b) + pi_2;
     double A = P * (R + S * T);
-    return A / tank.area;
+    return A / t.area;
 }
 
 // Three bands: bottom half-disc, straight sides, top half-disc. A
 // boundary height belongs to the band below it.
-double frac_vcart(double h)
+double frac_vcart(const Tank &t, double h, const Kept *)
 {
-    double r = tank.radius, s = tank.straight, W = tank.horiz;
+    double r = t.radius, s = t.straight, W = t.horiz;
     double A;
     if (h <= r)
         A = seg_area(r, r - h);
@@ -46,12 +45,12 @@ double frac_vcart(double h)
         A = (r * pi_2) * r + (h - r) * W;
     else
         A = seg_area(r, r - (h - s)) + s * W;
-    return A / tank.area;
+    return A / t.area;
 }
 
-double frac_hcart(double h)
+double frac_hcart(const Tank &t, double h, const Kept *)
 {
-    double r = tank.radius;
-    double A = seg_area(r, r - h) + h * tank.straight;
-    return A / tank.area;
+    double r = t.radius;
+    double A = seg_area(r, r - h) + h * t.straight;
+    return A / t.area;
 }

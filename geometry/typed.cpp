@@ -2,20 +2,31 @@
 
 #include "exact.h"
 #include "heads.h"
-#include "tank.h"
 
-#include <cstdio>
-
-namespace {
-
-std::string text(double v)
+std::vector<std::string> with_heads()
 {
-    char s[64];
-    snprintf(s, sizeof s, "%.15g", v);
-    return s;
+    std::vector<std::string> names;
+    for (const Shape &k : shapes)
+        if (k.ends[0])
+            names.push_back(k.name);
+    return names;
 }
 
-} // namespace
+std::vector<std::string> sections()
+{
+    std::vector<std::string> letters;
+    for (const Shape &k : shapes)
+        if (!k.solid)
+            letters.push_back(std::string(1, static_cast<char>(k.letter)));
+    return letters;
+}
+
+std::string menu_letters()
+{
+    return std::string(1, static_cast<char>(shapes[0].letter)) + " to " +
+           std::string(1, static_cast<char>(shapes[menu_count - 1].letter));
+}
+
 
 const Shape *shape_named(const std::string &typed)
 {
@@ -26,7 +37,7 @@ const Shape *shape_named(const std::string &typed)
     return nullptr;
 }
 
-Refusal typed_tank(const Shape &s, const Typed &t)
+Refusal typed_tank(const Shape &s, const Typed &t, Tank &tank)
 {
     if (t.dims.size() > static_cast<size_t>(s.dims))
         return {"", "too many dimensions: a " + std::string(s.name) + " has " + std::to_string(s.dims)};
@@ -38,16 +49,16 @@ Refusal typed_tank(const Shape &s, const Typed &t)
         if (typed)
             if (std::string why = read_plain(t.dims[i], v[i]); !why.empty())
                 return {"", label + ": " + why};
-        if (const char *why = dim_fault(s, static_cast<int>(i), v))
+        if (std::string why = dim_fault(s, static_cast<int>(i), v); !why.empty())
             return {"", label + ": " + why + (typed ? ", not " + shown(t.dims[i]) : " (its default)")};
     }
     if (!s.ends[0]) {
         if (!t.ends.empty())
-            return {"ends", "only for the tanks with standard heads (horizontal, vertical)"};
+            return {"ends", "only for the tanks with standard heads (" + listed(with_heads()) + ")"};
         for (int i = 0; i < 2; ++i)
             if (!t.end[i].empty())
-                return {"ends", "only for the tanks with standard heads (horizontal, vertical)"};
-        set_dimensions(s, v);
+                return {"ends", "only for the tanks with standard heads (" + listed(with_heads()) + ")"};
+        tank = tank_of(s, v);
         return {};
     }
     Head heads[2];
@@ -59,11 +70,11 @@ Refusal typed_tank(const Shape &s, const Typed &t)
         if (std::string why = head_of(head, v[0], heads[i]); !why.empty())
             return {t.ends.empty() ? s.ends[i] : "ends", "'" + shown(head) + "': " + why};
     }
-    set_dimensions(s, v, heads);
+    tank = tank_of(s, v, heads);
     return {};
 }
 
-Refusal typed_reading(const std::string &stick, const std::string &ullage, double &at)
+Refusal typed_reading(const Tank &tank, const std::string &stick, const std::string &ullage, double &at)
 {
     bool down = stick.empty() && !ullage.empty();
     const char *place = down ? "ullage" : "stick";
@@ -72,7 +83,7 @@ Refusal typed_reading(const std::string &stick, const std::string &ullage, doubl
     if (std::string why = read_plain(typed, v); !why.empty())
         return {place, why};
     if (!(v >= 0 && v <= tank.depth))
-        return {place, "must lie between 0 and the depth " + text(tank.depth) + ", not " + shown(typed)};
+        return {place, "must lie between 0 and the depth " + shortest(tank.depth) + ", not " + shown(typed)};
     at = down ? tank.depth - v : v;
     return {};
 }
@@ -80,10 +91,10 @@ Refusal typed_reading(const std::string &stick, const std::string &ullage, doubl
 Refusal typed_length(const Shape &s, const std::string &typed, double &length)
 {
     if (s.solid)
-        return {"length", "only for the tanks of constant cross-section (a, c, d, e)"};
+        return {"length", "only for the tanks of constant cross-section (" + listed(sections()) + ")"};
     if (std::string why = read_plain(typed, length); !why.empty())
         return {"length", why};
     if (!(length >= dim_min && length <= dim_max))
-        return {"length", "must lie between 0.000001 and 1000000000, not " + shown(typed)};
+        return {"length", between(dim_min, dim_max) + ", not " + shown(typed)};
     return {};
 }

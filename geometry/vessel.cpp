@@ -1,14 +1,11 @@
 // Tanks of a cylindrical shell closed by two standard heads, lying or
 // standing; the stick is measured from the lowest inside point.
 #include "fill.h"
-#include "tank.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-const double full_pi = 3.14159265358979323846;
 
 // The area of a disc of radius r below a chord t below its centre, with
 // the angle from atan2 and, for a thin segment, θ − sin θ from its series,
@@ -28,52 +25,52 @@ double segment(double r, double t)
     return r * r * 0.5 * th - s * t;
 }
 
-void setup_heads()
+void setup_heads(Tank &t)
 {
-    tank.radius = tank.diameter * 0.5;
-    for (Head &h : tank.ends)
-        head_setup(h, tank.radius);
+    t.radius = t.diameter * 0.5;
+    for (Head &h : t.ends)
+        head_setup(h, t.radius);
 }
 
 } // namespace
 
-void derive_horizontal()
+void derive_horizontal(Tank &t)
 {
-    setup_heads();
-    tank.depth = tank.diameter;
-    double R = tank.radius;
-    tank.capacity = full_pi * R * R * tank.shell + tank.ends[0].volume + tank.ends[1].volume;
+    setup_heads(t);
+    t.depth = t.diameter;
+    double R = t.radius;
+    t.capacity = full_pi * R * R * t.shell + t.ends[0].volume + t.ends[1].volume;
 }
 
-void derive_vertical()
+void derive_vertical(Tank &t)
 {
-    setup_heads();
-    const Head &bottom = tank.ends[0], &top = tank.ends[1];
-    tank.depth = bottom.depth + tank.shell + top.depth;
-    double R = tank.radius;
-    tank.capacity = full_pi * R * R * tank.shell + bottom.volume + top.volume;
+    setup_heads(t);
+    const Head &bottom = t.ends[0], &top = t.ends[1];
+    t.depth = bottom.depth + t.shell + top.depth;
+    double R = t.radius;
+    t.capacity = full_pi * R * R * t.shell + bottom.volume + top.volume;
 }
 
-double frac_horizontal(double h)
+double frac_horizontal(const Tank &t, double h, const Kept *)
 {
-    double R = tank.radius;
-    double V = segment(R, R - h) * tank.shell + head_lying(tank.ends[0], h) + head_lying(tank.ends[1], h);
-    return V / tank.capacity;
+    double R = t.radius;
+    double V = segment(R, R - h) * t.shell + head_lying(t.ends[0], h) + head_lying(t.ends[1], h);
+    return V / t.capacity;
 }
 
 // The bottom head, the shell, then the top head, which is a bottom head
 // upside down: its empty part is the bottom head's volume up to the gap.
-double frac_vertical(double h)
+double frac_vertical(const Tank &t, double h, const Kept *)
 {
-    const Head &bottom = tank.ends[0], &top = tank.ends[1];
-    double R = tank.radius, shell = full_pi * R * R * tank.shell;
-    double z = std::min(std::max(h, 0.0), tank.depth);
+    const Head &bottom = t.ends[0], &top = t.ends[1];
+    double R = t.radius, shell = full_pi * R * R * t.shell;
+    double z = std::min(std::max(h, 0.0), t.depth);
     double V;
     if (z <= bottom.depth)
         V = head_standing(bottom, z);
-    else if (z <= bottom.depth + tank.shell)
+    else if (z <= bottom.depth + t.shell)
         V = bottom.volume + full_pi * R * R * (z - bottom.depth);
     else
-        V = bottom.volume + shell + (top.volume - head_standing(top, tank.depth - z));
-    return V / tank.capacity;
+        V = bottom.volume + shell + (top.volume - head_standing(top, t.depth - z));
+    return V / t.capacity;
 }

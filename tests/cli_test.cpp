@@ -2,6 +2,7 @@
 // numbers are compared with the dialogue's lines and, in csv and json,
 // with the very doubles that the same functions give in this process.
 #include "e2e/run.h"
+#include "exact.h"
 #include "heads.h"
 #include "stick.h"
 #include "table.h"
@@ -61,13 +62,13 @@ std::vector<std::vector<double>> csv_rows(const std::string &s, std::string &hea
     return rows;
 }
 
-struct Tank {
+struct Case {
     char shape;
     Args dims;
     const char *inc;
 };
 
-const Tank tanks[] = {
+const Case tanks[] = {
     {'a', {}, "10"}, {'b', {}, "10"}, {'c', {}, "10"}, {'d', {}, "10"}, {'e', {}, "10"},
     {'f', {}, "10"}, {'g', {}, "10"}, {'h', {}, "10"}, {'i', {}, "10"},
     {'a', {"7.3"}, "3"}, {'b', {"2.5"}, "7"}, {'c', {"3", "11"}, "0.3"}, {'d', {"3", "9"}, "2"},
@@ -78,7 +79,7 @@ const Tank tanks[] = {
 
 // The dialogue's answers for a tank: the key, the dimensions typed (the
 // left-out ones by empty lines), the default reading, then the increment.
-std::string answers(const Tank &t, const std::string &reading = "")
+std::string answers(const Case &t, const std::string &reading = "")
 {
     std::string a(1, t.shape);
     for (size_t i = 0; i < static_cast<size_t>(shape_with(t.shape)->dims); ++i)
@@ -86,7 +87,7 @@ std::string answers(const Tank &t, const std::string &reading = "")
     return a + reading + "\n" + t.inc + "\n";
 }
 
-Args table_args(const Tank &t, const std::string &format = "text")
+Args table_args(const Case &t, const std::string &format = "text")
 {
     Args a{"table", std::string(1, t.shape)};
     a.insert(a.end(), t.dims.begin(), t.dims.end());
@@ -104,7 +105,7 @@ std::string joined(const Args &a)
 
 TEST(Cli, TableTextIsTheDialoguesRows)
 {
-    for (const Tank &t : tanks) {
+    for (const Case &t : tanks) {
         Args a = table_args(t);
         SCOPED_TRACE(joined(a));
         Outcome r = run_args(a);
@@ -115,21 +116,20 @@ TEST(Cli, TableTextIsTheDialoguesRows)
 }
 
 // The rows' doubles as the calibration table gives them in this process.
-void solve_here(const Tank &t)
+Rows solve_here(const Case &t)
 {
     std::string dims;
     for (const std::string &d : t.dims)
         dims += d + "\n";
-    make_tank(t.shape, dims + "\n\n\n");
-    stick_forget();
-    table_rows(strtod(t.inc, nullptr), stick_for);
+    return table_rows(make_tank(t.shape, dims + "\n\n\n"), strtod(t.inc, nullptr), stick_for);
 }
 
 TEST(Cli, CsvAndJsonHoldTheSameDoubles)
 {
-    for (const Tank &t : tanks) {
+    for (const Case &t : tanks) {
         SCOPED_TRACE(joined(table_args(t)));
-        solve_here(t);
+        Rows here = solve_here(t);
+        const std::vector<double> &pcts = here.pcts, &sticks = here.sticks;
         Outcome csv = run_args(table_args(t, "csv"));
         EXPECT_EQ(csv.status, 0);
         std::string header;
@@ -156,7 +156,7 @@ TEST(Cli, CsvAndJsonHoldTheSameDoubles)
 TEST(Cli, FillTextIsTheDialoguesReport)
 {
     struct {
-        Tank t;
+        Case t;
         const char *stick;
     } cases[] = {
         {{'a', {}, "10"}, "3"}, {{'b', {}, "10"}, "0"}, {{'c', {"12", "8"}, "10"}, "3"},
@@ -184,8 +184,8 @@ TEST(Cli, FillTextIsTheDialoguesReport)
 
 TEST(Cli, FillCsvAndJson)
 {
-    make_tank('h', "6\n9\n");
-    double f = fill_fraction(2.2);
+    Tank tank = make_tank('h', "6\n9\n");
+    double f = fill_fraction(tank, 2.2);
     Outcome csv = run_args({"fill", "hemispherical", "6", "9", "--stick", "2.2", "--format", "csv"});
     std::string header;
     auto rows = csv_rows(csv.out, header);
@@ -235,7 +235,7 @@ TEST(Cli, StepRowsAreTheFillFunction)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(joined(c.args));
-        make_tank(c.shape, c.dims);
+        Tank tank = make_tank(c.shape, c.dims);
         Outcome r = run_args(c.args);
         EXPECT_EQ(r.status, 0);
         std::string header;
@@ -248,9 +248,9 @@ TEST(Cli, StepRowsAreTheFillFunction)
         for (size_t k = 0; k < rows.size(); ++k) {
             double h = k < below ? decimal_multiple(step, static_cast<long>(k)) : tank.depth;
             EXPECT_TRUE(same_bits(rows[k][0], h)) << k;
-            EXPECT_TRUE(same_bits(rows[k][1], fill_fraction(h) * 100)) << k;
+            EXPECT_TRUE(same_bits(rows[k][1], fill_fraction(tank, h) * 100)) << k;
             if (shape_with(c.shape)->solid) {
-                EXPECT_TRUE(same_bits(rows[k][2], tank.capacity * fill_fraction(h))) << k;
+                EXPECT_TRUE(same_bits(rows[k][2], tank.capacity * fill_fraction(tank, h))) << k;
             }
         }
     }
@@ -355,8 +355,8 @@ TEST(Cli, HugeValuesArePrintedWhole)
         s.resize(static_cast<size_t>(snprintf(&s[0], s.size(), format, v)));
         return s;
     };
-    make_tank('b', "1e9\n");
-    double f = fill_fraction(1e8);
+    Tank tank = make_tank('b', "1e9\n");
+    double f = fill_fraction(tank, 1e8);
     Outcome r = run_args({"fill", "b", "1e9", "--stick", "1e8", "--unit", "mm"});
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> ls = lines_of(r.out);

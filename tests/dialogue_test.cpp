@@ -1,5 +1,5 @@
 // The dialogue's dimension prompts, in-process: what they print, which
-// answers they take, and the tank they leave in the record.
+// answers they take, and the tank they set up.
 #include "capture.h"
 #include "dialogue.h"
 #include "shapes.h"
@@ -11,15 +11,17 @@
 
 namespace {
 
-// Selects the shape and answers its dimension prompts; the output.
-std::string ask(char shape, const std::string &answers, bool *ended = nullptr)
+// Selects the shape and answers its dimension prompts; the output, and
+// the tank they set up where asked for.
+std::string ask(char shape, const std::string &answers, Tank *got = nullptr, bool *ended = nullptr)
 {
     Console con(answers);
-    tank = Tank{};
-    tank.shape = static_cast<unsigned char>(shape);
-    bool done = ask_dimensions();
+    Tank tank{};
+    bool done = ask_dimensions(*shape_with(shape), tank);
     if (ended)
         *ended = !done;
+    if (got)
+        *got = tank;
     return con.out();
 }
 
@@ -60,12 +62,14 @@ TEST(AskDimensions, RefusedAnswersAreAskedAgain)
     const std::string diameter = "Tank diameter [10] ? ";
     for (const char *bad : {"0", "-5", "inf", "-inf", "nan", "1e10", "1000000000.0001", "0.0000009", "1e-300"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(ask('b', std::string(bad) + "\n2\n"),
+        Tank tank{};
+        EXPECT_EQ(ask('b', std::string(bad) + "\n2\n", &tank),
                   diameter + refused + diameter + "Total volume of tank = 4.189\n");
         EXPECT_EQ(tank.depth, 2);
     }
     // Twice in a row, then the default by an empty answer.
-    EXPECT_EQ(ask('a', "0\n-1\n\n"), diameter + refused + diameter + refused + diameter);
+    Tank tank{};
+    EXPECT_EQ(ask('a', "0\n-1\n\n", &tank), diameter + refused + diameter + refused + diameter);
     EXPECT_EQ(tank.depth, 10);
     // An unreadable answer takes the default, which is then judged too.
     EXPECT_EQ(ask('a', "abc\n"), diameter);
@@ -76,7 +80,8 @@ TEST(AskDimensions, BoundsAreIncluded)
     for (const char *ok : {"0.000001", "1000000000", "1e9", "1e-6"}) {
         SCOPED_TRACE(ok);
         bool ended = false;
-        ask('a', std::string(ok) + "\n", &ended);
+        Tank tank{};
+        ask('a', std::string(ok) + "\n", &tank, &ended);
         EXPECT_FALSE(ended);
         EXPECT_EQ(tank.depth, strtod(ok, nullptr));
     }
@@ -110,11 +115,12 @@ TEST(AskDimensions, InconsistentAnswersAreAskedAgain)
         EXPECT_EQ(ask(c.shape, c.answers), c.out);
     }
     // Equal is a tank: the vertical cartouche 5 by 5 is a disc.
-    EXPECT_EQ(ask('d', "5\n5\n"), "Tank horizontal dimension [4] ? Tank vertical dimension [10] ? ");
+    Tank tank{};
+    EXPECT_EQ(ask('d', "5\n5\n", &tank), "Tank horizontal dimension [4] ? Tank vertical dimension [10] ? ");
     EXPECT_EQ(tank.straight, 0);
     // A default can be inconsistent with a typed answer: refused too, and
     // asked again until a typed answer fits.
-    EXPECT_EQ(ask('d', "12\n\n13\n"),
+    EXPECT_EQ(ask('d', "12\n\n13\n", &tank),
               "Tank horizontal dimension [4] ? Tank vertical dimension [10] ? " + refused +
                   "Tank vertical dimension [10] ? ");
     EXPECT_EQ(tank.vert, 13);
@@ -123,9 +129,9 @@ TEST(AskDimensions, InconsistentAnswersAreAskedAgain)
 // The dished tank's length is shown as [1,000]; typed back it is 1000.
 TEST(AskDimensions, GroupedDefaultTypedBack)
 {
-    ask('i', "\n\n\n");
-    Tank defaults = tank;
-    EXPECT_EQ(ask('i', "\n1,000\n\n"),
+    Tank defaults{}, tank{};
+    ask('i', "\n\n\n", &defaults);
+    EXPECT_EQ(ask('i', "\n1,000\n\n", &tank),
               "Tank diameter [100] ? (Maximum) Tank length over ends [1,000] ? "
               "Length of cylindrical portion of tank [800] ? Total volume of tank = 8115781.022\n");
     EXPECT_EQ(tank.overall_len, defaults.overall_len);
@@ -135,9 +141,9 @@ TEST(AskDimensions, GroupedDefaultTypedBack)
 TEST(AskDimensions, EndOfInputStopsThePrompts)
 {
     bool ended = false;
-    EXPECT_EQ(ask('i', "100\n", &ended), "Tank diameter [100] ? (Maximum) Tank length over ends [1,000] ? ");
+    EXPECT_EQ(ask('i', "100\n", nullptr, &ended), "Tank diameter [100] ? (Maximum) Tank length over ends [1,000] ? ");
     EXPECT_TRUE(ended);
-    EXPECT_EQ(ask('a', "0\n", &ended), "Tank diameter [10] ? " + refused + "Tank diameter [10] ? ");
+    EXPECT_EQ(ask('a', "0\n", nullptr, &ended), "Tank diameter [10] ? " + refused + "Tank diameter [10] ? ");
     EXPECT_TRUE(ended);
 }
 

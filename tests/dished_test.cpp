@@ -13,9 +13,9 @@ namespace {
 // rules state).
 TEST(Dished, DefaultTank)
 {
-    make_tank('i');
+    Tank tank = make_tank('i');
     EXPECT_NEAR(dish_fill(50, 50, 100) - tank.head_volume * 0.5, 196, 1);
-    EXPECT_NEAR(frac_dished(0) + frac_dished(100), 1, 2e-15);
+    EXPECT_NEAR(frac_dished(tank, 0) + frac_dished(tank, 100), 1, 2e-15);
 }
 
 // A flat end is a plain cylinder; a head of infinite, negative or NaN
@@ -24,26 +24,26 @@ TEST(Dished, DefaultTank)
 // must still end.)
 TEST(Dished, DegenerateHeadsFinishAtOnce)
 {
-    make_tank('i', "100\n800\n800\n");
+    Tank tank = make_tank('i', "100\n800\n800\n");
     EXPECT_EQ(tank.head_depth, 0);
     for (double h : {0.0, 20.0, 50.0, 70.0, 100.0}) {
-        double dished = frac_dished(h);
-        make_tank('a', "100\n");
-        EXPECT_NEAR(dished, frac_hcyl(h), 1e-15) << h;
-        make_tank('i', "100\n800\n800\n");
+        double dished = frac_dished(tank, h);
+        tank = make_tank('a', "100\n");
+        EXPECT_NEAR(dished, frac_hcyl(tank, h), 1e-15) << h;
+        tank = make_tank('i', "100\n800\n800\n");
     }
-    make_tank('i', "100\ninf\n800\n");
+    tank = make_tank('i', "100\ninf\n800\n");
     EXPECT_TRUE(std::isinf(tank.head_depth));
     EXPECT_EQ(dish_fill(30, 50, tank.head_depth), 0);
-    make_tank('i', "100\nnan\n800\n");
+    tank = make_tank('i', "100\nnan\n800\n");
     EXPECT_EQ(dish_fill(30, 50, tank.head_depth), 0);
     // A negative head sums nothing: empty below the axis, and above it
     // the cap's own volume, negative, π d (3R² + d²) / 6.
-    make_tank('i', "100\n800\n1000\n");
+    tank = make_tank('i', "100\n800\n1000\n");
     EXPECT_EQ(dish_fill(30, 50, -100), 0);
     double cap = M_PI * -100 * (3 * 2500 + 10000) / 6;
     EXPECT_NEAR(dish_fill(70, 50, -100), cap, -cap * 1e-14);
-    make_tank('i', "100\n1e-320\n0\n");   // a subnormal head: its sphere is infinite
+    tank = make_tank('i', "100\n1e-320\n0\n");   // a subnormal head: its sphere is infinite
     EXPECT_EQ(dish_fill(30, 50, tank.head_depth), 0);
 }
 
@@ -51,10 +51,10 @@ TEST(Dished, DegenerateHeadsFinishAtOnce)
 // the axis, divides 0 by 0 if the slice is summed.
 TEST(Dished, ApexSliceOnTheAxisAddsNothing)
 {
-    make_tank('i', "100\n925\n800\n");
+    Tank tank = make_tank('i', "100\n925\n800\n");
     EXPECT_EQ(tank.head_depth, 62.5);
-    EXPECT_FALSE(std::isnan(frac_dished(50)));
-    EXPECT_NEAR(frac_dished(50), 0.5, 1e-4);
+    EXPECT_FALSE(std::isnan(frac_dished(tank, 50)));
+    EXPECT_NEAR(frac_dished(tank, 50), 0.5, 1e-4);
 }
 
 // The volume of a spherical-cap head below the surface at h, by a fine
@@ -79,6 +79,7 @@ double exact_head(double h, double R, double d)
 
 TEST(Dished, AgreesWithTheGeometricVolume)
 {
+    Tank tank{};
     struct {
         const char *dims;
         double R, d, L;
@@ -89,7 +90,7 @@ TEST(Dished, AgreesWithTheGeometricVolume)
         {"10\n12\n10\n", 5, 1, 10},
     };
     for (auto &t : tanks) {
-        make_tank('i', t.dims);
+        tank = make_tank('i', t.dims);
         double Rs = (t.R * t.R + t.d * t.d) / (2 * t.d);
         double widest = t.d > t.R ? Rs : t.R;
         double cap = M_PI * t.d * (3 * t.R * t.R + t.d * t.d) / 6;
@@ -102,7 +103,7 @@ TEST(Dished, AgreesWithTheGeometricVolume)
             double cyl = (t.R * t.R * std::acos((t.R - h) / t.R) -
                           (t.R - h) * std::sqrt(std::max(0.0, t.R * t.R - (t.R - h) * (t.R - h)))) * t.L;
             double exact = (cyl + 2 * exact_head(h, t.R, t.d)) / total;
-            EXPECT_NEAR(frac_dished(h), exact, tol) << t.dims << " at " << h;
+            EXPECT_NEAR(frac_dished(tank, h), exact, tol) << t.dims << " at " << h;
         }
     }
 }

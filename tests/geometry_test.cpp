@@ -13,6 +13,7 @@ namespace {
 // stored π lies 3.5e-15 above it, so each agrees to 1e-14 of itself.
 TEST(Capacity, TextbookFormulas)
 {
+    Tank tank{};
     const double p = M_PI;
     struct {
         char shape;
@@ -36,7 +37,7 @@ TEST(Capacity, TextbookFormulas)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(std::string(1, c.shape) + " " + c.dims);
-        make_tank(c.shape, c.dims);
+        tank = make_tank(c.shape, c.dims);
         EXPECT_NEAR(c.section ? tank.area : tank.capacity, c.want, c.want * 1e-14);
         EXPECT_EQ(shape_with(c.shape)->solid == nullptr, c.section);
     }
@@ -89,11 +90,12 @@ struct Fill {
 
 void check(const Fill *rows, size_t n)
 {
+    Tank tank{};
     for (size_t k = 0; k < n; ++k) {
         const Fill &f = rows[k];
         SCOPED_TRACE(std::string(1, f.shape) + " [" + f.dims + "] at " + std::to_string(f.stick));
-        make_tank(f.shape, *f.dims ? f.dims : "\n\n\n");
-        double got = fill_fraction(f.stick);
+        tank = make_tank(f.shape, *f.dims ? f.dims : "\n\n\n");
+        double got = fill_fraction(tank, f.stick);
         if (f.tol == 0)
             EXPECT_EQ(got, f.want);
         else
@@ -137,7 +139,6 @@ TEST(Fill, Half)
         {'c', "", 3.5, 0.5, 1e-15},
         {'d', "", 5, 0.5, 1e-15},
         {'e', "", 2, 0.5, 1e-15},
-        {'f', "", 3, 0.43, 0.005},
         {'g', "", 2.5, 0.5, 1e-15},
         {'h', "", 5, 0.5 - 7e-16, 3e-16},
         {'i', "", 50, 0.5 + 5e-5, 0.5e-5},
@@ -189,7 +190,7 @@ TEST(Fill, Between)
 // the stored π/2. The band above would give other doubles, within 1e-15.
 TEST(Fill, BandEdges)
 {
-    make_tank('d');
+    Tank tank = make_tank('d');
     double area = tank.area;
     double straight8 = ((2 * pi_2) * 2 + 6 * 4) / area;
     check({
@@ -205,69 +206,80 @@ TEST(Fill, BandEdges)
 // not a number rather than a crash.
 TEST(Fill, Degenerate)
 {
+    Tank tank{};
     for (auto [shape, dims] : {std::pair<char, const char *>{'a', "0\n"}, {'c', "10\n0\n"}, {'f', "4\n3\n0\n"},
                                {'g', "8\n6\n0\n"}, {'b', "0\n"}}) {
         SCOPED_TRACE(std::string(1, shape) + " " + dims);
-        make_tank(shape, dims);
-        EXPECT_TRUE(std::isnan(fill_fraction(0)));
+        tank = make_tank(shape, dims);
+        EXPECT_TRUE(std::isnan(fill_fraction(tank, 0)));
     }
 }
 
 // Relations the shapes' geometry gives, beyond single values.
 TEST(Fill, EllipseIsAScaledCylinder)
 {
+    Tank tank{};
     for (double s : {0.1, 0.25, 0.4, 0.6, 0.9}) {
-        make_tank('c');
-        double fe = frac_ellipse(s * 7);
-        make_tank('a');
-        EXPECT_NEAR(fe, frac_hcyl(s * 10), 2e-15) << s;
+        tank = make_tank('c');
+        double fe = frac_ellipse(tank, s * 7);
+        tank = make_tank('a');
+        EXPECT_NEAR(fe, frac_hcyl(tank, s * 10), 2e-15) << s;
     }
 }
 
 TEST(Fill, SphereDependsOnTheRatioAlone)
 {
-    make_tank('b');
-    double f = frac_sphere(2.5);
-    make_tank('b', "1\n");
-    EXPECT_EQ(frac_sphere(0.25), f);
+    Tank tank = make_tank('b');
+    double f = frac_sphere(tank, 2.5);
+    tank = make_tank('b', "1\n");
+    EXPECT_EQ(frac_sphere(tank, 0.25), f);
 }
 
-// A small end typed larger than the big end is still at the bottom.
-TEST(Fill, BucketUpsideDown)
+// The bucket against the frustum's volume, π h (r0² + r0 ρ + ρ²) / 3 with
+// ρ the radius at h, over its whole volume: π cancels, and the stored
+// π's rounding with it. The small end is at the bottom whatever its size:
+// typed larger than the big end, the bucket stands on its wide end.
+TEST(Fill, BucketIsAFrustum)
 {
-    make_tank('f', "3\n4\n6\n");
-    EXPECT_GT(frac_bucket(3), 0.5);
+    struct {
+        const char *dims;
+        double r0, R, H;
+    } cases[] = {{"", 1.5, 2, 6}, {"3\n4\n6\n", 2, 1.5, 6}, {"10\n0.5\n2\n", 0.25, 5, 2}};
+    for (auto &c : cases) {
+        Tank tank = make_tank('f', c.dims);
+        for (double share : {0.0, 0.1, 0.25, 0.5, 0.8, 1.0}) {
+            double h = share * c.H, rho = c.r0 + (c.R - c.r0) * share;
+            double want = h * (c.r0 * c.r0 + c.r0 * rho + rho * rho) / (c.H * (c.r0 * c.r0 + c.r0 * c.R + c.R * c.R));
+            EXPECT_NEAR(frac_bucket(tank, h), want, 1e-15) << c.dims << " at " << h;
+        }
+    }
 }
 
 TEST(HemisphericalEnds, NoCylinderIsTheSphere)
 {
+    Tank tank{};
     double sticks[] = {0, 1.5, 3, 5, 7.25, 10};
     for (double h : sticks) {
-        make_tank('b');
-        double fs = frac_sphere(h);
-        make_tank('h', "10\n10\n");
-        EXPECT_NEAR(frac_hemiends(h), fs, 1e-15) << h;
+        tank = make_tank('b');
+        double fs = frac_sphere(tank, h);
+        tank = make_tank('h', "10\n10\n");
+        EXPECT_NEAR(frac_hemiends(tank, h), fs, 1e-15) << h;
     }
 }
 
 // Shapes symmetric about mid-height: f(h) + f(depth − h) = 1.
 TEST(Symmetry, MirroredSticksAddUpToFull)
 {
+    Tank tank{};
     const char symmetric[] = "abcdegh";
     double shares[] = {0, 0.05, 0.2, 0.37, 0.5, 0.81};
     for (const char *s = symmetric; *s; ++s)
         for (double q : shares) {
-            make_tank(*s);
+            tank = make_tank(*s);
             double h = q * tank.depth;
-            EXPECT_NEAR(fill_fraction(h) + fill_fraction(tank.depth - h), 1, 3e-15)
+            EXPECT_NEAR(fill_fraction(tank, h) + fill_fraction(tank, tank.depth - h), 1, 3e-15)
                 << *s << " at " << h;
         }
-}
-
-TEST(Symmetry, BucketIsNotSymmetric)
-{
-    make_tank('f');
-    EXPECT_GT(std::fabs(frac_bucket(1) + frac_bucket(5) - 1), 0.01);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "shapes.h"
 #include "stick.h"
 #include "tank.h"
+#include "tanks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,12 @@ namespace {
 
 const double gallon = 231;   // cubic inches
 
-// A tank of the named shape ("horizontal", "vertical") with both heads
-// as written, or two heads.
-void vessel(const char *shape, double D, double L, const std::string &first, const std::string &second = "")
-{
-    const Shape *s = nullptr;
-    for (const Shape &k : shapes)
-        if (std::string(k.name) == shape)
-            s = &k;
-    Head h[2];
-    for (int i = 0; i < 2; ++i) {
-        const std::string &text = i == 0 || second.empty() ? first : second;
-        std::string why = head_of(text, D, h[i]);
-        ASSERT_EQ(why, "") << text;
-    }
-    double v[2] = {D, L};
-    set_dimensions(*s, v, h);
-}
-
-double liquid(double h) { return fill_fraction(h) * tank.capacity; }
+double liquid(const Tank &tank, double h) { return fill_fraction(tank, h) * tank.capacity; }
 
 // D. Jones, "Calculating Tank Volume": worked examples, to their digits.
 TEST(Heads, PublishedExamples)
 {
+    Tank tank{};
     struct {
         double D, L;
         const char *head;
@@ -57,8 +41,8 @@ TEST(Heads, PublishedExamples)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(std::string(c.head) + " at " + std::to_string(c.level));
-        vessel("horizontal", c.D, c.L, c.head);
-        EXPECT_NEAR(liquid(c.level), c.want, c.digits);
+        tank = vessel("horizontal", c.D, c.L, c.head);
+        EXPECT_NEAR(liquid(tank, c.level), c.want, c.digits);
     }
 }
 
@@ -253,17 +237,18 @@ std::vector<std::string> every_head()
 // empty and 1 full.
 TEST(Heads, FillIsMonotoneFromEmptyToFull)
 {
+    Tank tank{};
     for (const char *shape : {"horizontal", "vertical"})
         for (const std::string &head : every_head()) {
             SCOPED_TRACE(std::string(shape) + " " + head);
-            vessel(shape, 2, 3, head, head == "flat" ? "conical:0.8" : "flat");
-            EXPECT_EQ(fill_fraction(0), 0);
-            EXPECT_NEAR(fill_fraction(tank.depth), 1, 1e-15);
+            tank = vessel(shape, 2, 3, head, head == "flat" ? "conical:0.8" : "flat");
+            EXPECT_EQ(fill_fraction(tank, 0), 0);
+            EXPECT_NEAR(fill_fraction(tank, tank.depth), 1, 1e-15);
             const int n = 20000;
             double last = 0;
             int falls = 0;
             for (int k = 1; k <= n; ++k) {
-                double f = fill_fraction(tank.depth * k / n);
+                double f = fill_fraction(tank, tank.depth * k / n);
                 falls += f < last;
                 last = f;
             }
@@ -271,8 +256,8 @@ TEST(Heads, FillIsMonotoneFromEmptyToFull)
             double step = tank.depth * 1e-12;
             for (double q : {1e-6, 0.1, 0.25, 0.5, 0.75, 0.9}) {
                 double h = tank.depth * q;
-                EXPECT_LE(fill_fraction(h - step), fill_fraction(h)) << q;
-                EXPECT_LE(fill_fraction(h), fill_fraction(h + step)) << q;
+                EXPECT_LE(fill_fraction(tank, h - step), fill_fraction(tank, h)) << q;
+                EXPECT_LE(fill_fraction(tank, h), fill_fraction(tank, h + step)) << q;
             }
         }
 }
@@ -281,11 +266,12 @@ TEST(Heads, FillIsMonotoneFromEmptyToFull)
 // up to 1; the levels below the axis fill the empty part above.
 TEST(Heads, HorizontalSymmetry)
 {
+    Tank tank{};
     for (const std::string &head : every_head()) {
         SCOPED_TRACE(head);
-        vessel("horizontal", 2, 3, head, "korbbogen");
+        tank = vessel("horizontal", 2, 3, head, "korbbogen");
         for (double h : {0.0, 0.01, 0.3, 0.77, 1.0, 1.4})
-            EXPECT_NEAR(fill_fraction(h) + fill_fraction(2 - h), 1, 2e-15) << h;
+            EXPECT_NEAR(fill_fraction(tank, h) + fill_fraction(tank, 2 - h), 1, 2e-15) << h;
     }
 }
 
@@ -293,6 +279,7 @@ TEST(Heads, HorizontalSymmetry)
 // solid of revolution; against π ρ(z)² summed here over fine slices.
 TEST(Heads, VerticalAgainstSlices)
 {
+    Tank tank{};
     struct {
         const char *bottom, *top;
         std::function<double(double)> rho;   // the bottom head's radius at z above its lowest point
@@ -310,7 +297,7 @@ TEST(Heads, VerticalAgainstSlices)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.bottom);
-        vessel("vertical", 2, 3, c.bottom, c.top);
+        tank = vessel("vertical", 2, 3, c.bottom, c.top);
         EXPECT_NEAR(tank.ends[0].depth, c.a, 1e-14);
         const int n = 200000;
         double sum = 0;
@@ -319,13 +306,13 @@ TEST(Heads, VerticalAgainstSlices)
             sum += M_PI * r * r * c.a / n;
             if ((k + 1) % (n / 4) == 0) {
                 double top = (k + 1) * c.a / n;
-                EXPECT_NEAR(liquid(top), sum, tank.capacity * 1e-9) << top;
+                EXPECT_NEAR(liquid(tank, top), sum, tank.capacity * 1e-9) << top;
             }
         }
         // The shell fills as a cylinder.
-        EXPECT_NEAR(liquid(c.a + 1.5), sum + M_PI * 1.5, tank.capacity * 1e-9);
+        EXPECT_NEAR(liquid(tank, c.a + 1.5), sum + M_PI * 1.5, tank.capacity * 1e-9);
         // The top head: what is missing below the full depth is its empty cap.
-        EXPECT_NEAR(tank.capacity - liquid(tank.depth), 0, tank.capacity * 1e-15);
+        EXPECT_NEAR(tank.capacity - liquid(tank, tank.depth), 0, tank.capacity * 1e-15);
     }
 }
 
@@ -363,15 +350,17 @@ TEST(Heads, Refusals)
 // passes the target within 1e-12 of the depth of the stick found.
 TEST(Heads, FineInverse)
 {
+    Tank tank{};
     for (const char *shape : {"horizontal", "vertical"})
         for (const char *head : {"asme-fd", "ellipsoidal", "conical:0.8"}) {
             SCOPED_TRACE(std::string(shape) + " " + head);
-            vessel(shape, 2, 3, head);
+            tank = vessel(shape, 2, 3, head);
+            Solver solver = solver_for(tank);
             double eps = tank.depth * 1e-12;
             for (double target : {0.0, 1e-9, 0.001, 0.1, 0.37, 0.5, 0.9, 0.999, 1 - 1e-9, 1.0}) {
-                double s = stick_fine(0, tank.depth, target, 0.00001);
-                EXPECT_LE(fill_fraction(s - eps), target) << target;
-                EXPECT_GE(fill_fraction(s + eps), target) << target;
+                double s = stick_fine(solver, 0, tank.depth, target, 0.00001);
+                EXPECT_LE(fill_fraction(tank, s - eps), target) << target;
+                EXPECT_GE(fill_fraction(tank, s + eps), target) << target;
             }
         }
 }

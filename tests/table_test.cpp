@@ -1,4 +1,4 @@
-#include "fill.h"
+#include "exact.h"
 #include "stick.h"
 #include "table.h"
 #include "tanks.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-double no_search(double, double, double, double) { return 0; }
+double no_search(Solver &, double, double, double, double) { return 0; }
 
 TEST(Table, RowsForEachIncrement)
 {
@@ -25,23 +25,22 @@ TEST(Table, RowsForEachIncrement)
         {3, 32, "96.00"}, {7, 13, "91.00"}, {0.1, 999, "99.90"}, {0.2, 498, "99.60"},
         {12.5, 7, "87.50"}, {60, 0, ""}, {100, 0, ""}, {0.01, 9998, "99.98"},
     };
-    make_tank('a');
+    Tank tank = make_tank('a');
     for (auto &c : cases) {
         SCOPED_TRACE(c.inc);
-        table_rows(c.inc, no_search);
-        ASSERT_EQ(pcts.size(), c.rows + 1);
-        EXPECT_EQ(pcts.back(), 100);
-        EXPECT_EQ(sticks.back(), tank.depth);
+        Rows r = table_rows(tank, c.inc, no_search);
+        ASSERT_EQ(r.pcts.size(), c.rows + 1);
+        EXPECT_EQ(r.pcts.back(), 100);
+        EXPECT_EQ(r.sticks.back(), tank.depth);
         if (c.rows) {
-            EXPECT_EQ(two(pcts[c.rows - 1]), c.last);
+            EXPECT_EQ(two(r.pcts[c.rows - 1]), c.last);
         }
     }
 }
 
 TEST(Table, RunningPercentageIsARepeatedSum)
 {
-    make_tank('a');
-    table_rows(0.1, no_search);
+    std::vector<double> pcts = table_rows(make_tank('a'), 0.1, no_search).pcts;
     double sum = 0;
     for (size_t k = 0; k + 1 < pcts.size(); ++k) {
         sum = sum + 0.1;
@@ -69,28 +68,29 @@ TEST(Table, SavingsChangeNoRow)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(std::string(1, c.shape) + " " + c.dims + " by " + std::to_string(c.inc));
-        make_tank(c.shape, c.dims);
-        dish_cache(false);
-        table_rows(c.inc, stick_plain);
-        std::vector<double> plain = sticks;
-        dish_cache(true);
-        table_rows(c.inc, stick_for);
+        Tank tank = make_tank(c.shape, c.dims);
+        std::vector<double> plain = table_rows(tank, c.inc, stick_plain).sticks;
+        std::vector<double> sticks = table_rows(tank, c.inc, stick_for).sticks;
         ASSERT_EQ(sticks.size(), plain.size());
         for (size_t k = 0; k < plain.size(); ++k)
             ASSERT_TRUE(same_bits(sticks[k], plain[k])) << "row " << k << ": " << sticks[k] << " vs " << plain[k];
     }
 }
 
+// One solver after another on the same tank, and on another tank between
+// them: every table is the plain search's.
 TEST(Table, OneTankAfterAnother)
 {
-    make_tank('i');
-    table_rows(5, stick_for);
-    make_tank('i', "100\n840\n800\n");
-    table_rows(5, stick_for);
-    std::vector<double> memo = sticks;
-    table_rows(5, stick_plain);
-    for (size_t k = 0; k < memo.size(); ++k)
-        EXPECT_TRUE(same_bits(memo[k], sticks[k])) << k;
+    Tank first = make_tank('i'), second = make_tank('i', "100\n840\n800\n");
+    std::vector<double> a = table_rows(first, 5, stick_for).sticks;
+    std::vector<double> b = table_rows(second, 5, stick_for).sticks;
+    std::vector<double> again = table_rows(first, 5, stick_for).sticks;
+    std::vector<double> plain = table_rows(second, 5, stick_plain).sticks;
+    ASSERT_EQ(b.size(), plain.size());
+    for (size_t k = 0; k < b.size(); ++k)
+        EXPECT_TRUE(same_bits(b[k], plain[k])) << k;
+    for (size_t k = 0; k < a.size(); ++k)
+        EXPECT_TRUE(same_bits(a[k], again[k])) << k;
 }
 
 } // namespace

@@ -1,20 +1,19 @@
-// Helpers shared by the unit tests: a tank set up from its dimensions, its
-// calibration table's rows, and comparisons of printed and exact values.
+// The tanks the tests and the benchmarks are made of, set up from their
+// dimensions with no check, so that the fill functions can be tried on
+// any tank; a calibration table's rows; values as the rows print them.
 #pragma once
-#include "table.h"
 #include "shapes.h"
+#include "table.h"
 #include "tank.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-// Sets up a tank of the shape from `dims`, one value a line as they would
-// be typed (an empty or missing line takes the default), with no check of
-// the dimensions, so that the fill functions can be tried on any tank.
-inline void make_tank(char shape, const std::string &dims = "")
+// A tank of the shape from `dims`, one value a line as they would be
+// typed (an empty or missing line takes the default).
+inline Tank make_tank(char shape, const std::string &dims = "")
 {
     const Shape &s = *shape_with(shape);
     double v[3];
@@ -25,7 +24,29 @@ inline void make_tank(char shape, const std::string &dims = "")
         p = e == std::string::npos ? dims.size() : e + 1;
         v[i] = line.empty() ? s.dim[i].def : strtod(line.c_str(), nullptr);
     }
-    set_dimensions(s, v);
+    return tank_of(s, v);
+}
+
+// A tank of a shell and two standard heads ("horizontal", "vertical"),
+// both heads as written, or two heads. A head that is no head is a fault
+// of the test itself.
+inline Tank vessel(const char *shape, double D, double L, const std::string &first, const std::string &second = "")
+{
+    const Shape *s = nullptr;
+    for (const Shape &k : shapes)
+        if (std::string(k.name) == shape)
+            s = &k;
+    Head h[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string &text = i == 0 || second.empty() ? first : second;
+        std::string why = head_of(text, D, h[i]);
+        if (!why.empty()) {
+            fprintf(stderr, "no head: %s: %s\n", text.c_str(), why.c_str());
+            abort();
+        }
+    }
+    double v[2] = {D, L};
+    return tank_of(*s, v, h);
 }
 
 // A value as the table rows print it: two decimals.
@@ -36,27 +57,25 @@ inline std::string two(double v)
     return s;
 }
 
-// The same double to the bit (EXPECT_EQ would take 0 for -0 and fail NaN).
-inline bool same_bits(double a, double b)
-{
-    return memcmp(&a, &b, sizeof a) == 0;
-}
+// The rows of a calibration table: each row's percentage and stick
+// length, as the table handed them on.
+struct Rows {
+    std::vector<double> pcts, sticks;
+};
 
-// The rows of the last table that table_rows ran: each row's percentage
-// and stick length, as the table handed them on.
-inline std::vector<double> pcts, sticks;
-
-// Runs the calibration table of the tank in the record with solver s.
-inline void table_rows(double inc, solver s)
+// Runs the calibration table of the tank with the search, on a solver of
+// its own.
+inline Rows table_rows(const Tank &t, double inc, search solve)
 {
-    pcts.clear();
-    sticks.clear();
+    Rows rows;
+    Solver s = solver_for(t);
     table(
-        inc, s,
-        [](void *, double pct, double stick) {
-            pcts.push_back(pct);
-            sticks.push_back(stick);
+        s, inc, solve,
+        [](void *ctx, double pct, double stick) {
+            static_cast<Rows *>(ctx)->pcts.push_back(pct);
+            static_cast<Rows *>(ctx)->sticks.push_back(stick);
             return true;
         },
-        nullptr);
+        &rows);
+    return rows;
 }

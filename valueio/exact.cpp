@@ -1,7 +1,8 @@
 #include "exact.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,53 +10,92 @@
 
 namespace {
 
-// The shortest digits that read back as v, in scientific form: from
-// to_chars where the C++ library has it for doubles; else (emscripten's
-// older libc++) the fewest printf digits that read back, which are the
-// same but, rarely, next to a power of two, where they can be one longer.
-std::string scientific(double v)
+// The shortest digits that read back as v, by {fmt} (the same on every
+// platform, whatever its C++ library has), as significant digits without
+// leading or trailing zeros and the power of ten of the first: 0.0125 is
+// "125" and -2. A zero is "0".
+struct Digits {
+    bool negative;
+    std::string digits;
+    int exp10;
+};
+
+Digits digits_of(double v)
 {
     char buf[64];
-#if defined(__cpp_lib_to_chars) || (defined(_GLIBCXX_RELEASE) && _GLIBCXX_RELEASE >= 11)
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    return std::string(buf, r.ptr);
-#else
-    for (int p = 0; p < 17; ++p) {
-        snprintf(buf, sizeof buf, "%.*e", p, v);
-        if (strtod(buf, nullptr) == v)
-            break;
-    }
-    return buf;
-#endif
+    auto end = fmt::format_to_n(buf, sizeof buf - 1, "{}", v).out;
+    std::string s(buf, end);
+    Digits d{s[0] == '-', "", 0};
+    if (d.negative)
+        s.erase(0, 1);
+    size_t e = s.find('e');
+    int shift = e == std::string::npos ? 0 : atoi(s.c_str() + e + 1);
+    std::string mantissa = s.substr(0, e);
+    size_t point = mantissa.find('.');
+    int whole = static_cast<int>(point == std::string::npos ? mantissa.size() : point);
+    if (point != std::string::npos)
+        mantissa.erase(point, 1);
+    size_t first = mantissa.find_first_not_of('0');
+    if (first == std::string::npos)
+        return {d.negative, "0", 0};
+    size_t last = mantissa.find_last_not_of('0');
+    d.digits = mantissa.substr(first, last - first + 1);
+    d.exp10 = whole - 1 - static_cast<int>(first) + shift;
+    return d;
+}
+
+// The digits laid out: plain from 10^lo to below 10^hi, a whole number
+// with `whole` after it; else one digit, the rest and the exponent with
+// at least `width` digits.
+std::string laid_out(const Digits &d, int lo, int hi, const char *whole, int width)
+{
+    std::string sign = d.negative ? "-" : "";
+    if (d.digits == "0")
+        return sign + "0" + whole;
+    int k = static_cast<int>(d.digits.size());
+    int n = d.exp10 + 1;   // where the point falls, counted from the first digit
+    if (k <= n && n <= hi)
+        return sign + d.digits + std::string(static_cast<size_t>(n - k), '0') + whole;
+    if (0 < n && n <= hi)
+        return sign + d.digits.substr(0, static_cast<size_t>(n)) + "." + d.digits.substr(static_cast<size_t>(n));
+    if (lo < n && n <= 0)
+        return sign + "0." + std::string(static_cast<size_t>(-n), '0') + d.digits;
+    char x[16];
+    snprintf(x, sizeof x, "e%c%0*d", d.exp10 < 0 ? '-' : '+', width, std::abs(d.exp10));
+    return sign + d.digits.substr(0, 1) + (k > 1 ? "." + d.digits.substr(1) : "") + x;
 }
 
 } // namespace
 
-// The shortest digits and their exponent, laid out as a JSON writer does.
 std::string exact(double v)
 {
-    std::string s = scientific(v);
-    std::string sign;
-    if (s[0] == '-') {
-        sign = "-";
-        s.erase(0, 1);
-    }
-    size_t e = s.find('e');
-    int exp10 = atoi(s.c_str() + e + 1);
-    std::string digits = s.substr(0, 1) + (e > 1 ? s.substr(2, e - 2) : "");
-    if (digits == "0")
-        return sign + "0.0";
-    int k = static_cast<int>(digits.size());
-    int n = exp10 + 1;   // where the point falls, counted from the first digit
-    if (k <= n && n <= 15)
-        return sign + digits + std::string(static_cast<size_t>(n - k), '0') + ".0";
-    if (0 < n && n <= 15)
-        return sign + digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
-    if (-4 < n && n <= 0)
-        return sign + "0." + std::string(static_cast<size_t>(-n), '0') + digits;
-    char x[16];
-    snprintf(x, sizeof x, "e%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
-    return sign + digits.substr(0, 1) + (k > 1 ? "." + digits.substr(1) : "") + x;
+    return laid_out(digits_of(v), -4, 15, ".0", 2);
+}
+
+std::string shortest(double v)
+{
+    return laid_out(digits_of(v), -6, 21, "", 1);
+}
+
+std::string between(double lo, double hi)
+{
+    return "must lie between " + shortest(lo) + " and " + shortest(hi);
+}
+
+std::string either(const std::vector<std::string> &words)
+{
+    std::string s;
+    for (size_t i = 0; i < words.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return s;
+}
+
+std::string listed(const std::vector<std::string> &words)
+{
+    std::string s;
+    for (const std::string &w : words)
+        s += (s.empty() ? "" : ", ") + w;
+    return s;
 }
 
 Plain plain_number(const std::string &text, double &v)
@@ -119,4 +159,9 @@ std::string lowered(std::string text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c + 32);
     return text;
+}
+
+bool same_bits(double a, double b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
 }

@@ -1,22 +1,13 @@
 // The page's way into the core, compiled to WebAssembly: what the page
 // may offer (the catalogue), and the answer to what a person typed, both
-// as json text. Everything the page shows is computed here, by the same
-// geometry and calibration as the command line, and judged by the same
-// rules; the texts with decimals are formatted here too, by the C
-// library's printf, so that they read as the command line's.
-#include "chart.h"
+// as json text. What was typed is judged, computed and formatted by the
+// report layer, as for the command line; this file only turns json into
+// a request and the report back into json.
 #include "exact.h"
-#include "heads.h"
-#include "shapes.h"
-#include "stick.h"
-#include "table.h"
-#include "tank.h"
-#include "typed.h"
+#include "report.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,13 +24,6 @@ const char *give(const json &j)
     return answer.c_str();
 }
 
-std::string fixed(const char *format, double v)
-{
-    char s[400];
-    snprintf(s, sizeof s, format, v);
-    return s;
-}
-
 // A request's field as typed: its text, or "" when it is missing or not
 // a text.
 std::string field(const json &req, const char *key)
@@ -53,58 +37,41 @@ json refusal(const std::string &place, const std::string &why)
     return json{{"ok", false}, {"place", place}, {"why", why}};
 }
 
-// csv as the command line writes it: a header, then a line a row, each
-// ending in CR LF, every number the shortest that reads back.
-std::string csv(const std::vector<Column> &cols, const std::vector<Row> &rows)
+json texts_json(const Texts &t)
 {
-    std::string s;
-    for (const Column &c : cols)
-        s += (&c == &cols[0] ? "" : ",") + std::string(c.name);
-    s += "\r\n";
-    for (const Row &r : rows) {
-        for (const Column &c : cols)
-            s += (&c == &cols[0] ? "" : ",") + exact(r.*c.value);
-        s += "\r\n";
-    }
-    return s;
+    json j = {{"stick", t.stick}, {"percent", t.percent}};
+    if (!t.volume.empty())
+        j["volume"] = t.volume;
+    if (!t.litres.empty())
+        j["litres"] = t.litres;
+    if (!t.us_gallons.empty())
+        j["us_gallons"] = t.us_gallons;
+    return j;
 }
 
-json describe(const Shape &s, const Volumes &v)
+json describe(const Request &r)
 {
-    json t;
-    t["shape"] = s.name;
-    t["depth"] = tank.depth;
-    t["depth_text"] = fixed("%.2lf", tank.depth);
-    t["capacity"] = v.capacity > 0 ? json(v.capacity) : json(nullptr);
-    t["unit"] = v.unit ? json(v.unit->name) : json(nullptr);
+    const Shape &s = *r.shape;
+    const Tank &t = r.tank;
+    json about = json::parse(tank_json(r));
+    json d;
+    d["shape"] = s.name;
+    d["depth"] = t.depth;
+    d["depth_text"] = texts_of(r, Report{Kind::fill, {}, {}}, Row{t.depth, 0, 0, 0, 0}).stick;
+    d["capacity"] = r.volumes.capacity > 0 ? json(r.volumes.capacity) : json(nullptr);
+    d["unit"] = r.volumes.unit ? json(r.volumes.unit->name) : json(nullptr);
     json dims = json::array();
     for (int i = 0; i < s.dims; ++i)
-        dims.push_back({{"label", s.dim[i].label}, {"value", tank.*(s.dim[i].dest)}});
-    t["dims"] = dims;
+        dims.push_back({{"label", s.dim[i].label}, {"value", dim_value(s, t, i)}});
+    d["dims"] = dims;
     json heads = json::array();
     for (int i = 0; s.ends[0] && i < 2; ++i) {
-        const Head &h = tank.ends[i];
-        json head = {{"place", s.ends[i]}, {"head", h.name}, {"depth", h.depth}};
-        if (h.kind == HeadKind::torispherical) {
-            head["crown"] = h.f;
-            head["knuckle"] = h.k;
-        }
+        json head = {{"place", s.ends[i]}};
+        head.update(about[s.ends[i]]);
         heads.push_back(head);
     }
-    t["heads"] = heads;
-    return t;
-}
-
-// The volumes of a row as texts, three decimals as the command line's.
-void volume_texts(json &texts, const Volumes &v, const Row &r)
-{
-    if (v.capacity > 0)
-        texts["volume"] = fixed("%.3lf", r.volume);
-    if (v.capacity > 0 && v.unit) {
-        texts["litres"] = fixed("%.3lf", r.litres);
-        if (v.unit->cubic_inches > 0)
-            texts["us_gallons"] = fixed("%.3lf", r.us_gallons);
-    }
+    d["heads"] = heads;
+    return d;
 }
 
 json row_json(const std::vector<Column> &cols, const Row &r)
@@ -116,154 +83,96 @@ json row_json(const std::vector<Column> &cols, const Row &r)
 }
 
 // The fill at the reading, what is left, and what the texts show.
-json fill_at(const Volumes &v, double stick, bool defaulted)
+json fill_of(const Request &r, const Report &p)
 {
-    double f = fill_fraction(stick);
-    Row r = row_at(v, stick, f);
-    std::vector<Column> cols = columns(v);
-    if (!finite_row(cols, r))
-        return nullptr;
-    json j = row_json(cols, r);
-    j["default"] = defaulted;
-    json texts = {{"stick", fixed("%.2lf", stick)}, {"percent", fixed("%.2lf", r.percent)},
-                  {"space_percent", fixed("%.2lf", 100 - r.percent)}};
-    volume_texts(texts, v, r);
-    if (v.capacity > 0) {
-        Row left{stick, 100 - r.percent, v.capacity - r.volume, 0, 0};
-        if (v.unit) {
-            left.litres = left.volume * v.unit->litres;
-            left.us_gallons = (left.volume * v.unit->cubic_inches) / 231;
-        }
-        json space;
-        volume_texts(space, v, left);
-        texts["space"] = space;
+    Row at = row(r, p, 0), space = space_of(r.volumes, at);
+    json j = row_json(p.columns, at);
+    j["default"] = r.defaulted;
+    json texts = texts_json(texts_of(r, p, at));
+    json left = texts_json(texts_of(r, p, space));
+    texts["space_percent"] = left["percent"];
+    if (r.volumes.capacity > 0) {
+        left.erase("stick");
+        left.erase("percent");
+        texts["space"] = left;
     }
     j["texts"] = texts;
     return j;
 }
 
-bool keep(void *marks, double pct, double stick)
+// A table's columns, rows and texts, a list a row, and its csv.
+json table_of(const Request &r, const Report &p)
 {
-    static_cast<std::vector<Row> *>(marks)->push_back(Row{stick, pct, 0, 0, 0});
-    return true;
-}
-
-// The table the request asks for: by percentage, the dialogue's rows (or
-// full precision for the tanks with heads); by step, the dip chart.
-json table_of(const Shape &s, const Volumes &v, const json &req, std::string &place, std::string &why)
-{
-    std::string step_text = field(req, "step");
     json t;
-    std::vector<Row> rows;
-    std::vector<Column> cols;
-    json texts = json::array();
-    if (!step_text.empty()) {
-        Step step;
-        if (!(why = step_refusal(step_text, step)).empty()) {
-            place = "step";
-            return nullptr;
-        }
-        cols = columns(v);
-        int d = step_decimals(step);
-        for (const Point &p : chart(step)) {
-            rows.push_back(row_at(v, p.stick, p.fraction));
-            json tx = {fixed(("%." + std::to_string(d) + "lf").c_str(), p.stick), fixed("%.2lf", rows.back().percent)};
-            json vt;
-            volume_texts(vt, v, rows.back());
-            for (auto &x : vt)
-                tx.push_back(x);
-            texts.push_back(tx);
-        }
-        t["kind"] = "step";
-    } else {
-        double inc = 10;
-        if (!(why = increment_refusal(field(req, "increment"), inc)).empty()) {
-            place = "increment";
-            return nullptr;
-        }
-        cols = percent_columns();
-        table(inc, s.fine ? stick_fine : stick_for, keep, &rows);
-        for (const Row &r : rows)
-            texts.push_back({fixed("%.2lf", r.percent), fixed("%.2lf", r.stick)});
-        t["kind"] = "percent";
-    }
-    json names = json::array(), values = json::array();
-    for (const Column &c : cols)
+    t["kind"] = p.kind == Kind::chart ? "step" : "percent";
+    json names = json::array(), values = json::array(), texts = json::array();
+    for (const Column &c : p.columns)
         names.push_back(c.name);
-    for (const Row &r : rows) {
-        if (!finite_row(cols, r)) {
-            why = "the tank gives results that are not finite numbers";
-            return nullptr;
-        }
-        json row = json::array();
-        for (const Column &c : cols)
-            row.push_back(r.*c.value);
-        values.push_back(row);
+    for (size_t k = 0; k < p.points.size(); ++k) {
+        Row at = row(r, p, k);
+        json line = json::array();
+        for (const Column &c : p.columns)
+            line.push_back(at.*c.value);
+        values.push_back(std::move(line));
+        Texts x = texts_of(r, p, at);
+        json shown = p.kind == Kind::percent ? json{x.percent, x.stick} : json{x.stick, x.percent};
+        for (const std::string *v : {&x.volume, &x.litres, &x.us_gallons})
+            if (!v->empty())
+                shown.push_back(*v);
+        texts.push_back(std::move(shown));
     }
     t["columns"] = names;
     t["rows"] = values;
     t["texts"] = texts;
-    t["csv"] = csv(cols, rows);
+    t["csv"] = report_text(r, p, Format::csv);
     return t;
 }
 
-// Fill fractions over the whole stick, for the plot.
-json plot_of(int points)
+// What a request says, in the command line's words.
+Asked asked_of(const json &req, std::string &bad)
 {
-    json p = json::array();
-    for (int k = 0; k <= points; ++k) {
-        double h = k == points ? tank.depth : tank.depth * k / points;
-        p.push_back({h, fill_fraction(h) * 100});
-    }
-    return p;
+    Asked a;
+    a.shape = field(req, "shape");
+    if (auto it = req.find("dims"); it != req.end() && it->is_array())
+        for (const json &d : *it)
+            a.dims.push_back(d.is_string() ? d.get<std::string>() : "");
+    while (!a.dims.empty() && a.dims.back().empty())
+        a.dims.pop_back();   // empty boxes at the end take their defaults
+    for (const std::string &d : a.dims)
+        if (d.empty())
+            bad = "a dimension is empty: only those at the end take their defaults";
+    a.ends = field(req, "ends");
+    for (const Shape &s : shapes)
+        for (int i = 0; s.ends[0] && i < 2; ++i)
+            a.heads.push_back({s.ends[i], field(req, s.ends[i])});
+    a.length = field(req, "length");
+    a.unit = field(req, "unit");
+    a.stick = field(req, "stick");
+    a.ullage = field(req, "ullage");
+    a.increment = field(req, "increment");
+    a.step = field(req, "step");
+    return a;
 }
 
 json answer_to(const json &req)
 {
-    const Shape *s = shape_named(field(req, "shape"));
-    if (!s)
-        return refusal("shape", "unknown shape '" + shown(field(req, "shape")) + "'");
-    Typed typed;
-    if (auto it = req.find("dims"); it != req.end() && it->is_array())
-        for (const json &d : *it)
-            typed.dims.push_back(d.is_string() ? d.get<std::string>() : "");
-    while (!typed.dims.empty() && typed.dims.back().empty())
-        typed.dims.pop_back();   // empty boxes at the end take their defaults
-    for (std::string &d : typed.dims)
-        if (d.empty())
-            return refusal("dims", "a dimension is empty: only those at the end take their defaults");
-    typed.ends = field(req, "ends");
-    for (int i = 0; s->ends[0] && i < 2; ++i)
-        typed.end[i] = field(req, s->ends[i]);
-    if (Refusal r = typed_tank(*s, typed))
-        return refusal(r.place.empty() ? "dims" : r.place, r.why);
-    Volumes v{s->solid ? tank.capacity : 0, nullptr};
-    if (std::string length = field(req, "length"); !length.empty()) {
-        double l = 0;
-        if (Refusal r = typed_length(*s, length, l))
-            return refusal(r.place, r.why);
-        v.capacity = tank.area * l;
-    }
-    if (std::string unit = field(req, "unit"); !unit.empty() && !(v.unit = unit_named(unit)))
-        return refusal("unit", "unknown unit '" + shown(unit) + "'");
-    json out = {{"ok", true}, {"tank", describe(*s, v)}};
-    std::string stick = field(req, "stick"), ullage = field(req, "ullage");
-    bool defaulted = stick.empty() && ullage.empty();
-    double at = tank.depth / 3;   // the dialogue's default reading
-    if (!defaulted)
-        if (Refusal r = typed_reading(stick, ullage, at))
-            return refusal(r.place, r.why);
-    json fill = fill_at(v, at, defaulted);
-    if (fill.is_null())
-        return refusal("", "the tank gives results that are not finite numbers");
-    out["fill"] = fill;
-    out["plot"] = plot_of(200);
-    std::string place, why;
-    json t = table_of(*s, v, req, place, why);
-    if (t.is_null())
-        return refusal(place, why);
-    out["table"] = t;
-    return out;
+    std::string bad;
+    Asked a = asked_of(req, bad);
+    if (!bad.empty())
+        return refusal("dims", bad);
+    Request r;
+    if (Refusal no = request_of(a, r))
+        return refusal(no.place.empty() ? "dims" : no.place, no.why);
+    Report fill, table;
+    if (Refusal no = report_of(r, Kind::fill, fill))
+        return refusal(no.place, no.why);
+    if (Refusal no = report_of(r, table_kind(r), table))
+        return refusal(no.place, no.why);
+    json plot = json::array();
+    for (const Point &p : ::plot(r.tank, 200))
+        plot.push_back({p.stick, p.fraction * 100});
+    return {{"ok", true}, {"tank", describe(r)}, {"fill", fill_of(r, fill)}, {"plot", plot},
+            {"table", table_of(r, table)}};
 }
 
 } // namespace
@@ -305,6 +214,14 @@ const char *dipstick_answer(const char *request)
     if (req.is_discarded() || !req.is_object())
         return give(refusal("", "the request is not a json object"));
     return give(answer_to(req));
+}
+
+// The shortest digits of v as csv and json spell them: the same text on
+// every platform (the tests compare it with the native program's).
+const char *dipstick_exact(double v)
+{
+    answer = exact(v);
+    return answer.c_str();
 }
 
 } // extern "C"

@@ -1,6 +1,8 @@
-// Dip charts of the tank in the record, and what a row of a chart or a
-// fill shows: the stick length, the percentage and the volumes that apply.
+// Dip charts: a row at each multiple of a stick-length step, the step
+// kept as the decimal that was typed.
 #pragma once
+#include "tank.h"
+
 #include <string>
 #include <vector>
 
@@ -28,16 +30,17 @@ bool step_of(const std::string &text, Step &step);
 double step_at(const Step &step, long k);
 
 // How many rows the dip chart of the tank by this step has, as chart()
-// makes them; counted without evaluating the tank.
-long chart_size(const Step &step);
+// makes them; counted without evaluating the tank. -1: more than any
+// chart may have.
+long chart_size(const Tank &t, const Step &step);
 
 // The most rows a chart may have, the row at the depth included.
 constexpr long chart_most = 1000000;
 
-// A step as typed for the tank in the record: "" when it is a number
-// greater than 0 of at most step_digits digits whose chart has at most
-// chart_most rows, else why not.
-std::string step_refusal(const std::string &typed, Step &step);
+// A step as typed for the tank: "" when it is a number greater than 0 of
+// at most step_digits digits whose chart has at most chart_most rows,
+// else why not.
+std::string step_refusal(const Tank &t, const std::string &typed, Step &step);
 
 // Decimals that show every multiple of the step as written, at least two.
 int step_decimals(const Step &step);
@@ -45,49 +48,8 @@ int step_decimals(const Step &step);
 // The dip chart: a point at each multiple of the step below the depth,
 // except one that lies within a millionth of the step below it, then one
 // at the depth.
-std::vector<Point> chart(const Step &step);
+std::vector<Point> chart(const Tank &t, const Step &step);
 
-// A length unit: its name, litres per cubic unit, and cubic inches per
-// cubic unit for US gallons (0 when the unit is metric).
-struct Unit {
-    const char *name;
-    double litres;
-    double cubic_inches;
-};
-constexpr int unit_count = 5;
-extern const Unit units[unit_count];
-
-// The unit of this name, in any case; nullptr for none.
-const Unit *unit_named(const std::string &typed);
-
-// What a row can show. The volumes are known when the tank has a
-// capacity, litres and US gallons when its unit gives them.
-struct Row {
-    double stick, percent, volume, litres, us_gallons;
-};
-
-// A column of a row: its name, as csv headers and json keys give it.
-struct Column {
-    const char *name;
-    double Row::*value;
-};
-
-// The tank's capacity (0 for none) and unit (nullptr for none).
-struct Volumes {
-    double capacity;
-    const Unit *unit;
-};
-
-// The row at a stick length whose fill fraction is f: the percentage as
-// the dialogue's report computes it, and the volumes that apply.
-Row row_at(const Volumes &v, double stick, double f);
-
-// The columns of rows by stick length: stick and percent, then volume,
-// litres and us_gallons as far as they apply.
-std::vector<Column> columns(const Volumes &v);
-
-// The columns of a table by percentage: percent and stick.
-std::vector<Column> percent_columns();
-
-// True when every column of the row is a finite number.
-bool finite_row(const std::vector<Column> &cols, const Row &r);
+// Fill fractions over the whole stick at n + 1 evenly spaced lengths,
+// the last at the depth itself: a plot's points.
+std::vector<Point> plot(const Tank &t, int n);

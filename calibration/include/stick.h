@@ -1,27 +1,51 @@
-// The stick length at which the selected tank holds a wanted fraction.
+// The stick length at which a tank holds a wanted fraction.
 #pragma once
+#include "tank.h"
+
+#include <cstdint>
+
+// The searches of one table of one tank: the tank, what its fills keep
+// between them, and for each search step the last midpoint evaluated
+// there with its fraction. Every row searches from the same interval, 0
+// to depth, and rows with neighbouring targets take the same turns for
+// most of their steps, so a search mostly meets the midpoints of the
+// searches before it at the same step (the unreachable rows meet all of
+// them). A fraction depends on the stick length and the tank alone, so
+// it is exact to reuse: one slot per step, a few kilobytes that stay in
+// the processor's cache, which a lookup must, or it costs more than the
+// cheapest fill fraction it saves. Made for one tank by solver_for, and
+// good for as long as that tank lives.
+constexpr int search_steps = 501;
+struct Solver {
+    const Tank &tank;
+    Kept kept;
+    uint64_t mids[search_steps];
+    double fracs[search_steps];
+    bool seen[search_steps];
+};
+
+Solver solver_for(const Tank &t);
 
 // Bisection between lower and upper for the length whose fill fraction
 // lies within tolerance of target (a difference equal to it, or one that
 // is not a number, is accepted). Returns the first accepted midpoint, or
 // the last midpoint when none is accepted within 501 evaluations: a target
 // beyond the fractions at the ends gives (next to) that end. Evaluates
-// `fill`.
+// fill(ctx, h).
 double stick_with(double lower, double upper, double target, double tolerance,
-                  double (*fill)(double));
+                  double (*fill)(void *ctx, double h), void *ctx);
 
-// The search over fill_fraction, reusing the fraction of any midpoint
-// that an earlier search for the same tank evaluated at the same step.
-double stick_for(double lower, double upper, double target, double tolerance);
+// The same search over the solver's tank, reusing the fraction of any
+// midpoint that an earlier search of this solver evaluated at the same
+// step.
+double stick_for(Solver &s, double lower, double upper, double target, double tolerance);
 
-// Forgets every remembered fraction, as at the start of a run.
-void stick_forget();
-
-// The same search evaluating fill_fraction afresh at every step.
-double stick_plain(double lower, double upper, double target, double tolerance);
+// The same search evaluating the fill afresh at every step, with nothing
+// kept.
+double stick_plain(Solver &s, double lower, double upper, double target, double tolerance);
 
 // The stick length at which a fill fraction that grows with the stick
 // reaches target, by bisection of [lower, upper] until it is narrower than
 // 1e-13 of the whole: the inverse to full precision. Targets beyond the
 // ends give the ends. The tolerance is not used.
-double stick_fine(double lower, double upper, double target, double tolerance);
+double stick_fine(Solver &s, double lower, double upper, double target, double tolerance);

@@ -1,9 +1,12 @@
 // The calibration table: one row per running percentage, then the full tank.
 #pragma once
+#include "stick.h"
+
 #include <string>
 
-// Solver for one row: lower bound, upper bound, target fraction, tolerance.
-using solver = double (*)(double, double, double, double);
+// Search for one row: the solver, lower bound, upper bound, target
+// fraction, tolerance.
+using search = double (*)(Solver &, double, double, double, double);
 
 // Receives each row's percentage and stick length, with the context the
 // table was given; false stops the table.
@@ -11,8 +14,9 @@ using row_sink = bool (*)(void *ctx, double pct, double stick);
 
 // Runs the rows for percentage increment inc: inc, inc + inc and so on by
 // repeated addition while not above 100 − inc, each solved on its own over
-// 0 to depth; then the row for 100 at depth. False when a row stopped it.
-bool table(double inc, solver solve, row_sink row, void *ctx);
+// 0 to the solver's tank's depth; then the row for 100 at the depth.
+// False when a row stopped it.
+bool table(Solver &s, double inc, search solve, row_sink row, void *ctx);
 
 // The increments a table takes: finer ones would only make it endless,
 // since the rows show two decimals.

@@ -4,6 +4,10 @@
 #pragma once
 #include <string>
 
+// π to the full precision of a double: the heads and the shells they
+// close use it (the dialogue's shapes keep their stored decimals).
+constexpr double full_pi = 3.14159265358979323846;
+
 enum class HeadKind : unsigned char { flat, hemispherical, ellipsoidal, spherical, conical, torispherical };
 
 // A head on a shell of a given radius. kind, name, depth, f and k say what

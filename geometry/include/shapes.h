@@ -5,6 +5,8 @@
 #pragma once
 #include "tank.h"
 
+#include <string>
+
 // A dimension as the prompts ask it, the record field it goes to, and its
 // key where a json document names it (the tanks with standard heads).
 struct Dim {
@@ -32,12 +34,13 @@ struct Shape {
     Rule rule;
     const char *solid;       // noun of the total-volume line; nullptr for a tank
                              // of constant cross-section, which has no volume
-    void (*derive)();        // computes the derived fields from the dimensions
-    double (*fill)(double);  // fill fraction at a stick length
+    void (*derive)(Tank &);  // computes the derived fields from the dimensions
+    double (*fill)(const Tank &, double, const Kept *);  // fill fraction at a stick length
     const char *ends[2];     // the names of its two heads' places; nullptr for
                              // a shape without standard heads
     bool fine;               // its tables invert the fill to full precision
                              // (the menu's shapes keep the dialogue's search)
+    Kept (*keep)(const Tank &);  // what many fills keep between them; nullptr: nothing
 };
 
 // The menu's nine shapes come first, in menu order, then the tanks with
@@ -54,11 +57,14 @@ constexpr double dim_min = 0.000001;
 constexpr double dim_max = 1000000000;
 
 // Why dimension i of shape s, valued v[i], makes no tank together with the
-// dimensions before it in v; nullptr when it is fine. A value that is not
-// a number lies outside every range.
-const char *dim_fault(const Shape &s, int i, const double *v);
+// dimensions before it in v; "" when it is fine. A value that is not a
+// number lies outside every range.
+std::string dim_fault(const Shape &s, int i, const double *v);
 
-// Starts a new tank of shape s in the record: its dimensions from v, in
-// the order of its prompts, its two heads from ends (flat where nullptr),
-// then its derived fields.
-void set_dimensions(const Shape &s, const double *v, const Head *ends = nullptr);
+// The dimensions as typed, by the place of their prompts.
+double dim_value(const Shape &s, const Tank &t, int i);
+
+// The tank of shape s: its dimensions from v, in the order of its prompts,
+// its two heads from ends (flat where nullptr), then its derived fields.
+// Nothing is judged: any values make a record.
+Tank tank_of(const Shape &s, const double *v, const Head *ends = nullptr);

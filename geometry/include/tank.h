@@ -1,21 +1,24 @@
-// The one tank of a run: its shape and dimensions, the quantities derived
-// from them, and its fill fraction.
+// A tank: its shape and dimensions as typed, and the quantities derived
+// from them. Every fill reads the tank it is given and nothing else.
 #pragma once
 #include "heads.h"
 
+#include <vector>
+
 // Every length is in the unit the user typed; every field starts at 0 and
-// is read only by the shapes that set it.
+// is read only by the shapes that set it. The typed dimensions are never
+// overwritten: what is derived from them has a field of its own.
 struct Tank {
     unsigned char shape;   // the shape's letter ('a' to 'i' are the menu's)
     double depth;          // inside vertical extent, the largest stick length: the
                            // diameter (a, b, h, i, horizontal), the vertical dimension
                            // (c, d, e), the height (f, g), the heads' depths and the
                            // shell's height (vertical)
-    double horiz;          // c: horizontal dimension, then halved to the horizontal
-                           // semi-axis; d, e: horizontal dimension; h: overall length
-                           // over both hemispherical ends
-    double vert;           // c: vertical dimension, then halved to the vertical
-                           // semi-axis; d, e: vertical dimension
+    double horiz;          // c, d, e: horizontal dimension; h: overall length over
+                           // both hemispherical ends
+    double vert;           // c, d, e: vertical dimension
+    double semi_h;         // c: the horizontal semi-axis, half of horiz
+    double semi_v;         // c: the vertical semi-axis, half of vert
     double radius;         // a, h, i, horizontal, vertical: of the cylinder; b: of the
                            // sphere; d: half of horiz, e: half of vert (the rounded ends)
     double area;           // cross-section area (a, c, d, e)
@@ -35,11 +38,19 @@ struct Tank {
     double shell;          // horizontal: the shell's length between the heads'
                            // tangent lines; vertical: its height
     Head ends[2];          // horizontal: left and right; vertical: bottom and top
-    double stick;          // the dialogue's reading, then each solved table length
-    double fraction;       // fill fraction of the reading (1 means full)
 };
 
-extern Tank tank;
+// What many fills of one tank may keep between them, so that each need
+// not compute it again: the dished head's slice radii, which depend on
+// the tank alone. A fill given it reads exactly the values it would have
+// computed. Made for one tank, by kept_for, and good for that tank only.
+struct Kept {
+    double step;               // the slices' width
+    std::vector<double> rho;   // the radius at each slice position
+};
 
-// Fill fraction of the tank in the record at stick length h (1 means full).
-double fill_fraction(double h);
+Kept kept_for(const Tank &t);
+
+// Fill fraction of the tank at stick length h (1 means full); kept, when
+// given, is what kept_for made for this tank.
+double fill_fraction(const Tank &t, double h, const Kept *kept = nullptr);

@@ -17,6 +17,12 @@ struct Refusal {
 // none.
 const Shape *shape_named(const std::string &typed);
 
+// The names of the shapes with standard heads; the letters of those of
+// constant cross-section; the menu's letters as "a to i".
+std::vector<std::string> with_heads();
+std::vector<std::string> sections();
+std::string menu_letters();
+
 // A tank as typed: its dimensions in order, the ones left out taking their
 // defaults, and for a shape with standard heads either one head for both
 // ends or one for each place (an empty text: flat).
@@ -26,14 +32,15 @@ struct Typed {
     std::string end[2];
 };
 
-// Sets up the tank of shape s in the record from what was typed, each
-// dimension by the dialogue's rules and each head by its notation.
-Refusal typed_tank(const Shape &s, const Typed &t);
+// Sets up the tank of shape s from what was typed, each dimension by the
+// dialogue's rules and each head by its notation; tank is set only when
+// nothing is refused.
+Refusal typed_tank(const Shape &s, const Typed &t, Tank &tank);
 
-// The stick length of a reading of the tank in the record, typed as the
-// stick or, when that is empty, as the ullage down from the top: 0 to the
-// depth either way.
-Refusal typed_reading(const std::string &stick, const std::string &ullage, double &at);
+// The stick length of a reading of the tank, typed as the stick or, when
+// that is empty, as the ullage down from the top: 0 to the depth either
+// way.
+Refusal typed_reading(const Tank &tank, const std::string &stick, const std::string &ullage, double &at);
 
 // The length along the axis of a tank of constant cross-section, which
 // gives it a volume: the dimensions' range; no other shape takes one.

@@ -4,12 +4,29 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The shortest digits that read back as v, laid out as the JSON writer
 // lays them out: plain decimals from 0.0001 to below 1e15, a whole number
 // with ".0" ("5.0", "0.3", "0.0001"), else one digit, the rest and an
 // exponent of at least two digits ("1.5e+21", "1e-05"). Finite values only.
 std::string exact(double v);
+
+// The same digits as a person writes a number: plain decimals from
+// 0.000001 to below 1e21 with nothing after a whole number ("10", "0.5",
+// "38.28718605176365"), else one digit, the rest and an exponent ("1e-7",
+// "1.5e+21"): the text a bound in a message is shown by, which typed back
+// is the bound itself.
+std::string shortest(double v);
+
+// "must lie between LO and HI", each bound as shortest shows it.
+std::string between(double lo, double hi);
+
+// The words as a list that offers one of them: "a", "a or b", "a, b or c".
+std::string either(const std::vector<std::string> &words);
+
+// The words in a list: "a, b, c".
+std::string listed(const std::vector<std::string> &words);
 
 enum class Plain { number, empty, not_number, out_of_range };
 
@@ -28,6 +45,9 @@ std::string read_plain(const std::string &text, double &v);
 // "...".
 constexpr size_t shown_most = 60;
 std::string shown(const std::string &text);
+
+// The same double to the bit (== takes 0 for -0 and fails NaN).
+bool same_bits(double a, double b);
 
 // The text with its ASCII capitals made small, for names in any case.
 std::string lowered(std::string text);

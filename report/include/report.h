@@ -1,0 +1,138 @@
+// What every front end shows of a tank, made in one place: from a request
+// as typed, the tank judged by the shared rules, the rows, the columns,
+// the texts with their decimals and the whole output as text, csv or json.
+// No front end computes, formats or judges any of it by itself.
+#pragma once
+#include "chart.h"
+#include "shapes.h"
+#include "typed.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// A length unit: its name, litres per cubic unit, and cubic inches per
+// cubic unit for US gallons (0 when the unit is metric).
+struct Unit {
+    const char *name;
+    double litres;
+    double cubic_inches;
+};
+constexpr int unit_count = 5;
+extern const Unit units[unit_count];
+
+// The unit of this name, in any case; nullptr for none.
+const Unit *unit_named(const std::string &typed);
+
+// The names of the units, and of the formats, in order.
+std::vector<std::string> unit_list();
+std::vector<std::string> format_list();
+
+// The tank's capacity (0 for none) and unit (nullptr for none).
+struct Volumes {
+    double capacity;
+    const Unit *unit;
+};
+
+// What a row can show. The volumes are known when the tank has a
+// capacity, litres and US gallons when its unit gives them.
+struct Row {
+    double stick, percent, volume, litres, us_gallons;
+};
+
+// A column of a row: its name, as csv headers and json keys give it.
+struct Column {
+    const char *name;
+    double Row::*value;
+};
+
+// The row at a stick length whose fill fraction is f: the percentage as
+// the dialogue's report computes it, and the volumes that apply.
+Row row_at(const Volumes &v, double stick, double f);
+
+// The row of what the tank does not hold at that reading: the space left.
+Row space_of(const Volumes &v, const Row &r);
+
+enum class Format { text, csv, json };
+enum class Kind { fill, percent, chart };
+
+// What a front end was asked, as typed, in its own words: the tank (its
+// shape, dimensions in order, heads for both ends or by place: "left",
+// "bottom" and so on), the length of a tank of constant cross-section,
+// the unit, the reading (as the stick, or as the ullage), the table (by
+// increment, or by step) and the format. Empty texts were not given.
+struct Asked {
+    std::string shape;
+    std::vector<std::string> dims;
+    std::string ends;
+    std::vector<std::pair<std::string, std::string>> heads;
+    std::string length, unit, stick, ullage, increment, step, format;
+};
+
+// What was asked, judged: the tank and everything shown of it.
+struct Request {
+    const Shape *shape;
+    Tank tank;
+    Volumes volumes;
+    Format format;
+    double stick;       // the reading as a stick length
+    bool defaulted;     // no reading was given: the dialogue's default
+    double increment;   // of a table by percentage
+    bool by_step;       // a step was given: the table is a dip chart
+    Step step;
+};
+
+// Judges what was asked by the rules every front end shares, the first
+// refusal naming its place: "shape", "" (a dimension, whose label starts
+// the reason), "ends" or a head's place, "length", "unit", "format",
+// "stick" or "ullage", "increment" or "step".
+Refusal request_of(const Asked &a, Request &r);
+
+// The kind of table the request asks for.
+Kind table_kind(const Request &r);
+
+// The rows a request's fill or table shows: the columns and each row's
+// stick length with its fraction (a table by percentage: with its running
+// percentage), held once; each row is made from them when shown.
+struct Report {
+    Kind kind;
+    std::vector<Column> columns;
+    std::vector<Point> points;
+};
+
+// Computes the rows of this kind and checks every number they show,
+// before anything is shown: a refusal when one is not finite.
+Refusal report_of(const Request &r, Kind kind, Report &out);
+
+// Row k of the report.
+Row row(const Request &r, const Report &p, size_t k);
+
+// The texts of a row as the text output shows them: the stick with the
+// chart's decimals (two elsewhere), the percentage with two, the volumes
+// with three; a volume that does not apply is "".
+struct Texts {
+    std::string stick, percent, volume, litres, us_gallons;
+};
+Texts texts_of(const Request &r, const Report &p, const Row &row);
+
+// The tank as the json output describes it: its shape and unit, and for a
+// tank with standard heads its dimensions, heads and capacity, as one json
+// object's text.
+std::string tank_json(const Request &r);
+
+// Receives the output piece by piece; false when a piece could not be
+// written, which stops the output.
+struct Sink {
+    bool (*put)(void *ctx, const std::string &text);
+    void *ctx;
+};
+
+// The whole output of the report in the request's format; false when the
+// sink stopped it.
+bool write_report(const Request &r, const Report &p, const Sink &sink);
+
+// The same output in a string, in this format.
+std::string report_text(const Request &r, const Report &p, Format f);
+
+// Why a tank's numbers cannot be shown.
+extern const char *const not_finite;

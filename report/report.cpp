@@ -1,0 +1,122 @@
+#include "report.h"
+
+#include "exact.h"
+#include "stick.h"
+#include "table.h"
+
+#include <cmath>
+#include <cstdio>
+
+const char *const not_finite = "the tank gives results that are not finite numbers";
+
+Row row_at(const Volumes &v, double stick, double f)
+{
+    Row r{stick, f * 100, 0, 0, 0};
+    if (v.capacity > 0)
+        r.volume = v.capacity * f;
+    if (v.capacity > 0 && v.unit) {
+        r.litres = r.volume * v.unit->litres;
+        r.us_gallons = (r.volume * v.unit->cubic_inches) / 231;
+    }
+    return r;
+}
+
+Row space_of(const Volumes &v, const Row &r)
+{
+    Row s{r.stick, 100 - r.percent, 0, 0, 0};
+    if (v.capacity > 0)
+        s.volume = v.capacity - r.volume;
+    if (v.capacity > 0 && v.unit) {
+        s.litres = s.volume * v.unit->litres;
+        s.us_gallons = (s.volume * v.unit->cubic_inches) / 231;
+    }
+    return s;
+}
+
+namespace {
+
+// The columns of rows by stick length: stick and percent, then volume,
+// litres and us_gallons as far as they apply; of a table by percentage:
+// percent and stick.
+std::vector<Column> columns_of(const Volumes &v, Kind kind)
+{
+    if (kind == Kind::percent)
+        return {{"percent", &Row::percent}, {"stick", &Row::stick}};
+    std::vector<Column> c = {{"stick", &Row::stick}, {"percent", &Row::percent}};
+    if (v.capacity > 0)
+        c.push_back({"volume", &Row::volume});
+    if (v.capacity > 0 && v.unit)
+        c.push_back({"litres", &Row::litres});
+    if (v.capacity > 0 && v.unit && v.unit->cubic_inches > 0)
+        c.push_back({"us_gallons", &Row::us_gallons});
+    return c;
+}
+
+bool keep_mark(void *points, double pct, double stick)
+{
+    static_cast<std::vector<Point> *>(points)->push_back({stick, pct});
+    return true;
+}
+
+bool finite_row(const std::vector<Column> &cols, const Row &r)
+{
+    for (const Column &c : cols)
+        if (!std::isfinite(r.*c.value))
+            return false;
+    return true;
+}
+
+std::string fixed(int decimals, double v)
+{
+    int n = snprintf(nullptr, 0, "%.*lf", decimals, v);
+    std::string s(static_cast<size_t>(n), '\0');
+    snprintf(&s[0], s.size() + 1, "%.*lf", decimals, v);
+    return s;
+}
+
+} // namespace
+
+Refusal report_of(const Request &r, Kind kind, Report &out)
+{
+    const Tank &t = r.tank;
+    out = Report{kind, columns_of(r.volumes, kind), {}};
+    if (kind == Kind::fill) {
+        out.points.push_back({r.stick, fill_fraction(t, r.stick)});
+    } else if (kind == Kind::chart) {
+        out.points = chart(t, r.step);
+    } else {
+        Solver s = solver_for(t);
+        table(s, r.increment, r.shape->fine ? stick_fine : stick_for, keep_mark, &out.points);
+    }
+    if (kind != Kind::percent && !std::isfinite(r.volumes.capacity))
+        return {"", not_finite};
+    for (size_t k = 0; k < out.points.size(); ++k)
+        if (!finite_row(out.columns, row(r, out, k)))
+            return {"", not_finite};
+    return {};
+}
+
+Row row(const Request &r, const Report &p, size_t k)
+{
+    const Point &at = p.points[k];
+    if (p.kind == Kind::percent)
+        return Row{at.stick, at.fraction, 0, 0, 0};
+    return row_at(r.volumes, at.stick, at.fraction);
+}
+
+Texts texts_of(const Request &r, const Report &p, const Row &row)
+{
+    Texts t;
+    t.stick = fixed(p.kind == Kind::chart ? step_decimals(r.step) : 2, row.stick);
+    t.percent = fixed(2, row.percent);
+    const Volumes &v = r.volumes;
+    if (p.kind == Kind::percent)
+        return t;
+    if (v.capacity > 0)
+        t.volume = fixed(3, row.volume);
+    if (v.capacity > 0 && v.unit)
+        t.litres = fixed(3, row.litres);
+    if (v.capacity > 0 && v.unit && v.unit->cubic_inches > 0)
+        t.us_gallons = fixed(3, row.us_gallons);
+    return t;
+}

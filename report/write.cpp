@@ -1,0 +1,167 @@
+// The output of a report: text as the dialogue writes its lines, csv and
+// json with every number spelled alike, the shortest digits that read
+// back as the same double.
+#include "report.h"
+
+#include "exact.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace {
+
+std::string quoted(const char *s)
+{
+    return nlohmann::json(s).dump();
+}
+
+// A json object's text, built member by member.
+struct Object {
+    std::string text;
+    void add(const char *key, const std::string &value)
+    {
+        text += (text.empty() ? "{" : ",") + quoted(key) + ":" + value;
+    }
+    void number(const char *key, double v) { add(key, exact(v)); }
+    std::string close() const { return (text.empty() ? "{" : text) + "}"; }
+};
+
+void add_row(Object &o, const std::vector<Column> &cols, const Row &r)
+{
+    for (const Column &c : cols)
+        o.number(c.name, r.*c.value);
+}
+
+Object tank_object(const Request &r)
+{
+    const Shape &s = *r.shape;
+    const Tank &t = r.tank;
+    Object o;
+    o.add("shape", quoted(s.name));
+    if (r.volumes.unit)
+        o.add("unit", quoted(r.volumes.unit->name));
+    if (!s.ends[0])
+        return o;
+    for (int i = 0; i < s.dims; ++i)
+        o.number(s.dim[i].key, dim_value(s, t, i));
+    for (int i = 0; i < 2; ++i) {
+        const Head &h = t.ends[i];
+        Object head;
+        head.add("head", quoted(h.name));
+        head.number("depth", h.depth);
+        if (h.kind == HeadKind::torispherical) {
+            head.number("crown", h.f);
+            head.number("knuckle", h.k);
+        }
+        o.add(s.ends[i], head.close());
+    }
+    o.number("capacity", r.volumes.capacity);
+    return o;
+}
+
+// The volumes of a text row or report, as far as they apply.
+std::string volumes_text(const Request &r, const Texts &t, const char *lead)
+{
+    std::string s;
+    if (t.volume.empty())
+        return s;
+    s = lead + t.volume;
+    if (r.volumes.unit)
+        s += std::string(" ") + r.volumes.unit->name + "3";
+    if (!t.litres.empty())
+        s += ", " + t.litres + " litres";
+    if (!t.us_gallons.empty())
+        s += ", " + t.us_gallons + " US gallons";
+    return s;
+}
+
+std::string text_line(const Request &r, const Report &p, const Row &row)
+{
+    Texts t = texts_of(r, p, row);
+    if (p.kind == Kind::percent)
+        return "Tank volume = " + t.percent + "%, stick wetted length = " + t.stick + "\n";
+    if (p.kind == Kind::chart)
+        return "Stick wetted length = " + t.stick + ", tank volume = " + t.percent + "%" +
+               volumes_text(r, t, ", liquid volume = ") + "\n";
+    std::string s;
+    if (r.volumes.capacity > 0) {
+        const char *solid = r.shape->solid ? r.shape->solid : "tank";
+        int n = snprintf(nullptr, 0, "Total volume of %s = %.3lf\n", solid, r.volumes.capacity);
+        std::string total(static_cast<size_t>(n), '\0');
+        snprintf(&total[0], total.size() + 1, "Total volume of %s = %.3lf\n", solid, r.volumes.capacity);
+        s += total;
+    }
+    s += "Tank has " + t.percent + "% of its full capacity remaining\n";
+    if (r.volumes.capacity > 0)
+        s += volumes_text(r, t, "Volume of liquid = ") + "\n";
+    return s;
+}
+
+std::string csv_line(const std::vector<Column> &cols, const Row &r)
+{
+    std::string s;
+    for (const Column &c : cols)
+        s += (s.empty() ? "" : ",") + exact(r.*c.value);
+    return s + "\r\n";
+}
+
+bool to_string(void *ctx, const std::string &text)
+{
+    *static_cast<std::string *>(ctx) += text;
+    return true;
+}
+
+} // namespace
+
+std::string tank_json(const Request &r)
+{
+    return tank_object(r).close();
+}
+
+// csv lines end in CR LF, under a header; json is one object, a table's
+// rows in it a line each; text is a line a row.
+bool write_report(const Request &r, const Report &p, const Sink &sink)
+{
+    size_t n = p.points.size();
+    if (r.format == Format::csv) {
+        std::string head;
+        for (const Column &c : p.columns)
+            head += (head.empty() ? "" : ",") + std::string(c.name);
+        if (!sink.put(sink.ctx, head + "\r\n"))
+            return false;
+        for (size_t k = 0; k < n; ++k)
+            if (!sink.put(sink.ctx, csv_line(p.columns, row(r, p, k))))
+                return false;
+        return true;
+    }
+    if (r.format == Format::json) {
+        Object o = tank_object(r);
+        if (p.kind == Kind::fill) {
+            add_row(o, p.columns, row(r, p, 0));
+            return sink.put(sink.ctx, o.close() + "\n");
+        }
+        if (!sink.put(sink.ctx, o.text + ",\"rows\":["))
+            return false;
+        for (size_t k = 0; k < n; ++k) {
+            Object line;
+            add_row(line, p.columns, row(r, p, k));
+            if (!sink.put(sink.ctx, (k ? ",\n" : "\n") + line.close()))
+                return false;
+        }
+        return sink.put(sink.ctx, "\n]}\n");
+    }
+    for (size_t k = 0; k < n; ++k)
+        if (!sink.put(sink.ctx, text_line(r, p, row(r, p, k))))
+            return false;
+    return true;
+}
+
+std::string report_text(const Request &r, const Report &p, Format f)
+{
+    Request as = r;
+    as.format = f;
+    std::string s;
+    write_report(as, p, Sink{to_string, &s});
+    return s;
+}
