@@ -1,40 +1,48 @@
 // The command line's dip chart of a million rows, written as csv and as
-// json to /dev/null: the chart's fill fractions and the writing together,
-// as a run of `dipstick table b 1 --step 0.000001` spends them.
-#include "chart.h"
-#include "console.h"
-#include "output.h"
-#include "shapes.h"
-#include "tank.h"
+// json to /dev/null: the chart's fill fractions, their check and the
+// writing together, as a run of `dipstick table b 1 --step 0.000001
+// --unit cm` spends them; and the process's peak memory, which the rows,
+// held once, set.
+#include "report.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
-void write_chart(benchmark::State &state, Format format)
+bool to_file(void *f, const std::string &text)
 {
-    const Shape &sphere = *shape_with('b');
-    double d = 1;
-    set_dimensions(sphere, &d);
-    Step step;
-    step_of("0.000001", step);
+    return fputs(text.c_str(), static_cast<FILE *>(f)) >= 0;
+}
+
+void write_chart(benchmark::State &state, const char *format)
+{
+    Asked a;
+    a.shape = "b";
+    a.dims = {"1"};
+    a.step = "0.000001";
+    a.unit = "cm";
+    a.format = format;
+    Request r;
+    request_of(a, r);
     FILE *null = fopen("/dev/null", "w");
-    con_use(nullptr, null);
-    Output o{&sphere, format, {tank.capacity, &units[1]}, null};
     for (auto _ : state) {
-        std::vector<Point> points = chart(step);
-        write_points(o, points, 6);
+        Report p;
+        report_of(r, Kind::chart, p);
+        write_report(r, p, Sink{to_file, null});
         fflush(null);
-        state.counters["rows"] = static_cast<double>(points.size());
+        state.counters["rows"] = static_cast<double>(p.points.size());
     }
-    con_use(nullptr, nullptr);
     fclose(null);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["peak_MB"] = static_cast<double>(u.ru_maxrss) / 1024;
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(write_chart, csv, Format::csv)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(write_chart, json, Format::json)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(write_chart, csv, "csv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(write_chart, json, "json")->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -27,10 +27,13 @@ struct Object {
     std::string close() const { return (text.empty() ? "{" : text) + "}"; }
 };
 
-void add_row(Object &o, const std::vector<Column> &cols, const Row &r)
+// A row's members; keys[i] is column i's name, quoted, and a colon.
+std::string row_object(const std::vector<Column> &cols, const std::vector<std::string> &keys, const Row &r)
 {
-    for (const Column &c : cols)
-        o.number(c.name, r.*c.value);
+    std::string s = "{";
+    for (size_t i = 0; i < cols.size(); ++i)
+        s += (i ? "," : "") + keys[i] + exact(r.*cols[i].value);
+    return s + "}";
 }
 
 Object tank_object(const Request &r)
@@ -136,19 +139,17 @@ bool write_report(const Request &r, const Report &p, const Sink &sink)
         return true;
     }
     if (r.format == Format::json) {
-        Object o = tank_object(r);
-        if (p.kind == Kind::fill) {
-            add_row(o, p.columns, row(r, p, 0));
-            return sink.put(sink.ctx, o.close() + "\n");
-        }
-        if (!sink.put(sink.ctx, o.text + ",\"rows\":["))
+        std::vector<std::string> keys;
+        for (const Column &c : p.columns)
+            keys.push_back(quoted(c.name) + ":");
+        std::string head = tank_object(r).text;
+        if (p.kind == Kind::fill)
+            return sink.put(sink.ctx, head + "," + row_object(p.columns, keys, row(r, p, 0)).substr(1) + "\n");
+        if (!sink.put(sink.ctx, head + ",\"rows\":["))
             return false;
-        for (size_t k = 0; k < n; ++k) {
-            Object line;
-            add_row(line, p.columns, row(r, p, k));
-            if (!sink.put(sink.ctx, (k ? ",\n" : "\n") + line.close()))
+        for (size_t k = 0; k < n; ++k)
+            if (!sink.put(sink.ctx, (k ? ",\n" : "\n") + row_object(p.columns, keys, row(r, p, k))))
                 return false;
-        }
         return sink.put(sink.ctx, "\n]}\n");
     }
     for (size_t k = 0; k < n; ++k)

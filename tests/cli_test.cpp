@@ -373,6 +373,30 @@ TEST(Cli, HugeValuesArePrintedWhole)
 
 // Every refusal: status 2, nothing on standard output, and on standard
 // error a line naming the argument, then a pointer to --help.
+// A bound that a message shows, typed back, is the bound: it lies where
+// the message says the value may lie. The depth of this standing tank
+// has 17 significant digits.
+TEST(Cli, BoundsInMessagesReadBack)
+{
+    Args tank = {"fill", "vertical", "58.453", "14.319", "--bottom", "80-6", "--top", "80-6", "--stick"};
+    Args over = tank;
+    over.push_back("38.2871860517636");
+    Outcome r = run_args(over);
+    EXPECT_EQ(r.status, 2);
+    std::string lead = "dipstick: --stick: must lie between 0 and the depth ";
+    ASSERT_EQ(r.err.rfind(lead, 0), 0u) << r.err;
+    std::string depth = r.err.substr(lead.size(), r.err.find(',') - lead.size());
+    EXPECT_EQ(depth, "38.287186051763555");
+    Args at = tank;
+    at.push_back(depth);
+    r = run_args(at);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out)[1], "Tank has 100.00% of its full capacity remaining");
+    // The dimensions' bounds, typed back, are tanks.
+    for (const char *bound : {"0.000001", "1000000000"})
+        EXPECT_EQ(run_args({"fill", "a", bound, "--stick", "0"}).status, 0) << bound;
+}
+
 TEST(Cli, Refusals)
 {
     std::string huge(100000, '7');
@@ -398,6 +422,8 @@ TEST(Cli, Refusals)
         {{"fill", "h", "10", "9", "--stick", "1"}, "diameter"},
         {{"fill", "i", "100", "800", "1000", "--stick", "1"}, "cylindrical portion"},
         {{"fill", "j", "--stick", "1"}, "SHAPE: unknown shape 'j'"},
+        {{"--format", "csv", "table", "a"}, "--format: options go after the command: dipstick table ... --format"},
+        {{"--unit=cm", "fill", "a", "--stick", "1"}, "--unit: options go after the command: dipstick fill ... --unit"},
         {{"fill", "cone", "--stick", "1"}, "SHAPE"},
         {{"fill", "a"}, "--stick"},
         {{"fill", "a", "--stick", "10.5"}, "--stick: must lie between 0 and the depth 10, not 10.5"},

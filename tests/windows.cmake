@@ -12,13 +12,14 @@ add_subdirectory(${GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
 
-add_executable(unit_tests valueio_print_test.cpp valueio_prompt_test.cpp
+add_executable(unit_tests valueio_print_test.cpp valueio_prompt_test.cpp exact_test.cpp
   geometry_test.cpp dished_test.cpp heads_test.cpp stick_test.cpp table_test.cpp dialogue_test.cpp)
 # The fill functions themselves are the geometry library's own; the tests
 # reach them by its folder.
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/geometry)
 target_compile_definitions(unit_tests PRIVATE _USE_MATH_DEFINES)
-target_link_libraries(unit_tests PRIVATE dialogue calibration geometry valueio gtest_main)
+target_link_libraries(unit_tests PRIVATE dialogue report calibration geometry valueio json_headers gtest_main warnings)
+target_compile_definitions(unit_tests PRIVATE EXACT_CASES="Z:${CMAKE_CURRENT_SOURCE_DIR}/exact_cases.json")
 add_test(NAME unit_tests COMMAND unit_tests)
 
 file(GLOB cases ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cases/*.in)

@@ -8,7 +8,7 @@ import { before, test } from 'node:test';
 
 import { check, compareCsv, fill_ulps, fine_stick, fullUlps, run, site, tanks } from './common.mjs';
 
-let ask;
+let ask, exact;
 
 before(async () => {
   check();
@@ -16,6 +16,21 @@ before(async () => {
   // Under node the loader cannot fetch the .wasm by its path: hand it over.
   const core = await createCore({ wasmBinary: readFileSync(path.join(site, 'core.wasm')) });
   ask = (r) => JSON.parse(core.UTF8ToString(core.ccall('dipstick_answer', 'number', ['string'], [JSON.stringify(r)])));
+  exact = (v) => core.UTF8ToString(core.ccall('dipstick_exact', 'number', ['number'], [v]));
+});
+
+test('numbers are spelled as the native program spells them, edge cases included', () => {
+  const cases = JSON.parse(readFileSync(new URL('../../tests/exact_cases.json', import.meta.url))).cases;
+  for (const c of cases) assert.equal(exact(Number(c.value)), c.exact, c.value);
+  // And as the native csv spells the same doubles of a whole chart.
+  const a = ask({ shape: 'b', dims: ['3'], unit: 'in', step: '0.0123' });
+  assert.equal(a.table.csv, run(['table', 'b', '3', '--unit', 'in', '--step', '0.0123', '--format', 'csv']));
+});
+
+test('a tank is described by its dimensions as typed', () => {
+  const a = ask({ shape: 'c', dims: ['12', '8'] });
+  assert.deepEqual(a.tank.dims.map((d) => d.value), [12, 8]);
+  assert.equal(a.tank.depth, 8);
 });
 
 const fine = (t) => ['horizontal', 'vertical'].includes(t.req.shape);
