@@ -37,6 +37,10 @@ add_test(NAME command_line
                  -DPROGRAM=$<TARGET_FILE:dipstick> -DVERSION=${PROJECT_VERSION}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/command_line.cmake)
 
+# Wine's own diagnostics would fill the tests' output.
+get_property(tests DIRECTORY PROPERTY TESTS)
+set_tests_properties(${tests} PROPERTIES ENVIRONMENT WINEDEBUG=-all)
+
 # One Wine server for all of them.
 find_program(WINESERVER NAMES wineserver wineserver64 PATHS /usr/lib/wine)
 if(WINESERVER)
@@ -47,6 +51,7 @@ if(WINESERVER)
              COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                      -DWINESERVER=${WINESERVER} -DACTION=${action}
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_server.cmake)
+    set_tests_properties(wine_server_${action} PROPERTIES ENVIRONMENT WINEDEBUG=-all)
   endforeach()
   set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine)
   set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine)
