@@ -126,10 +126,10 @@ std::string head_of(const std::string &text, double diameter, Head &h)
             return "the knuckle radius K must be greater than 0";
         if (!(h.k < h.f))
             return "the knuckle radius K must be smaller than the crown radius F";
-        if (!(h.k <= 0.5))
-            return "a knuckle radius K above 0.5 does not meet the shell";
-        if (!(h.f >= 0.5 && h.f <= 1000))
-            return "the crown radius F must lie between 0.5 and 1000";
+        if (!(h.k <= knuckle_max))
+            return "a knuckle radius K above " + shortest(knuckle_max) + " does not meet the shell";
+        if (!(h.f >= crown_min && h.f <= crown_max))
+            return "the crown radius F " + between(crown_min, crown_max);
     } else if (h.kind != HeadKind::flat && h.kind != HeadKind::hemispherical) {
         if (!(h.depth >= dim_min && h.depth <= dim_max))
             return "its depth " + between(dim_min, dim_max);

@@ -10,6 +10,11 @@ constexpr double full_pi = 3.14159265358979323846;
 
 enum class HeadKind : unsigned char { flat, hemispherical, ellipsoidal, spherical, conical, torispherical };
 
+// The torispherical heads' radii, in diameters: a crown from crown_min to
+// crown_max, a knuckle above 0 up to knuckle_max (and smaller than the
+// crown).
+constexpr double crown_min = 0.5, crown_max = 1000, knuckle_max = 0.5;
+
 // A head on a shell of a given radius. kind, name, depth, f and k say what
 // it is; head_setup derives the rest from them and the radius.
 struct Head {
