@@ -7,7 +7,7 @@
 
 #include <string>
 
-// A dimension as the prompts ask it, the record field it goes to, and its
+// A dimension as the prompts ask it, the tank field it goes to, and its
 // key where a json document names it (the tanks with standard heads).
 struct Dim {
     const char *label;
@@ -26,7 +26,7 @@ struct Rule {
 };
 
 struct Shape {
-    unsigned char letter;    // the record's shape, and for the menu's shapes their key
+    unsigned char letter;    // the tank's shape, and for the menu's shapes their key
     const char *menu;        // the menu line; nullptr for a shape the menu does not offer
     const char *name;        // the command-line name
     int dims;                // how many dimensions it asks, at most 3
