@@ -80,21 +80,20 @@ bool ask_increment(double &inc)
 
 } // namespace
 
-bool ask_dimensions(const Shape &shape, Tank &tank)
+bool ask_dimensions(const Shape &s, Tank &tank)
 {
-    const Shape *s = &shape;
     double v[3] = {0, 0, 0};
-    for (int i = 0; i < s->dims; ++i)
+    for (int i = 0; i < s.dims; ++i)
         for (;;) {
-            if (!vin(s->dim[i].label, &v[i], "lf", s->dim[i].def, ""))
+            if (!vin(s.dim[i].label, &v[i], "lf", s.dim[i].def, ""))
                 return false;
-            if (dim_fault(*s, i, v).empty())
+            if (dim_fault(s, i, v).empty())
                 break;
             reject();
         }
-    tank = tank_of(*s, v);
-    if (s->solid)
-        fprintf(con_out(), "Total volume of %s = %.3lf\n", s->solid, tank.capacity);
+    tank = tank_of(s, v);
+    if (s.solid)
+        fprintf(con_out(), "Total volume of %s = %.3lf\n", s.solid, tank.capacity);
     return true;
 }
 

@@ -104,13 +104,13 @@ Row row(const Request &r, const Report &p, size_t k)
     return row_at(r.volumes, at.stick, at.fraction);
 }
 
-Texts texts_of(const Request &r, const Report &p, const Row &row)
+Texts texts_of(const Request &r, Kind kind, const Row &row)
 {
     Texts t;
-    t.stick = fixed(p.kind == Kind::chart ? step_decimals(r.step) : 2, row.stick);
+    t.stick = fixed(kind == Kind::chart ? step_decimals(r.step) : 2, row.stick);
     t.percent = fixed(2, row.percent);
     const Volumes &v = r.volumes;
-    if (p.kind == Kind::percent)
+    if (kind == Kind::percent)
         return t;
     if (v.capacity > 0)
         t.volume = fixed(3, row.volume);

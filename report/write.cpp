@@ -81,7 +81,7 @@ std::string volumes_text(const Request &r, const Texts &t, const char *lead)
 
 std::string text_line(const Request &r, const Report &p, const Row &row)
 {
-    Texts t = texts_of(r, p, row);
+    Texts t = texts_of(r, p.kind, row);
     if (p.kind == Kind::percent)
         return "Tank volume = " + t.percent + "%, stick wetted length = " + t.stick + "\n";
     if (p.kind == Kind::chart)

@@ -57,7 +57,7 @@ json describe(const Request &r)
     json d;
     d["shape"] = s.name;
     d["depth"] = t.depth;
-    d["depth_text"] = texts_of(r, Report{Kind::fill, {}, {}}, Row{t.depth, 0, 0, 0, 0}).stick;
+    d["depth_text"] = texts_of(r, Kind::fill, Row{t.depth, 0, 0, 0, 0}).stick;
     d["capacity"] = r.volumes.capacity > 0 ? json(r.volumes.capacity) : json(nullptr);
     d["unit"] = r.volumes.unit ? json(r.volumes.unit->name) : json(nullptr);
     json dims = json::array();
@@ -88,8 +88,8 @@ json fill_of(const Request &r, const Report &p)
     Row at = row(r, p, 0), space = space_of(r.volumes, at);
     json j = row_json(p.columns, at);
     j["default"] = r.defaulted;
-    json texts = texts_json(texts_of(r, p, at));
-    json left = texts_json(texts_of(r, p, space));
+    json texts = texts_json(texts_of(r, p.kind, at));
+    json left = texts_json(texts_of(r, p.kind, space));
     texts["space_percent"] = left["percent"];
     if (r.volumes.capacity > 0) {
         left.erase("stick");
@@ -114,7 +114,7 @@ json table_of(const Request &r, const Report &p)
         for (const Column &c : p.columns)
             line.push_back(at.*c.value);
         values.push_back(std::move(line));
-        Texts x = texts_of(r, p, at);
+        Texts x = texts_of(r, p.kind, at);
         json shown = p.kind == Kind::percent ? json{x.percent, x.stick} : json{x.stick, x.percent};
         for (const std::string *v : {&x.volume, &x.litres, &x.us_gallons})
             if (!v->empty())

@@ -107,13 +107,13 @@ Refusal report_of(const Request &r, Kind kind, Report &out);
 // Row k of the report.
 Row row(const Request &r, const Report &p, size_t k);
 
-// The texts of a row as the text output shows them: the stick with the
-// chart's decimals (two elsewhere), the percentage with two, the volumes
+// The texts of a row of this kind as the text output shows them: the
+// stick with the chart's decimals (two elsewhere), the percentage with two, the volumes
 // with three; a volume that does not apply is "".
 struct Texts {
     std::string stick, percent, volume, litres, us_gallons;
 };
-Texts texts_of(const Request &r, const Report &p, const Row &row);
+Texts texts_of(const Request &r, Kind kind, const Row &row);
 
 // The tank as the json output describes it: its shape and unit, and for a
 // tank with standard heads its dimensions, heads and capacity, as one json
