@@ -131,6 +131,9 @@ std::string head_of(const std::string &text, double diameter, Head &h)
         if (!(h.f >= crown_min && h.f <= crown_max))
             return "the crown radius F " + between(crown_min, crown_max);
     } else if (h.kind != HeadKind::flat && h.kind != HeadKind::hemispherical) {
+        if (!(h.depth >= dim_min && h.depth <= dim_max) && colon == std::string::npos)
+            return "its default depth, D/4 = " + shortest(h.depth) + ", " + between(dim_min, dim_max) +
+                   ": give its depth after a colon";
         if (!(h.depth >= dim_min && h.depth <= dim_max))
             return "its depth " + between(dim_min, dim_max);
         if (h.kind == HeadKind::spherical && !(h.depth <= R))
@@ -230,77 +233,133 @@ template <class F> double gauss(F f, double p, double q)
     return sum * half;
 }
 
-// The angle acos(e / ρ), which the surface e below the axis wets on each
-// side of a ring of radius ρ; accurate near ρ = e.
-double wet_angle(double rho, double e)
+// The rings are taken by their depth s = R − ρ below the rim, and the
+// wetted angle acos(e / ρ) from the level h = R − e itself: ρ − e is
+// h − s, ρ + e is 2R − h − s, so nothing cancels near the bottom and a
+// shallow level's liquid is found to a few units in its own last place.
+double wet_angle(double level, double R, double s)
 {
-    if (e >= rho)
+    double near = level - s, far = 2 * R - level - s;
+    if (!(near > 0))
         return 0;
-    if (e <= -rho)
-        return full_pi;
-    return std::atan2(std::sqrt((rho - e) * (rho + e)), e);
+    return std::atan2(std::sqrt(near * far), R - level);
 }
 
-double clamp1(double x) { return std::min(1.0, std::max(-1.0, x)); }
+// A stretch of the head's wall by a parameter t that grows with s: where
+// the ring at t lies (s), its radius, how far it reaches beyond the tangent
+// line, and |dρ/dt|; and t at a given s. On the torispherical knuckle t is
+// the angle ψ on the knuckle's circle from the rim, s = 2 rk sin²(ψ/2); on
+// a crown (the torispherical head's, or a spherical cap, whose crown
+// reaches the rim) the angle χ on the sphere from where the crown begins,
+// at radius J and depth sJ; on the cone, s itself. None has a difference
+// of nearly equal terms left near its start.
+struct Ring {
+    double s, rho, reach, jac;
+};
 
-// The liquid in the head by its rings, the surface e ≥ 0 below the axis.
-// The rings are taken by the angle on the crown's sphere, ρ = Rc sin φ,
-// where the crown reaches a − 2 Rc sin²(φ/2), and on the knuckle's circle,
-// ρ = (R − rk) + rk cos ψ, where it reaches rk sin ψ: neither has a square
-// root left, however deep the cap.
-double by_rings(const Head &h, double e)
+struct Wall {
+    HeadKind kind;
+    double R, a;
+    double rk, c0;              // knuckle
+    double J, sJ, Cj, rise, Rc; // crown: where it begins, and sqrt(Rc² − J²)
+};
+
+Ring knuckle_ring(const Wall &w, double psi)
 {
-    double R = h.radius, a = h.depth, Rc = h.sphere;
-    if (e >= R)
+    double half = std::sin(psi * 0.5), sin = std::sin(psi);
+    return {2 * w.rk * half * half, w.c0 + w.rk * std::cos(psi), w.rk * sin, w.rk * sin};
+}
+
+double knuckle_at(const Wall &w, double s)
+{
+    return 2 * std::asin(std::sqrt(std::min(1.0, std::max(0.0, s / (2 * w.rk)))));
+}
+
+Ring crown_ring(const Wall &w, double chi)
+{
+    double half = std::sin(chi * 0.5), sin = std::sin(chi);
+    double in = 2 * w.J * half * half + w.Cj * sin;   // J − ρ
+    return {w.sJ + in, w.J - in, w.rise + w.J * sin - 2 * w.Cj * half * half, w.J * sin + w.Cj * std::cos(chi)};
+}
+
+double crown_at(const Wall &w, double s)
+{
+    double in = s - w.sJ, rho = w.J - in;
+    if (!(in > 0))
         return 0;
-    bool torus = h.kind == HeadKind::torispherical;
-    double rk = torus ? h.knuckle : 0, c0 = R - rk;
-    double junction = torus ? h.junction : R;
-    auto crown = [&](double phi) {
-        double rho = Rc * std::sin(phi), half = std::sin(phi * 0.5);
-        return (a - 2 * Rc * half * half) * 2 * rho * wet_angle(rho, e) * Rc * std::cos(phi);
-    };
-    auto knuckle = [&](double psi) {
-        double rho = c0 + rk * std::cos(psi), reach = rk * std::sin(psi);
-        return reach * 2 * rho * wet_angle(rho, e) * reach;
-    };
-    // Below 1e-14 R the rings the surface misses hold nothing that shows;
-    // from there, fourfold pieces up to R are at most 24.
-    double lo = e < R * 1e-14 ? 0 : e;
-    double at[32] = {lo, R};
+    double across = std::sqrt(std::max(0.0, (w.Rc - rho) * (w.Rc + rho)));
+    double q = in * (w.J + rho) / (w.J * across + w.Cj * rho);
+    return std::asin(std::min(1.0, q));
+}
+
+Ring cone_ring(const Wall &w, double s) { return {s, w.R - s, w.a * s / w.R, 1}; }
+
+// The liquid in the head by its rings, the level at most R above the
+// shell's lowest line: the rings from the rim (s = 0) to where the
+// surface meets them (s = level), each wetted over 2ρ·acos(e/ρ).
+double by_rings(const Head &h, double level)
+{
+    double R = h.radius, a = h.depth;
+    if (!(level > 0))
+        return 0;
+    Wall w{h.kind, R, a, 0, R, R, 0, 0, 0, h.sphere};
+    if (h.kind == HeadKind::torispherical) {
+        w.rk = h.knuckle;
+        w.c0 = R - w.rk;
+        w.J = h.junction;
+        w.sJ = R - w.J;
+        w.rise = h.rise;
+    }
+    if (h.kind != HeadKind::conical)
+        w.Cj = std::sqrt(std::max(0.0, (w.Rc - w.J) * (w.Rc + w.J)));
+    double e = R - level;
+    // Below 1e-14 R the rings the surface misses hold nothing that shows.
+    // Toward where the surface starts to wet the rings the pieces shrink
+    // fourfold in their distance from it, so that none lies nearer to it
+    // than its own width: the nearest as wide as the gap to the junction
+    // where that is nearer than 3e (a wider one would hold the junction's
+    // kink, or begin just past it, close to the wet start). Under 1e-15 R
+    // the gap is below what the levels resolve; at most 28 pieces.
+    bool wet_start = e >= R * 1e-14;
+    double end = wet_start ? level : R;
+    double at[40] = {0, end};
     size_t n = 2;
-    if (lo > 0)
-        for (double x = 4 * lo; x < R; x *= 4)
-            at[n++] = x;
-    if (junction > lo && junction < R)
-        at[n++] = junction;
+    bool joint = w.sJ > 0 && w.sJ < end;
+    if (joint)
+        at[n++] = w.sJ;
+    if (wet_start) {
+        double gap = 3 * e;
+        if (joint && end - w.sJ < gap)
+            gap = end - w.sJ;
+        gap = std::max(gap, R * 1e-15);
+        for (double x = end - gap; x > 0 && n < 40; gap *= 4, x = end - gap)
+            if (x != w.sJ)
+                at[n++] = x;
+    }
     std::sort(at, at + n);
+    auto piece = [&](auto ring, double tp, double tq, bool start) {
+        auto f = [&](double t) {
+            Ring r = ring(t);
+            return r.reach * 2 * r.rho * wet_angle(level, R, r.s) * r.jac;
+        };
+        if (!start)
+            return gauss(f, tp, tq);
+        // The wetted angle grows as the square root of the distance from
+        // where the surface starts: t = tq − u² takes it out.
+        return gauss([&](double u) { return f(tq - u * u) * 2 * u; }, 0, std::sqrt(std::max(0.0, tq - tp)));
+    };
     double sum = 0;
     for (size_t i = 0; i + 1 < n; ++i) {
         double p = at[i], q = at[i + 1];
-        bool wet_start = lo > 0 && p == lo;   // where acos(e / ρ) has a square root
-        if (q <= junction) {
-            double fp = std::asin(clamp1(p / Rc)), fq = std::asin(clamp1(q / Rc));
-            sum += wet_start ? gauss([&](double u) { return crown(fp + u * u) * 2 * u; }, 0, std::sqrt(fq - fp))
-                             : gauss(crown, fp, fq);
-        } else {
-            double gp = std::acos(clamp1((p - c0) / rk)), gq = std::acos(clamp1((q - c0) / rk));
-            sum += wet_start ? gauss([&](double u) { return knuckle(gp - u * u) * 2 * u; }, 0, std::sqrt(gp - gq))
-                             : gauss(knuckle, gq, gp);
-        }
+        bool start = wet_start && q == end;
+        if (h.kind == HeadKind::conical)
+            sum += piece([&](double t) { return cone_ring(w, t); }, p, q, start);
+        else if (h.kind == HeadKind::torispherical && q <= w.sJ)
+            sum += piece([&](double t) { return knuckle_ring(w, t); }, knuckle_at(w, p), knuckle_at(w, q), start);
+        else
+            sum += piece([&](double t) { return crown_ring(w, t); }, crown_at(w, p), crown_at(w, q), start);
     }
     return sum;
-}
-
-double cone_lying(const Head &h, double level)
-{
-    double R = h.radius, a = h.depth;
-    double M = std::min(1.0, std::max(0.0, (R - level) / R));
-    if (M == 0)
-        return full_pi * a * R * R / 6;
-    double s = std::sqrt((1 - M) * (1 + M));
-    double K = std::acos(M) + M * M * M * std::log((1 + s) / M) - 2 * M * s;
-    return a * R * R * K / 3;
 }
 
 } // namespace
@@ -318,10 +377,9 @@ double head_lying(const Head &h, double level)
     case HeadKind::ellipsoidal:
         return full_pi * a * level * level * (3 * R - level) / (6 * R);
     case HeadKind::conical:
-        return cone_lying(h, level);
     case HeadKind::spherical:
     case HeadKind::torispherical:
         break;
     }
-    return by_rings(h, R - level);
+    return by_rings(h, level);
 }

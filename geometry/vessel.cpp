@@ -7,22 +7,41 @@
 
 namespace {
 
-// The area of a disc of radius r below a chord t below its centre, with
-// the angle from atan2 and, for a thin segment, θ − sin θ from its series,
-// so that nothing cancels near the bottom.
-double segment(double r, double t)
+// θ − sin θ for 0 ≤ θ < 1 by its series, θ³/3! − θ⁵/5! + …, whose terms
+// fall at least twentyfold: nothing cancels.
+double less_sine(double th)
 {
-    if (t >= r)
-        return 0;
-    if (t <= -r)
-        return full_pi * r * r;
-    double s = std::sqrt((r - t) * (r + t));
-    double th = 2 * std::atan2(s, t);
-    if (th < 0.01) {
-        double t2 = th * th;
-        return r * r * 0.5 * (th * t2 / 6) * (1 - t2 / 20 * (1 - t2 / 42 * (1 - t2 / 72)));
+    double t2 = th * th, term = th * t2 / 6, sum = 0;
+    for (int k = 0; k < 12; ++k) {
+        sum += term;
+        term = -term * t2 / ((2 * k + 4) * (2 * k + 5));
     }
+    return sum;
+}
+
+// The area of a disc of radius r below a chord h above its lowest point,
+// from h itself: the half chord sqrt(h (2r − h)) and the angle from
+// atan2, and for a segment of angle below 1 the series of θ − sin θ, so
+// that nothing cancels near the bottom and a shallow segment comes to a
+// few units in its own last place.
+double segment(double r, double h)
+{
+    if (!(h > 0))
+        return 0;
+    if (h >= 2 * r)
+        return full_pi * r * r;
+    double s = std::sqrt(h * (2 * r - h)), t = r - h;
+    double th = 2 * std::atan2(s, t);
+    if (th < 1)
+        return r * r * 0.5 * less_sine(th);
     return r * r * 0.5 * th - s * t;
+}
+
+// The liquid as a share of the capacity: rounding can carry a sum of
+// pieces a unit past either end, which a fill never is.
+double share(const Tank &t, double V)
+{
+    return std::min(std::max(V, 0.0), t.capacity) / t.capacity;
 }
 
 void setup_heads(Tank &t)
@@ -54,8 +73,8 @@ void derive_vertical(Tank &t)
 double frac_horizontal(const Tank &t, double h, const Kept *)
 {
     double R = t.radius;
-    double V = segment(R, R - h) * t.shell + head_lying(t.ends[0], h) + head_lying(t.ends[1], h);
-    return V / t.capacity;
+    double V = segment(R, h) * t.shell + head_lying(t.ends[0], h) + head_lying(t.ends[1], h);
+    return share(t, V);
 }
 
 // The bottom head, the shell, then the top head, which is a bottom head
@@ -72,5 +91,5 @@ double frac_vertical(const Tank &t, double h, const Kept *)
         V = bottom.volume + full_pi * R * R * (z - bottom.depth);
     else
         V = bottom.volume + shell + (top.volume - head_standing(top, t.depth - z));
-    return V / t.capacity;
+    return z >= t.depth ? 1 : share(t, V);
 }

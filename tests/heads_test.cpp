@@ -198,6 +198,62 @@ TEST(Heads, QuadratureError)
     }
 }
 
+// Where the ring integrand is not smooth: where the surface's distance
+// from the axis meets the radius at which crown and knuckle meet, from
+// either side and ever closer, below and above the axis, for the named
+// heads and for crowns large and small; and the rim, nearly empty and
+// nearly full. Each against the slice reference, to 1e-13 of the head.
+TEST(Heads, QuadratureErrorWherePointsMeet)
+{
+    struct {
+        const char *head;
+        Profile p;
+    } cases[] = {
+        {"asme-fd", torispherical(2, 1, 0.06)},     {"80-10", torispherical(2, 0.8, 0.1)},
+        {"80-6", torispherical(2, 0.8, 0.06)},       {"klopper", torispherical(2, 1, 0.1)},
+        {"korbbogen", torispherical(2, 0.8, 0.154)}, {"torispherical:1000,0.3", torispherical(2, 1000, 0.3)},
+        {"torispherical:50,0.01", torispherical(2, 50, 0.01)}, {"torispherical:0.6,0.45", torispherical(2, 0.6, 0.45)},
+        {"spherical:0.05", cap(2, 0.05)},
+    };
+    // And heads drawn at random: F from 0.5 to 1000 (spread by its
+    // logarithm), K up to 0.5 and below F.
+    std::vector<std::pair<std::string, Profile>> heads;
+    for (auto &c : cases)
+        heads.push_back({c.head, c.p});
+    unsigned long long seed = 12345;
+    auto uniform = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    for (int k = 0; k < 8; ++k) {
+        double F = 0.5 * std::pow(2000.0, uniform()), K = std::min(0.5, F) * (0.02 + 0.97 * uniform());
+        char text[80];
+        snprintf(text, sizeof text, "torispherical:%.17g,%.17g", F, K);
+        heads.push_back({text, torispherical(2, F, K)});
+    }
+    double worst = 0;
+    for (auto &c : heads) {
+        Head h;
+        ASSERT_EQ(head_of(c.first, 2, h), "") << c.first;
+        double J = h.kind == HeadKind::torispherical ? h.junction : 0.5;
+        std::vector<double> levels;
+        for (double d = 1e-2; d >= 1e-12; d /= 10)
+            for (double side : {-1.0, 1.0}) {
+                double e = J * (1 + side * d);
+                levels.insert(levels.end(), {1 - e, 1 + e});
+                levels.insert(levels.end(), {d, 2 - d});
+            }
+        for (double level : levels) {
+            SCOPED_TRACE(c.first + " at " + std::to_string(level));
+            real ref = reference(c.second, level, h.volume);
+            double err = std::fabs(head_lying(h, level) - static_cast<double>(ref)) / h.volume;
+            worst = std::max(worst, err);
+            EXPECT_LT(err, 1e-13) << level;
+        }
+    }
+    printf("# worst: %.3g of the head's volume\n", worst);
+}
+
 // Limits that meet other heads: a torispherical head whose crown is the
 // shell's radius is a hemisphere; a spherical or ellipsoidal head of depth
 // D/2 is one too; a cone or cap of a millionth's depth is all but flat;
@@ -341,6 +397,11 @@ TEST(Heads, Refusals)
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
     }
     Head h;
+    // The default depth of a tank too small for it is refused as the
+    // default, not as a depth that was typed.
+    EXPECT_EQ(head_of("ellipsoidal", 0.000001, h),
+              "its default depth, D/4 = 2.5e-7, must lie between 0.000001 and 1000000000: give its depth after a colon");
+    EXPECT_EQ(head_of("ellipsoidal:0.000001", 0.000001, h), "");
     EXPECT_EQ(head_of("Ellipsoidal", 2, h), "");   // any case
     EXPECT_EQ(h.depth, 0.5);                            // the 2:1 head
     EXPECT_EQ(head_of("KLOPPER", 2, h), "");

@@ -1,0 +1,147 @@
+"""Tanks of a shell and standard heads, computed again with mpmath at 50
+digits: the reference for the program's lying and standing tanks.
+
+Nothing here is taken from the program: each head is its wall's radius
+rho(z) at a distance z beyond the tangent line, a lying tank's liquid is
+the integral along its axis of the circular segments below the surface,
+and a standing tank's the integral of pi rho^2 up the axis.
+"""
+from mpmath import mp, mpf, sqrt, acos, pi, quad, atan
+
+mp.dps = 50
+
+
+class Head:
+    """A head as the command line writes it, on a shell of diameter D."""
+
+    def __init__(self, text, D):
+        D = mpf(D)
+        R = D / 2
+        self.R = R
+        name, _, args = text.lower().partition(':')
+        named = {'asme-fd': (1, '0.06'), '80-10': ('0.8', '0.1'), '80-6': ('0.8', '0.06'),
+                 'klopper': (1, '0.1'), 'korbbogen': ('0.8', '0.154')}
+        self.kind = name
+        self.rise = mpf(0)
+        if name in named:
+            self.kind = 'torispherical'
+            f, k = named[name]
+            self._tori(D, mpf(f), mpf(k))
+        elif name == 'torispherical':
+            f, k = args.split(',')
+            self._tori(D, mpf(f), mpf(k))
+        elif name == 'flat':
+            self.a = mpf(0)
+        elif name == 'hemispherical':
+            self.a = R
+        elif name == 'ellipsoidal':
+            self.a = mpf(args) if args else D / 4
+        elif name == 'spherical':
+            self.a = mpf(args)
+            self.Rs = (R * R + self.a * self.a) / (2 * self.a)
+        elif name == 'conical':
+            if args.endswith('deg'):
+                self.a = R * mp.tan(mpf(args[:-3]) * pi / 180)
+            else:
+                self.a = mpf(args)
+        else:
+            raise ValueError(text)
+
+    def _tori(self, D, F, K):
+        R = D / 2
+        self.Rc, self.rk = F * D, K * D
+        c0 = R - self.rk
+        self.a = self.Rc - sqrt((self.Rc - self.rk) ** 2 - c0 ** 2)
+        self.rise = (self.Rc - self.a) * self.rk / (self.Rc - self.rk)
+
+    def rho(self, z):
+        """The wall's radius at z beyond the tangent line, 0 <= z <= a."""
+        R, a = self.R, self.a
+        if z <= 0:
+            return R
+        if z >= a:
+            return mpf(0)
+        k = self.kind
+        if k in ('hemispherical', 'ellipsoidal'):
+            return R * sqrt(1 - (z / a) ** 2)
+        if k == 'spherical':
+            u = z + self.Rs - a
+            return sqrt(max(mpf(0), self.Rs ** 2 - u * u))
+        if k == 'conical':
+            return R * (1 - z / a)
+        if z <= self.rise:
+            return (R - self.rk) + sqrt(max(mpf(0), self.rk ** 2 - z * z))
+        u = z - (a - self.Rc)
+        return sqrt(max(mpf(0), self.Rc ** 2 - u * u))
+
+    def breaks(self):
+        return [self.rise] if self.kind == 'torispherical' else []
+
+
+def seg(r, t):
+    """The area of a disc of radius r below a chord t below its centre."""
+    if t >= r:
+        return mpf(0)
+    if t <= -r:
+        return pi * r * r
+    return r * r * acos(t / r) - t * sqrt(r * r - t * t)
+
+
+def root(f, lo, hi):
+    """Where the increasing or decreasing f changes sign in [lo, hi]."""
+    flo = f(lo) > 0
+    for _ in range(200):
+        mid = (lo + hi) / 2
+        if (f(mid) > 0) == flo:
+            lo = mid
+        else:
+            hi = mid
+    return (lo + hi) / 2
+
+
+def integrate(f, points):
+    pts = sorted(set(points))
+    return sum(quad(f, [p, q]) for p, q in zip(pts, pts[1:]) if q > p)
+
+
+def head_lying(h, level):
+    """The liquid in a lying head whose surface is `level` above the shell's
+    lowest line."""
+    if h.a == 0:
+        return mpf(0)
+    e = h.R - level
+    pts = [0, h.a] + h.breaks()
+    if abs(e) < h.R:
+        pts.append(root(lambda z: h.rho(z) - abs(e), mpf(0), h.a))
+    return integrate(lambda z: seg(h.rho(z), e), pts)
+
+
+def head_standing(h, z):
+    if h.a == 0:
+        return mpf(0)
+    z = min(max(mpf(z), mpf(0)), h.a)
+    # z above the lowest point is a - z beyond the tangent line
+    return integrate(lambda u: pi * h.rho(u) ** 2, [h.a - z, h.a] + [b for b in h.breaks() if h.a - z < b < h.a])
+
+
+def horizontal(D, L, left, right, level):
+    """Volume and capacity of a lying tank at a level above its lowest line."""
+    D, L, level = mpf(D), mpf(L), mpf(level)
+    R = D / 2
+    hs = [Head(left, D), Head(right, D)]
+    cap = pi * R * R * L + sum(head_lying(h, D) for h in hs)
+    v = seg(R, R - level) * L + sum(head_lying(h, level) for h in hs)
+    return v, cap
+
+
+def vertical(D, H, bottom, top, level):
+    D, H, level = mpf(D), mpf(H), mpf(level)
+    R = D / 2
+    b, t = Head(bottom, D), Head(top, D)
+    cap = pi * R * R * H + head_standing(b, b.a) + head_standing(t, t.a)
+    v = head_standing(b, level)
+    v += pi * R * R * min(max(level - b.a, mpf(0)), H)
+    above = level - b.a - H
+    if above > 0:
+        v += head_standing(t, t.a) - head_standing(t, t.a - above)
+    return v, cap
