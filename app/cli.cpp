@@ -82,7 +82,9 @@ const char *const examples =
     "  dipstick fill dished 100 1000 800 --stick 37.5 --format json\n"
     "  dipstick table sphere 3 --increment 5\n"
     "  dipstick fill horizontal 2.5 6 --ends ellipsoidal --ullage 0.4 --unit m\n"
-    "  dipstick table vertical 3 4 --bottom conical:0.8 --top asme-fd --step 0.1 --unit m\n";
+    "  dipstick table vertical 3 4 --bottom conical:0.8 --top asme-fd --step 0.1 --unit m\n"
+    "  dipstick fill horizontal 2.5 8 --ends asme-fd --tilt 0.01 --dip-at 2 --stick 1.2 --unit m\n"
+    "  dipstick table horizontal 2.5 8 --ends 80-10 --volume-step 100L --unit m --offset 0.05\n";
 
 // The options every command has; an option given with an empty value is
 // refused, by the checks below.
@@ -149,6 +151,22 @@ void add_tank(CLI::App *sub, Asked &a, std::vector<Given> &given)
         CLI::Option *o = sub->add_option("--" + place, head, about)->type_name("HEAD")->excludes(ends);
         given.push_back({o, &head});
     }
+    struct {
+        const char *name;
+        std::string *value;
+        const char *type;
+        std::string about;
+    } more[] = {
+        {"--width", &a.width, "W", "An oval lying tank: its cross-section an ellipse W wide and the diameter tall"},
+        {"--tilt", &a.tilt, "S",
+         "A lying tank's tilt: the rise of its right end per unit of length, " + shortest(-tilt_most) + " to " +
+             shortest(tilt_most) + " (S = (deeper dip - shallower dip) / distance between the openings)"},
+        {"--dip-at", &a.dip_at, "X", "Where a lying tank is dipped: along the shell from the left tangent line [the middle]"},
+        {"--offset", &a.offset, "O", "The stick's zero O above its foot: the level is the reading plus O"},
+        {"--reference-height", &a.reference, "H", "Ullage is measured down from a point H above the stick's foot"},
+    };
+    for (auto &m : more)
+        given.push_back({sub->add_option(m.name, *m.value, m.about)->type_name(m.type), m.value});
     sub->footer(shapes_help() + "\n" + examples);
 }
 
@@ -225,7 +243,7 @@ int cli(const std::vector<std::string> &args)
                               ->excludes(stick);
     given.push_back({stick, &a.stick});
     given.push_back({ullage, &a.ullage});
-    CLI::App *tab = app.add_subcommand("table", "Calibration table: by percentage (default) or by stick length");
+    CLI::App *tab = app.add_subcommand("table", "Calibration table: by percentage (default), by stick length or by volume");
     add_tank(tab, a, given);
     CLI::Option *inc = tab->add_option("--increment", a.increment,
                                        "Percentage step of the rows, " + shortest(increment_min) + " to " +
@@ -234,8 +252,15 @@ int cli(const std::vector<std::string> &args)
     CLI::Option *step = tab->add_option("--step", a.step, "Stick-length step of the rows (a dip chart)")
                             ->type_name("LENGTH")
                             ->excludes(inc);
+    CLI::Option *volume = tab->add_option("--volume-step", a.volume_step,
+                                          "Volume step of the rows (a chart by volume), in cubic units, or 100L "
+                                          "litres or 10gal US gallons with --unit")
+                              ->type_name("V")
+                              ->excludes(inc)
+                              ->excludes(step);
     given.push_back({inc, &a.increment});
     given.push_back({step, &a.step});
+    given.push_back({volume, &a.volume_step});
     try {
         check_words(args);
         check_order(args);

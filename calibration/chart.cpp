@@ -1,6 +1,9 @@
 #include "chart.h"
 
 #include "exact.h"
+#include "stick.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -74,21 +77,21 @@ static bool below(double depth, const Step &step, double unit, long k)
     return h < depth && !(depth - h <= unit * 0.000001);
 }
 
-long chart_size(const Tank &t, const Step &step)
+long chart_size(double span, const Step &step)
 {
     double unit = step_at(step, 1);
-    double guess = std::floor(t.depth / unit);
+    double guess = std::floor(span / unit);
     if (!(guess < 1e15))
         return -1;
     long k = static_cast<long>(guess) + 1;
-    while (k > 0 && !below(t.depth, step, unit, k - 1))
+    while (k > 0 && !below(span, step, unit, k - 1))
         --k;
-    while (below(t.depth, step, unit, k))
+    while (below(span, step, unit, k))
         ++k;
     return k + 1;
 }
 
-std::string step_refusal(const Tank &t, const std::string &typed, Step &step)
+std::string step_refusal(double span, const std::string &typed, Step &step)
 {
     double v = 0;
     if (std::string why = read_plain(typed, v); !why.empty())
@@ -97,7 +100,7 @@ std::string step_refusal(const Tank &t, const std::string &typed, Step &step)
         return "must be greater than 0, not " + shown(typed);
     if (step.digits.size() > step_digits)
         return "more than " + std::to_string(step_digits) + " significant digits";
-    long rows = chart_size(t, step);
+    long rows = chart_size(span, step);
     if (rows < 0 || rows > chart_most)
         return shown(typed) + " gives more than " + std::to_string(chart_most) + " rows";
     return "";
@@ -109,19 +112,44 @@ int step_decimals(const Step &step)
     return d < 2 ? 2 : d > 20 ? 20 : d;
 }
 
-std::vector<Point> chart(const Tank &t, const Step &step)
+std::vector<Point> chart(const Tank &t, const Step &step, double offset)
 {
     std::vector<Point> points;
-    long n = chart_size(t, step);
+    double span = offset > 0 ? t.depth - offset : t.depth;
+    long n = chart_size(span, step);
     if (n < 0)
         return points;
     Kept kept = kept_for(t);
     points.reserve(static_cast<size_t>(n));
     for (long k = 0; k + 1 < n; ++k) {
-        double h = step_at(step, k);
-        points.push_back({h, fill_fraction(t, h, &kept)});
+        double r = step_at(step, k);
+        points.push_back({r, fill_fraction(t, offset > 0 ? r + offset : r, &kept)});
     }
-    points.push_back({t.depth, fill_fraction(t, t.depth, &kept)});
+    points.push_back({span, fill_fraction(t, t.depth, &kept)});
+    return points;
+}
+
+long volume_chart_size(const Tank &t, double unit)
+{
+    double n = std::ceil(fill_fraction(t, t.depth) / unit);
+    return n <= static_cast<double>(chart_most) ? static_cast<long>(std::max(n, 1.0)) : -1;
+}
+
+std::vector<Point> volume_chart(const Tank &t, const Step &step, double per_fraction, double offset)
+{
+    std::vector<Point> points;
+    Solver s = solver_for(t);
+    double span = offset > 0 ? t.depth - offset : t.depth;
+    double top = fill_fraction(t, t.depth, &s.kept);
+    for (long k = 1;; ++k) {
+        double f = step_at(step, k) / per_fraction;
+        if (!(f < top) || points.size() + 1 >= static_cast<size_t>(chart_most))
+            break;
+        double h = stick_fine(s, 0, t.depth, f, 0);
+        double r = offset > 0 ? std::max(h - offset, 0.0) : h;
+        points.push_back({r, f});
+    }
+    points.push_back({span, top});
     return points;
 }
 

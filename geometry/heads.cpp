@@ -21,7 +21,8 @@ const HeadForm head_forms[head_form_count] = {
      HeadKind::ellipsoidal, 0, 0},
     {"spherical", ":DEPTH", "a spherical cap meeting the shell at an angle, 0 < DEPTH <= D/2",
      HeadKind::spherical, 0, 0},
-    {"conical", ":DEPTH", "a cone whose apex lies DEPTH beyond the shell", HeadKind::conical, 0, 0},
+    {"conical", ":DEPTH", "a cone whose apex lies DEPTH beyond the shell; conical:ANGLEdeg, whose side makes ANGLE (0 to 90 degrees) with the plane of the tangent line: depth R tan ANGLE",
+     HeadKind::conical, 0, 0},
     {"torispherical", ":F,K", "a crown of radius F x D on a knuckle of radius K x D; 0.5 <= F <= 1000, 0 < K <= 0.5, K < F",
      HeadKind::torispherical, 0, 0},
     {"asme-fd", "", "ASME flanged and dished: torispherical 1, 0.06", HeadKind::torispherical, 1, 0.06},
@@ -115,6 +116,12 @@ std::string head_of(const std::string &text, double diameter, Head &h)
             return "F: " + why;
         if (std::string why = read_plain(args.substr(comma + 1), h.k); !why.empty())
             return "K: " + why;
+    } else if (form->kind == HeadKind::conical && args.size() > 3 && args.compare(args.size() - 3, 3, "deg") == 0) {
+        if (std::string why = read_plain(args.substr(0, args.size() - 3), h.angle); !why.empty())
+            return "its angle: " + why;
+        if (!(h.angle > 0 && h.angle < 90))
+            return "its angle must lie between 0 and 90 degrees, both excluded, not " + shown(args);
+        h.depth = R * std::tan(h.angle * (full_pi / 180));
     } else if (form->kind != HeadKind::torispherical) {
         h.depth = form->kind == HeadKind::ellipsoidal ? diameter * 0.25 : 0;
         if (colon != std::string::npos)
@@ -189,6 +196,34 @@ double head_standing(const Head &h, double z)
     if (z <= crown)
         return full_pi * z * z * (3 * Rc - z) / 3;
     return full_pi * crown * crown * (3 * Rc - crown) / 3 + knuckle_integral(h, h.rise) - knuckle_integral(h, a - z);
+}
+
+double head_radius(const Head &h, double z)
+{
+    double R = h.radius, a = h.depth;
+    if (!(z < a))
+        return 0;
+    if (!(z > 0))
+        return R;
+    double u;
+    switch (h.kind) {
+    case HeadKind::flat:
+        return 0;
+    case HeadKind::hemispherical:
+    case HeadKind::ellipsoidal:
+        return R * std::sqrt((1 - z / a) * (1 + z / a));
+    case HeadKind::conical:
+        return R * (1 - z / a);
+    case HeadKind::spherical:
+        u = z - (a - h.sphere);
+        return std::sqrt(std::max(0.0, (h.sphere - u) * (h.sphere + u)));
+    case HeadKind::torispherical:
+        break;
+    }
+    if (z <= h.rise)
+        return (R - h.knuckle) + std::sqrt(std::max(0.0, (h.knuckle - z) * (h.knuckle + z)));
+    u = z - (a - h.sphere);
+    return std::sqrt(std::max(0.0, (h.sphere - u) * (h.sphere + u)));
 }
 
 // ---- A lying tank's head -------------------------------------------------

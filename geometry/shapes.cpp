@@ -4,6 +4,7 @@
 
 #include "exact.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,6 +29,18 @@ void derive_c(Tank &t)
     t.semi_h = t.horiz * 0.5;
     t.semi_v = t.vert * 0.5;
     t.area = (t.semi_h * pi) * t.semi_v;
+}
+
+// A rectangular tank, read from its flat bottom.
+void derive_box(Tank &t)
+{
+    t.depth = t.height;
+    t.capacity = (t.width * t.length) * t.height;
+}
+
+double frac_box(const Tank &t, double h, const Kept *)
+{
+    return std::min(std::max(h, 0.0), t.height) / t.height;
 }
 
 Kept keep_i(const Tank &t)
@@ -91,47 +104,50 @@ void derive_i(Tank &t)
 const Shape shapes[shape_count] = {
     {'a', "A - horizontal cylindrical tank", "cylinder", 1,
      {{"Tank diameter", 10, &Tank::depth, nullptr}},
-     no_rule, nullptr, derive_a, frac_hcyl, {nullptr, nullptr}, false, nullptr},
+     no_rule, nullptr, derive_a, frac_hcyl, {nullptr, nullptr}, false, false, nullptr},
     {'b', "B - spherical tank", "sphere", 1,
      {{"Tank diameter", 10, &Tank::depth, nullptr}},
-     no_rule, "tank", derive_b, frac_sphere, {nullptr, nullptr}, false, nullptr},
+     no_rule, "tank", derive_b, frac_sphere, {nullptr, nullptr}, false, false, nullptr},
     {'c', "C - elliptical tank", "ellipse", 2,
      {{"Tank horizontal dimension", 10, &Tank::horiz, nullptr}, {"Tank vertical dimension", 7, &Tank::vert, nullptr}},
-     no_rule, nullptr, derive_c, frac_ellipse, {nullptr, nullptr}, false, nullptr},
+     no_rule, nullptr, derive_c, frac_ellipse, {nullptr, nullptr}, false, false, nullptr},
     {'d', "D - vertical cartouche", "vertical-cartouche", 2,
      {{"Tank horizontal dimension", 4, &Tank::horiz, nullptr}, {"Tank vertical dimension", 10, &Tank::vert, nullptr}},
      {1, 0, true, "a vertical cartouche must be no wider than it is tall"},
-     nullptr, derive_d, frac_vcart, {nullptr, nullptr}, false, nullptr},
+     nullptr, derive_d, frac_vcart, {nullptr, nullptr}, false, false, nullptr},
     {'e', "E - horizontal cartouche", "horizontal-cartouche", 2,
      {{"Tank horizontal dimension", 10, &Tank::horiz, nullptr}, {"Tank vertical dimension", 4, &Tank::vert, nullptr}},
      {1, 0, false, "a horizontal cartouche must be no taller than it is wide"},
-     nullptr, derive_e, frac_hcart, {nullptr, nullptr}, false, nullptr},
+     nullptr, derive_e, frac_hcart, {nullptr, nullptr}, false, false, nullptr},
     {'f', "F - bucket (conic frustum)", "bucket", 3,
      {{"Diameter of bucket big end", 4, &Tank::big_diam, nullptr},
       {"Diameter of bucket small end", 3, &Tank::small_diam, nullptr},
       {"Vertical height of bucket", 6, &Tank::height, nullptr}},
-     no_rule, "bucket", derive_f, frac_bucket, {nullptr, nullptr}, false, nullptr},
+     no_rule, "bucket", derive_f, frac_bucket, {nullptr, nullptr}, false, false, nullptr},
     {'g', "G - barrel (elliptical sides)", "barrel", 3,
      {{"Diameter of barrel at middle", 8, &Tank::big_diam, nullptr},
       {"Diameter of barrel at end(s)", 6, &Tank::small_diam, nullptr},
       {"Vertical height of barrel", 5, &Tank::height, nullptr}},
-     no_rule, "barrel", derive_g, frac_barrel, {nullptr, nullptr}, false, nullptr},
+     no_rule, "barrel", derive_g, frac_barrel, {nullptr, nullptr}, false, false, nullptr},
     {'h', "H - horizontal cylindrical tank with hemispherical ends", "hemispherical", 2,
      {{"Tank diameter", 10, &Tank::depth, nullptr}, {"Tank length", 20, &Tank::horiz, nullptr}},
      {1, 0, true, "the tank must be at least as long as its diameter"},
-     "tank", derive_h, frac_hemiends, {nullptr, nullptr}, false, nullptr},
+     "tank", derive_h, frac_hemiends, {nullptr, nullptr}, false, false, nullptr},
     {'i', "I - horizontal cylindrical tank with dished ends", "dished", 3,
      {{"Tank diameter", 100, &Tank::depth, nullptr},
       {"(Maximum) Tank length over ends", 1000, &Tank::overall_len, nullptr},
       {"Length of cylindrical portion of tank", 800, &Tank::cyl_len, nullptr}},
      {2, 1, false, "the cylindrical portion must be no longer than the overall length"},
-     "tank", derive_i, frac_dished, {nullptr, nullptr}, false, keep_i},
+     "tank", derive_i, frac_dished, {nullptr, nullptr}, false, false, keep_i},
     {'j', nullptr, "horizontal", 2,
      {{"Diameter", 10, &Tank::diameter, "diameter"}, {"Length of the shell", 30, &Tank::shell, "length"}},
-     no_rule, "tank", derive_horizontal, frac_horizontal, {"left", "right"}, true, nullptr},
+     no_rule, "tank", derive_horizontal, frac_horizontal, {"left", "right"}, true, true, nullptr},
     {'k', nullptr, "vertical", 2,
      {{"Diameter", 10, &Tank::diameter, "diameter"}, {"Height of the shell", 20, &Tank::shell, "height"}},
-     no_rule, "tank", derive_vertical, frac_vertical, {"bottom", "top"}, true, nullptr},
+     no_rule, "tank", derive_vertical, frac_vertical, {"bottom", "top"}, false, true, nullptr},
+    {'l', nullptr, "box", 3,
+     {{"Width", 2, &Tank::width, "width"}, {"Length", 3, &Tank::length, "length"}, {"Height", 1.5, &Tank::height, "height"}},
+     no_rule, "tank", derive_box, frac_box, {nullptr, nullptr}, false, true, nullptr},
 };
 
 // The letters run on from 'a' in table order, so a letter is its row's
@@ -157,7 +173,7 @@ double dim_value(const Shape &s, const Tank &t, int i)
     return t.*(s.dim[i].dest);
 }
 
-Tank tank_of(const Shape &s, const double *v, const Head *ends)
+Tank tank_of(const Shape &s, const double *v, const Head *ends, const Lie *lie)
 {
     Tank t{};
     t.shape = s.letter;
@@ -165,6 +181,8 @@ Tank tank_of(const Shape &s, const double *v, const Head *ends)
         t.*(s.dim[i].dest) = v[i];
     for (int i = 0; i < 2; ++i)
         t.ends[i] = ends ? ends[i] : flat_head();
+    if (s.lies)
+        t.lie = lie ? *lie : Lie{0, 0, t.shell * 0.5};
     s.derive(t);
     return t;
 }

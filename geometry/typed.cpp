@@ -37,6 +37,54 @@ const Shape *shape_named(const std::string &typed)
     return nullptr;
 }
 
+namespace {
+
+std::vector<std::string> lying()
+{
+    std::vector<std::string> names;
+    for (const Shape &k : shapes)
+        if (k.lies)
+            names.push_back(k.name);
+    return names;
+}
+
+// The width, tilt and dip point as typed, for a shape that lies; v holds
+// its dimensions, the diameter and the shell's length first.
+Refusal typed_lie(const Shape &s, const Typed &t, const double *v, Lie &lie)
+{
+    const std::string *given[3] = {&t.width, &t.tilt, &t.dip_at};
+    const char *places[3] = {"width", "tilt", "dip-at"};
+    for (int i = 0; i < 3; ++i)
+        if (!s.lies && !given[i]->empty())
+            return {places[i], "only for a lying tank with standard heads (" + listed(lying()) + ")"};
+    if (!s.lies)
+        return {};
+    lie = Lie{0, 0, v[1] * 0.5};
+    if (!t.width.empty()) {
+        if (std::string why = read_plain(t.width, lie.width); !why.empty())
+            return {"width", why};
+        if (!(lie.width >= dim_min && lie.width <= dim_max))
+            return {"width", between(dim_min, dim_max) + ", not " + shown(t.width)};
+    }
+    if (!t.tilt.empty()) {
+        if (std::string why = read_plain(t.tilt, lie.tilt); !why.empty())
+            return {"tilt", why};
+        if (!(lie.tilt >= -tilt_most && lie.tilt <= tilt_most))
+            return {"tilt", between(-tilt_most, tilt_most) + ", not " + shown(t.tilt)};
+        lie.tilt = lie.tilt + 0.0;   // −0 is level too
+    }
+    if (!t.dip_at.empty()) {
+        if (std::string why = read_plain(t.dip_at, lie.dip_at); !why.empty())
+            return {"dip-at", why};
+        if (!(lie.dip_at >= 0 && lie.dip_at <= v[1]))
+            return {"dip-at", "must lie between 0 and the shell's length " + shortest(v[1]) + ", not " +
+                                  shown(t.dip_at)};
+    }
+    return {};
+}
+
+} // namespace
+
 Refusal typed_tank(const Shape &s, const Typed &t, Tank &tank)
 {
     if (t.dims.size() > static_cast<size_t>(s.dims))
@@ -52,6 +100,9 @@ Refusal typed_tank(const Shape &s, const Typed &t, Tank &tank)
         if (std::string why = dim_fault(s, static_cast<int>(i), v); !why.empty())
             return {"", label + ": " + why + (typed ? ", not " + shown(t.dims[i]) : " (its default)")};
     }
+    Lie lie{0, 0, 0};
+    if (Refusal bad = typed_lie(s, t, v, lie))
+        return bad;
     if (!s.ends[0]) {
         if (!t.ends.empty())
             return {"ends", "only for the tanks with standard heads (" + listed(with_heads()) + ")"};
@@ -70,7 +121,10 @@ Refusal typed_tank(const Shape &s, const Typed &t, Tank &tank)
         if (std::string why = head_of(head, v[0], heads[i]); !why.empty())
             return {t.ends.empty() ? s.ends[i] : "ends", "'" + shown(head) + "': " + why};
     }
-    tank = tank_of(s, v, heads);
+    tank = tank_of(s, v, heads, s.lies ? &lie : nullptr);
+    if (tank.blocked)
+        return {"dip-at", std::string("the stick would meet the ") + s.ends[tank.lie.tilt > 0 ? 0 : 1] +
+                              " head before the bottom: dip further from that end"};
     return {};
 }
 

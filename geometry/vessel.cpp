@@ -1,6 +1,7 @@
 // Tanks of a cylindrical shell closed by two standard heads, lying or
 // standing; the stick is measured from the lowest inside point.
 #include "fill.h"
+#include "tilted.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,13 +40,15 @@ double segment(double r, double h)
 
 // The liquid as a share of the capacity: rounding can carry a sum of
 // pieces a unit past either end, which a fill never is.
+// An oval's liquid is the round tank's stretched across.
 double share(const Tank &t, double V)
 {
-    return std::min(std::max(V, 0.0), t.capacity) / t.capacity;
+    return std::min(std::max(V * t.stretch, 0.0), t.capacity) / t.capacity;
 }
 
 void setup_heads(Tank &t)
 {
+    t.stretch = 1;
     t.radius = t.diameter * 0.5;
     for (Head &h : t.ends)
         head_setup(h, t.radius);
@@ -53,12 +56,20 @@ void setup_heads(Tank &t)
 
 } // namespace
 
+// An oval tank's volumes are the round one's stretched across by W / D,
+// and so are the liquid's: its fractions are the round tank's.
 void derive_horizontal(Tank &t)
 {
     setup_heads(t);
     t.depth = t.diameter;
     double R = t.radius;
     t.capacity = full_pi * R * R * t.shell + t.ends[0].volume + t.ends[1].volume;
+    if (t.lie.width > 0) {
+        t.stretch = t.lie.width / t.diameter;
+        t.capacity = t.capacity * t.stretch;
+    }
+    if (t.lie.tilt != 0)
+        derive_tilt(t);
 }
 
 void derive_vertical(Tank &t)
@@ -72,6 +83,8 @@ void derive_vertical(Tank &t)
 
 double frac_horizontal(const Tank &t, double h, const Kept *)
 {
+    if (t.lie.tilt != 0)
+        return share(t, tilted_volume(t, t.foot + std::min(std::max(h, 0.0), t.depth)));
     double R = t.radius;
     double V = segment(R, h) * t.shell + head_lying(t.ends[0], h) + head_lying(t.ends[1], h);
     return share(t, V);

@@ -4,14 +4,20 @@
 #include "stick.h"
 #include "table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 const char *const not_finite = "the tank gives results that are not finite numbers";
 
+double gallon_litres()
+{
+    return 231 * unit_named("in")->litres;
+}
+
 Row row_at(const Volumes &v, double stick, double f)
 {
-    Row r{stick, f * 100, 0, 0, 0};
+    Row r{stick, f * 100, 0, 0, 0, 0};
     if (v.capacity > 0)
         r.volume = v.capacity * f;
     if (v.capacity > 0 && v.unit) {
@@ -23,7 +29,7 @@ Row row_at(const Volumes &v, double stick, double f)
 
 Row space_of(const Volumes &v, const Row &r)
 {
-    Row s{r.stick, 100 - r.percent, 0, 0, 0};
+    Row s{r.stick, 100 - r.percent, 0, 0, 0, r.ullage};
     if (v.capacity > 0)
         s.volume = v.capacity - r.volume;
     if (v.capacity > 0 && v.unit) {
@@ -38,11 +44,19 @@ namespace {
 // The columns of rows by stick length: stick and percent, then volume,
 // litres and us_gallons as far as they apply; of a table by percentage:
 // percent and stick.
-std::vector<Column> columns_of(const Volumes &v, Kind kind)
+std::vector<Column> columns_of(const Request &r, Kind kind)
 {
-    if (kind == Kind::percent)
-        return {{"percent", &Row::percent}, {"stick", &Row::stick}};
-    std::vector<Column> c = {{"stick", &Row::stick}, {"percent", &Row::percent}};
+    const Volumes &v = r.volumes;
+    if (kind == Kind::percent) {
+        std::vector<Column> c = {{"percent", &Row::percent}, {"stick", &Row::stick}};
+        if (r.referenced)
+            c.push_back({"ullage", &Row::ullage});
+        return c;
+    }
+    std::vector<Column> c = {{"stick", &Row::stick}};
+    if (r.referenced)
+        c.push_back({"ullage", &Row::ullage});
+    c.push_back({"percent", &Row::percent});
     if (v.capacity > 0)
         c.push_back({"volume", &Row::volume});
     if (v.capacity > 0 && v.unit)
@@ -56,6 +70,18 @@ bool keep_mark(void *points, double pct, double stick)
 {
     static_cast<std::vector<Point> *>(points)->push_back({stick, pct});
     return true;
+}
+
+// The reading on the stick at a level above its foot; below its zero,
+// where no reading lies, the stick's end.
+double reading_at(const Request &r, double level)
+{
+    return r.offset > 0 ? std::max(level - r.offset, 0.0) : level;
+}
+
+double level_at(const Request &r, double reading)
+{
+    return r.offset > 0 ? reading + r.offset : reading;
 }
 
 bool finite_row(const std::vector<Column> &cols, const Row &r)
@@ -79,14 +105,18 @@ std::string fixed(int decimals, double v)
 Refusal report_of(const Request &r, Kind kind, Report &out)
 {
     const Tank &t = r.tank;
-    out = Report{kind, columns_of(r.volumes, kind), {}};
+    out = Report{kind, columns_of(r, kind), {}};
     if (kind == Kind::fill) {
-        out.points.push_back({r.stick, fill_fraction(t, r.stick)});
+        out.points.push_back({r.stick, fill_fraction(t, level_at(r, r.stick))});
     } else if (kind == Kind::chart) {
-        out.points = chart(t, r.step);
+        out.points = chart(t, r.step, r.offset);
+    } else if (kind == Kind::volume) {
+        out.points = volume_chart(t, r.volume_step, r.per_fraction, r.offset);
     } else {
         Solver s = solver_for(t);
         table(s, r.increment, r.shape->fine ? stick_fine : stick_for, keep_mark, &out.points);
+        for (Point &p : out.points)
+            p.stick = reading_at(r, p.stick);
     }
     if (kind != Kind::percent && !std::isfinite(r.volumes.capacity))
         return {"", not_finite};
@@ -99,9 +129,11 @@ Refusal report_of(const Request &r, Kind kind, Report &out)
 Row row(const Request &r, const Report &p, size_t k)
 {
     const Point &at = p.points[k];
-    if (p.kind == Kind::percent)
-        return Row{at.stick, at.fraction, 0, 0, 0};
-    return row_at(r.volumes, at.stick, at.fraction);
+    Row row = p.kind == Kind::percent ? Row{at.stick, at.fraction, 0, 0, 0, 0}
+                                      : row_at(r.volumes, at.stick, at.fraction);
+    if (r.referenced)
+        row.ullage = r.reference - level_at(r, at.stick);
+    return row;
 }
 
 Texts texts_of(const Request &r, Kind kind, const Row &row)
@@ -109,6 +141,8 @@ Texts texts_of(const Request &r, Kind kind, const Row &row)
     Texts t;
     t.stick = fixed(kind == Kind::chart ? step_decimals(r.step) : 2, row.stick);
     t.percent = fixed(2, row.percent);
+    if (r.referenced)
+        t.ullage = fixed(2, row.ullage);
     const Volumes &v = r.volumes;
     if (kind == Kind::percent)
         return t;

@@ -3,6 +3,8 @@
 #include "exact.h"
 #include "table.h"
 
+#include <cstring>
+
 const Unit units[unit_count] = {
     {"mm", 1e-6, 0}, {"cm", 1e-3, 0}, {"m", 1000, 0}, {"in", 0.016387064, 1}, {"ft", 28.316846592, 1728},
 };
@@ -42,6 +44,96 @@ Refusal heads_of(const Shape &s, const Asked &a, Typed &t)
     return {};
 }
 
+// The stick's zero above its foot, and the reference point ullage is
+// measured down from.
+Refusal zeros_of(const Asked &a, Request &r)
+{
+    double depth = r.tank.depth;
+    if (!a.offset.empty()) {
+        if (std::string why = read_plain(a.offset, r.offset); !why.empty())
+            return {"offset", why};
+        if (!(r.offset >= 0 && r.offset < depth))
+            return {"offset", "must be at least 0 and below the depth " + shortest(depth) + ", not " + shown(a.offset)};
+        r.offset = r.offset + 0.0;   // −0 is no offset
+    }
+    if (!a.reference.empty()) {
+        r.referenced = true;
+        if (std::string why = read_plain(a.reference, r.reference); !why.empty())
+            return {"reference-height", why};
+        if (!(r.reference > 0 && r.reference <= dim_max))
+            return {"reference-height", "must be greater than 0 and at most " + shortest(dim_max) + ", not " +
+                                            shown(a.reference)};
+    }
+    return {};
+}
+
+// The reading as typed, on the stick or as the ullage; without either,
+// the dialogue's default, a third of the stick.
+Refusal reading_of(const Asked &a, Request &r)
+{
+    const Tank &t = r.tank;
+    if (!a.stick.empty() && !a.ullage.empty())
+        return {"ullage", "give the stick or the ullage, not both"};
+    r.defaulted = a.stick.empty() && a.ullage.empty();
+    double span = t.depth - r.offset;
+    r.stick = span / 3;
+    if (r.defaulted)
+        return {};
+    if (!r.referenced && r.offset == 0)
+        return typed_reading(t, a.stick, a.ullage, r.stick);
+    bool down = a.stick.empty();
+    const char *place = down ? "ullage" : "stick";
+    const std::string &typed = down ? a.ullage : a.stick;
+    double v = 0;
+    if (std::string why = read_plain(typed, v); !why.empty())
+        return {place, why};
+    if (!down) {
+        if (!(v >= 0 && v <= span))
+            return {place, "must lie between 0 and the depth less the offset, " + shortest(span) + ", not " +
+                               shown(typed)};
+        r.stick = v;
+        return {};
+    }
+    double base = r.referenced ? r.reference : t.depth, level = base - v;
+    if (!(level >= 0 && level <= t.depth) || !(level >= r.offset))
+        return {place, "must lie between " + shortest(base - t.depth) + " and " + shortest(base - r.offset) +
+                           (r.referenced ? " below the reference height" : "") + ", not " + shown(typed)};
+    r.stick = level - r.offset;
+    return {};
+}
+
+// A volume step: a plain number in cubic units of the lengths, or in
+// litres ("100L") or US gallons ("10gal") when a unit is given.
+Refusal volume_step_of(const Asked &a, Request &r)
+{
+    const std::string &typed = a.volume_step;
+    if (!(r.volumes.capacity > 0))
+        return {"volume-step", "the tank has no volume: give its length along the axis"};
+    std::string number = typed, low = lowered(typed);
+    double per_unit = 1;   // the step's unit in cubic units of the lengths
+    for (const char *suffix : {"l", "gal"}) {
+        size_t n = strlen(suffix);
+        if (low.size() > n && low.compare(low.size() - n, n, suffix) == 0) {
+            if (!r.volumes.unit)
+                return {"volume-step", "litres and gallons need the unit of the lengths: give --unit"};
+            number = typed.substr(0, typed.size() - n);
+            per_unit = suffix[0] == 'l' ? 1 / r.volumes.unit->litres : gallon_litres() / r.volumes.unit->litres;
+        }
+    }
+    double v = 0;
+    if (std::string why = read_plain(number, v); !why.empty())
+        return {"volume-step", why};
+    if (!(v > 0) || !step_of(number, r.volume_step))
+        return {"volume-step", "must be greater than 0, not " + shown(typed)};
+    if (r.volume_step.digits.size() > step_digits)
+        return {"volume-step", "more than " + std::to_string(step_digits) + " significant digits"};
+    r.per_fraction = r.volumes.capacity / per_unit;
+    long rows = volume_chart_size(r.tank, step_at(r.volume_step, 1) / r.per_fraction);
+    if (rows < 0)
+        return {"volume-step", shown(typed) + " gives more than " + std::to_string(chart_most) + " rows"};
+    return {};
+}
+
 } // namespace
 
 std::vector<std::string> unit_list()
@@ -64,7 +156,7 @@ Refusal request_of(const Asked &a, Request &r)
         return {"shape", "unknown shape '" + shown(a.shape) + "' (" + menu_letters() + ", or a name from --help)"};
     r = Request{};
     r.shape = s;
-    Typed typed{a.dims, "", {}};
+    Typed typed{a.dims, "", {}, a.width, a.tilt, a.dip_at};
     if (Refusal bad = heads_of(*s, a, typed))
         return bad;
     if (Refusal bad = typed_tank(*s, typed, r.tank))
@@ -91,19 +183,21 @@ Refusal request_of(const Asked &a, Request &r)
     }
     if (!a.unit.empty() && !(r.volumes.unit = unit_named(a.unit)))
         return {"unit", "unknown unit '" + shown(a.unit) + "' (" + either(unit_list()) + ")"};
-    if (!a.stick.empty() && !a.ullage.empty())
-        return {"ullage", "give the stick or the ullage, not both"};
-    r.defaulted = a.stick.empty() && a.ullage.empty();
-    r.stick = t.depth / 3;   // the dialogue's default reading
-    if (!r.defaulted)
-        if (Refusal bad = typed_reading(t, a.stick, a.ullage, r.stick))
-            return bad;
-    if (!a.step.empty() && !a.increment.empty())
-        return {"step", "give the increment or the step, not both"};
+    if (Refusal bad = zeros_of(a, r))
+        return bad;
+    if (Refusal bad = reading_of(a, r))
+        return bad;
+    int tables = !a.increment.empty() + !a.step.empty() + !a.volume_step.empty();
+    if (tables > 1)
+        return {a.volume_step.empty() ? "step" : "volume-step", "give one of the increment, the step and the volume step"};
     r.by_step = !a.step.empty();
+    r.by_volume = !a.volume_step.empty();
     if (r.by_step) {
-        if (std::string why = step_refusal(t, a.step, r.step); !why.empty())
+        if (std::string why = step_refusal(t.depth - r.offset, a.step, r.step); !why.empty())
             return {"step", why};
+    } else if (r.by_volume) {
+        if (Refusal bad = volume_step_of(a, r))
+            return bad;
     } else if (std::string why = increment_refusal(a.increment, r.increment); !why.empty()) {
         return {"increment", why};
     }
@@ -112,5 +206,5 @@ Refusal request_of(const Asked &a, Request &r)
 
 Kind table_kind(const Request &r)
 {
-    return r.by_step ? Kind::chart : Kind::percent;
+    return r.by_step ? Kind::chart : r.by_volume ? Kind::volume : Kind::percent;
 }

@@ -44,11 +44,22 @@ Object tank_object(const Request &r)
     o.add("shape", quoted(s.name));
     if (r.volumes.unit)
         o.add("unit", quoted(r.volumes.unit->name));
-    if (!s.ends[0])
+    if (!s.dim[0].key)
         return o;
     for (int i = 0; i < s.dims; ++i)
         o.number(s.dim[i].key, dim_value(s, t, i));
-    for (int i = 0; i < 2; ++i) {
+    if (t.lie.width > 0)
+        o.number("width", t.lie.width);
+    if (t.lie.tilt != 0) {
+        o.number("tilt", t.lie.tilt);
+        o.number("dip_at", t.lie.dip_at);
+        o.number("depth", t.depth);
+    }
+    if (r.offset > 0)
+        o.number("offset", r.offset);
+    if (r.referenced)
+        o.number("reference_height", r.reference);
+    for (int i = 0; s.ends[0] && i < 2; ++i) {
         const Head &h = t.ends[i];
         Object head;
         head.add("head", quoted(h.name));
@@ -57,6 +68,8 @@ Object tank_object(const Request &r)
             head.number("crown", h.f);
             head.number("knuckle", h.k);
         }
+        if (h.angle > 0)
+            head.number("angle", h.angle);
         o.add(s.ends[i], head.close());
     }
     o.number("capacity", r.volumes.capacity);
@@ -82,10 +95,11 @@ std::string volumes_text(const Request &r, const Texts &t, const char *lead)
 std::string text_line(const Request &r, const Report &p, const Row &row)
 {
     Texts t = texts_of(r, p.kind, row);
+    std::string ullage = t.ullage.empty() ? "" : ", ullage = " + t.ullage;
     if (p.kind == Kind::percent)
-        return "Tank volume = " + t.percent + "%, stick wetted length = " + t.stick + "\n";
-    if (p.kind == Kind::chart)
-        return "Stick wetted length = " + t.stick + ", tank volume = " + t.percent + "%" +
+        return "Tank volume = " + t.percent + "%, stick wetted length = " + t.stick + ullage + "\n";
+    if (p.kind == Kind::chart || p.kind == Kind::volume)
+        return "Stick wetted length = " + t.stick + ullage + ", tank volume = " + t.percent + "%" +
                volumes_text(r, t, ", liquid volume = ") + "\n";
     std::string s;
     if (r.volumes.capacity > 0) {

@@ -57,7 +57,7 @@ json describe(const Request &r)
     json d;
     d["shape"] = s.name;
     d["depth"] = t.depth;
-    d["depth_text"] = texts_of(r, Kind::fill, Row{t.depth, 0, 0, 0, 0}).stick;
+    d["depth_text"] = texts_of(r, Kind::fill, Row{t.depth, 0, 0, 0, 0, 0}).stick;
     d["capacity"] = r.volumes.capacity > 0 ? json(r.volumes.capacity) : json(nullptr);
     d["unit"] = r.volumes.unit ? json(r.volumes.unit->name) : json(nullptr);
     json dims = json::array();

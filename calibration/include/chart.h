@@ -29,26 +29,38 @@ bool step_of(const std::string &text, Step &step);
 // multiples of 0.1 are 0.1, 0.2, 0.3 and not 0.30000000000000004.
 double step_at(const Step &step, long k);
 
-// How many rows the dip chart of the tank by this step has, as chart()
-// makes them; counted without evaluating the tank. -1: more than any
-// chart may have.
-long chart_size(const Tank &t, const Step &step);
+// How many rows a dip chart by this step over readings from 0 to span
+// has, as chart() makes them; counted without evaluating the tank. -1:
+// more than any chart may have.
+long chart_size(double span, const Step &step);
 
 // The most rows a chart may have, the row at the depth included.
 constexpr long chart_most = 1000000;
 
-// A step as typed for the tank: "" when it is a number greater than 0 of
-// at most step_digits digits whose chart has at most chart_most rows,
-// else why not.
-std::string step_refusal(const Tank &t, const std::string &typed, Step &step);
+// A step as typed for readings from 0 to span: "" when it is a number
+// greater than 0 of at most step_digits digits whose chart has at most
+// chart_most rows, else why not.
+std::string step_refusal(double span, const std::string &typed, Step &step);
 
 // Decimals that show every multiple of the step as written, at least two.
 int step_decimals(const Step &step);
 
-// The dip chart: a point at each multiple of the step below the depth,
-// except one that lies within a millionth of the step below it, then one
-// at the depth.
-std::vector<Point> chart(const Tank &t, const Step &step);
+// The dip chart of readings on a stick whose zero lies offset above the
+// stick's foot: a point at each multiple of the step below the highest
+// reading, depth − offset, except one that lies within a millionth of the
+// step below it, then one at that reading; each point's fraction is the
+// tank's at the reading plus the offset.
+std::vector<Point> chart(const Tank &t, const Step &step, double offset = 0);
+
+// The chart by volume: for each multiple k × step (k = 1, 2, …), a
+// fraction of the capacity once divided by per_fraction, below the
+// fraction at the highest reading, the reading where the tank holds it,
+// to full precision (0 where no reading is that low); then the highest
+// reading. Each point holds the reading and the fraction it marks. Its
+// size first, for a step of `unit` of the capacity, counted without a
+// search: -1 for more than chart_most rows.
+long volume_chart_size(const Tank &t, double unit);
+std::vector<Point> volume_chart(const Tank &t, const Step &step, double per_fraction, double offset = 0);
 
 // Fill fractions over the whole stick at n + 1 evenly spaced lengths,
 // the last at the depth itself: a plot's points.

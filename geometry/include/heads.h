@@ -22,6 +22,7 @@ struct Head {
     const char *name;    // its form's name in the head table
     double depth;        // beyond the shell's tangent line, along the axis
     double f, k;         // torispherical: crown radius f × D, knuckle radius k × D
+    double angle;        // conical, given by its angle: the angle in degrees (else 0)
     double radius;       // of the shell
     double sphere;       // spherical: its sphere's radius; torispherical: the crown's
     double knuckle;      // torispherical: the knuckle's radius
@@ -54,6 +55,9 @@ Head flat_head();
 // Derives the head's radii, depth (torispherical) and volume for a shell
 // of radius R.
 void head_setup(Head &h, double R);
+
+// The head's radius at z beyond the shell's tangent line (0 to its depth).
+double head_radius(const Head &h, double z);
 
 // The liquid in the head of a lying tank whose surface lies `level` above
 // the shell's lowest line (0 to 2R).

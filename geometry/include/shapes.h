@@ -38,15 +38,16 @@ struct Shape {
     double (*fill)(const Tank &, double, const Kept *);  // fill fraction at a stick length
     const char *ends[2];     // the names of its two heads' places; nullptr for
                              // a shape without standard heads
+    bool lies;               // it takes a width, a tilt and a dip point
     bool fine;               // its tables invert the fill to full precision
                              // (the menu's shapes keep the dialogue's search)
     Kept (*keep)(const Tank &);  // what many fills keep between them; nullptr: nothing
 };
 
 // The menu's nine shapes come first, in menu order, then the tanks with
-// standard heads.
+// standard heads, then the box.
 constexpr int menu_count = 9;
-constexpr int shape_count = 11;
+constexpr int shape_count = 12;
 extern const Shape shapes[shape_count];
 
 // The row of the shape with this letter, or nullptr.
@@ -65,6 +66,7 @@ std::string dim_fault(const Shape &s, int i, const double *v);
 double dim_value(const Shape &s, const Tank &t, int i);
 
 // The tank of shape s: its dimensions from v, in the order of its prompts,
-// its two heads from ends (flat where nullptr), then its derived fields.
-// Nothing is judged: any values make a record.
-Tank tank_of(const Shape &s, const double *v, const Head *ends = nullptr);
+// its two heads from ends (flat where nullptr), how it lies (a shape that
+// lies: level and round where nullptr, dipped at the middle), then its
+// derived fields. Nothing is judged: any values make a record.
+Tank tank_of(const Shape &s, const double *v, const Head *ends = nullptr, const Lie *lie = nullptr);

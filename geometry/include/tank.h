@@ -5,6 +5,16 @@
 
 #include <vector>
 
+// How a lying tank with standard heads lies, beyond its dimensions: an
+// oval's width (its cross-section an ellipse this wide and the diameter
+// tall; 0: round), its tilt (the rise of the right end per unit of axial
+// length, the tank turned about a horizontal axis across it) and where
+// the dip opening on top of the shell lies, measured along the axis from
+// the left tangent line.
+struct Lie {
+    double width, tilt, dip_at;
+};
+
 // Every length is in the unit the user typed; every field starts at 0 and
 // is read only by the shapes that set it. The typed dimensions are never
 // overwritten: what is derived from them has a field of its own.
@@ -29,7 +39,8 @@ struct Tank {
     double small_diam;     // f: diameter of the small (bottom) end; g: at the ends
     double big_radius;     // f, g: half of big_diam
     double small_radius;   // f, g: half of small_diam
-    double height;         // f, g: vertical height
+    double height;         // f, g: vertical height; box: its height
+    double width, length;  // box: its width and length
     double overall_len;    // i: length over both heads
     double cyl_len;        // i: length of the cylindrical portion
     double head_depth;     // i: depth of one head, (overall_len − cyl_len) × 0.5
@@ -38,6 +49,15 @@ struct Tank {
     double shell;          // horizontal: the shell's length between the heads'
                            // tangent lines; vertical: its height
     Head ends[2];          // horizontal: left and right; vertical: bottom and top
+    Lie lie;               // horizontal: how it lies (all 0: round, level)
+    double stretch;        // horizontal, vertical: the volumes' factor across,
+                           // width / diameter for an oval, else 1
+    double sin_t, cos_t;   // horizontal, tilted: of the angle atan(tilt)
+    double foot, top;      // horizontal, tilted: the heights of the stick's foot
+                           // and of the inside top at the opening, above the
+                           // axis at the left tangent line
+    bool blocked;          // horizontal, tilted: the stick meets a head before
+                           // the bottom
 };
 
 // What many fills of one tank may keep between them, so that each need

@@ -30,11 +30,17 @@ struct Typed {
     std::vector<std::string> dims;
     std::string ends;
     std::string end[2];
+    std::string width, tilt, dip_at;   // of a shape that lies
 };
 
+// The steepest tilt a tank may have, either way: 1 in 10.
+constexpr double tilt_most = 0.1;
+
 // Sets up the tank of shape s from what was typed, each dimension by the
-// dialogue's rules and each head by its notation; tank is set only when
-// nothing is refused.
+// dialogue's rules, each head by its notation, and for a shape that lies
+// its width (from 0.000001 to 1000000000), tilt (−0.1 to 0.1) and dip
+// point (0 to the shell's length; by default the middle), where the stick
+// must reach a bottom; tank is set only when nothing is refused.
 Refusal typed_tank(const Shape &s, const Typed &t, Tank &tank);
 
 // The stick length of a reading of the tank, typed as the stick or, when

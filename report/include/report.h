@@ -37,7 +37,7 @@ struct Volumes {
 // What a row can show. The volumes are known when the tank has a
 // capacity, litres and US gallons when its unit gives them.
 struct Row {
-    double stick, percent, volume, litres, us_gallons;
+    double stick, percent, volume, litres, us_gallons, ullage;
 };
 
 // A column of a row: its name, as csv headers and json keys give it.
@@ -45,6 +45,9 @@ struct Column {
     const char *name;
     double Row::*value;
 };
+
+// Litres in a US gallon, 231 cubic inches.
+double gallon_litres();
 
 // The row at a stick length whose fill fraction is f: the percentage as
 // the dialogue's report computes it, and the volumes that apply.
@@ -54,7 +57,7 @@ Row row_at(const Volumes &v, double stick, double f);
 Row space_of(const Volumes &v, const Row &r);
 
 enum class Format { text, csv, json };
-enum class Kind { fill, percent, chart };
+enum class Kind { fill, percent, chart, volume };
 
 // What a front end was asked, as typed, in its own words: the tank (its
 // shape, dimensions in order, heads for both ends or by place: "left",
@@ -66,33 +69,43 @@ struct Asked {
     std::vector<std::string> dims;
     std::string ends;
     std::vector<std::pair<std::string, std::string>> heads;
-    std::string length, unit, stick, ullage, increment, step, format;
+    std::string width, tilt, dip_at;
+    std::string length, unit, offset, reference, stick, ullage, increment, step, volume_step, format;
 };
 
-// What was asked, judged: the tank and everything shown of it.
+// What was asked, judged: the tank and everything shown of it. A reading
+// is what the stick shows, its zero `offset` above the stick's foot; the
+// level above the foot, which the tank is filled to, is reading + offset.
 struct Request {
     const Shape *shape;
     Tank tank;
     Volumes volumes;
     Format format;
-    double stick;       // the reading as a stick length
-    bool defaulted;     // no reading was given: the dialogue's default
-    double increment;   // of a table by percentage
-    bool by_step;       // a step was given: the table is a dip chart
+    double offset;        // the stick's zero above its foot
+    bool referenced;      // ullage is measured from a reference point,
+    double reference;     // this high above the foot (else from the top)
+    double stick;         // the reading
+    bool defaulted;       // no reading was given: the dialogue's default
+    double increment;     // of a table by percentage
+    bool by_step;         // a step was given: the table is a dip chart
     Step step;
+    bool by_volume;       // a volume step was given: a chart by volume,
+    Step volume_step;     // each multiple of it a fraction of the capacity
+    double per_fraction;  // once divided by this
 };
 
 // Judges what was asked by the rules every front end shares, the first
 // refusal naming its place: "shape", "" (a dimension, whose label starts
-// the reason), "ends" or a head's place, "length", "unit", "format",
-// "stick" or "ullage", "increment" or "step".
+// the reason), "ends" or a head's place, "width", "tilt", "dip-at",
+// "length", "unit", "format", "offset", "reference-height", "stick" or
+// "ullage", "increment", "step" or "volume-step".
 Refusal request_of(const Asked &a, Request &r);
 
 // The kind of table the request asks for.
 Kind table_kind(const Request &r);
 
 // The rows a request's fill or table shows: the columns and each row's
-// stick length with its fraction (a table by percentage: with its running
+// reading with its fraction (a table by percentage: with its running
 // percentage), held once; each row is made from them when shown.
 struct Report {
     Kind kind;
@@ -111,7 +124,7 @@ Row row(const Request &r, const Report &p, size_t k);
 // stick with the chart's decimals (two elsewhere), the percentage with two, the volumes
 // with three; a volume that does not apply is "".
 struct Texts {
-    std::string stick, percent, volume, litres, us_gallons;
+    std::string stick, percent, volume, litres, us_gallons, ullage;
 };
 Texts texts_of(const Request &r, Kind kind, const Row &row);
 

@@ -145,3 +145,71 @@ def vertical(D, H, bottom, top, level):
     if above > 0:
         v += head_standing(t, t.a) - head_standing(t, t.a - above)
     return v, cap
+
+
+def tilted(D, L, left, right, tilt, dip_at, reading, width=None):
+    """A lying tank turned by atan(tilt) about a horizontal axis across it,
+    the right end up for a positive tilt, dipped at dip_at along the shell
+    from the left tangent line: the liquid at a reading on a stick that
+    stands on the lowest inside point below the opening, the capacity, and
+    the inside height at the opening. x runs along the axis, y up from it
+    in the tank's frame; a point's height is x sin + y cos."""
+    D, L, tilt, X, reading = mpf(D), mpf(L), mpf(tilt), mpf(dip_at), mpf(reading)
+    R = D / 2
+    hs = [Head(left, D), Head(right, D)]
+    th = atan(tilt)
+    sn, cs = mp.sin(th), mp.cos(th)
+
+    def radius(x):
+        if x < 0:
+            return hs[0].rho(-x) if -x < hs[0].a else mpf(0)
+        if x > L:
+            return hs[1].rho(x - L) if x - L < hs[1].a else mpf(0)
+        return R
+
+    # The vertical through the opening (X, R): points (u cos + w sin, -u sin + w cos).
+    u = X * cs - R * sn
+    top = X * sn + R * cs
+
+    def inside(w):
+        x, y = u * cs + w * sn, -u * sn + w * cs
+        return abs(y) < radius(x)
+
+    lo, hi = top - 2 * D, top - mpf('1e-30')
+    for _ in range(300):
+        mid = (lo + hi) / 2
+        if inside(mid):
+            hi = mid
+        else:
+            lo = mid
+    foot = hi
+    H = foot + reading
+
+    def chord(x):
+        return (H - x * sn) / cs
+
+    xs = [-hs[0].a, mpf(0), L, L + hs[1].a]
+    xs += [-b for b in hs[0].breaks()] + [L + b for b in hs[1].breaks()]
+    # Where the surface touches the wall, top or bottom: sign changes of
+    # chord -+ radius on a fine grid, then halving.
+    pts = sorted(set(xs))
+    grid = []
+    for p, q in zip(pts, pts[1:]):
+        grid += [p + (q - p) * k / 64 for k in range(64)]
+    grid.append(pts[-1])
+    for side in (-1, 1):
+        g = lambda x: chord(x) - side * radius(x)
+        for p, q in zip(grid, grid[1:]):
+            if (g(p) > 0) != (g(q) > 0):
+                a, b = p, q
+                for _ in range(120):
+                    m = (a + b) / 2
+                    if (g(m) > 0) == (g(a) > 0):
+                        a = m
+                    else:
+                        b = m
+                xs.append((a + b) / 2)
+    v = integrate(lambda x: seg(radius(x), -chord(x)), xs)
+    cap = pi * R * R * L + sum(head_lying(h, D) for h in hs)
+    scale = mpf(width) / D if width else 1
+    return v * scale, cap * scale, top - foot

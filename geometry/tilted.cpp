@@ -1,0 +1,217 @@
+// A lying tank with standard heads, tilted: the tank turned by the angle
+// θ = atan(tilt) about a horizontal axis across it, its right end higher
+// for a positive tilt. In the tank's own frame x runs along the axis from
+// the left tangent line, y up from the axis; a point lies at the height
+// x sin θ + y cos θ. The surface at height H is then, across the axis at
+// x, the chord at y = (H − x sin θ) / cos θ of the disc the tank's wall
+// makes there (the shell's radius, or a head's radius at that distance
+// beyond its tangent line): the liquid is the integral along the axis of
+// the circular segments below these chords.
+#include "fill.h"
+#include "tilted.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The area of a disc of radius r below a chord h above its lowest point.
+double below(double r, double h)
+{
+    if (!(r > 0) || !(h > 0))
+        return 0;
+    if (h >= 2 * r)
+        return full_pi * r * r;
+    double s = std::sqrt(h * (2 * r - h)), t = r - h;
+    double th = 2 * std::atan2(s, t);
+    if (th < 1) {
+        double t2 = th * th, term = th * t2 / 6, sum = 0;
+        for (int k = 0; k < 12; ++k) {
+            sum += term;
+            term = -term * t2 / ((2 * k + 4) * (2 * k + 5));
+        }
+        return r * r * 0.5 * sum;
+    }
+    return r * r * 0.5 * th - s * t;
+}
+
+// The wall's radius at x along the axis: a head's beyond either tangent
+// line, the shell's between them, 0 outside the tank.
+double wall(const Tank &t, double x)
+{
+    if (x < 0)
+        return head_radius(t.ends[0], -x);
+    if (x > t.shell)
+        return head_radius(t.ends[1], x - t.shell);
+    return t.radius;
+}
+
+// The chord's height above the axis at x, for the surface at H.
+double chord(const Tank &t, double H, double x)
+{
+    return (H - x * t.sin_t) / t.cos_t;
+}
+
+double slice(const Tank &t, double H, double x)
+{
+    double r = wall(t, x);
+    return below(r, r + chord(t, H, x));
+}
+
+// Gauss-Kronrod, 7 and 15 points on [−1, 1]: the Kronrod nodes and
+// weights (those of the Gauss nodes, every other one, last).
+const double xk[8] = {0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
+                      0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
+                      0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
+                      0.207784955007898467600689403773245, 0.000000000000000000000000000000000};
+const double wk[8] = {0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
+                      0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
+                      0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
+                      0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
+const double wg[4] = {0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
+                      0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
+
+// The integral of f over [p, q] to an error below tol, by halving where
+// the 7- and 15-point rules disagree.
+template <class F> double adaptive(F f, double p, double q, double tol, int depth = 0)
+{
+    double mid = 0.5 * (p + q), half = 0.5 * (q - p);
+    double fc = f(mid), k = wk[7] * fc, g = wg[3] * fc;
+    for (int i = 0; i < 7; ++i) {
+        double d = half * xk[i], pair = f(mid - d) + f(mid + d);
+        k += wk[i] * pair;
+        if (i % 2 == 1)
+            g += wg[i / 2] * pair;
+    }
+    k *= half;
+    g *= half;
+    if (std::fabs(k - g) <= tol || depth >= 40 || !(half > std::fabs(mid) * 1e-15))
+        return k;
+    return adaptive(f, p, mid, tol * 0.5, depth + 1) + adaptive(f, mid, q, tol * 0.5, depth + 1);
+}
+
+// A point where the integrand is not smooth, and whether the surface
+// touches the wall there (a contact, where the segment grows as the 3/2
+// power of the distance).
+struct Mark {
+    double x;
+    bool contact;
+};
+
+// Where the chord meets the top or the bottom of a head's wall between
+// x0 and x1 (where the head's radius falls away from its tangent line), by
+// sampling and halving: a head's wall is convex, so each of the two
+// crosses at most twice.
+void head_contacts(const Tank &t, double H, double x0, double x1, std::vector<Mark> &marks)
+{
+    const int n = 32;
+    for (int side : {-1, 1}) {
+        auto g = [&](double x) { return chord(t, H, x) - side * wall(t, x); };
+        double a = x0, ga = g(a);
+        for (int k = 1; k <= n; ++k) {
+            double b = k == n ? x1 : x0 + (x1 - x0) * k / n, gb = g(b);
+            if ((ga > 0) != (gb > 0)) {
+                double lo = a, hi = b;
+                bool up = ga > 0;
+                for (int i = 0; i < 200 && hi - lo > 0; ++i) {
+                    double mid = 0.5 * (lo + hi);
+                    if (mid <= lo || mid >= hi)
+                        break;
+                    ((g(mid) > 0) == up ? lo : hi) = mid;
+                }
+                marks.push_back({0.5 * (lo + hi), true});
+            }
+            a = b;
+            ga = gb;
+        }
+    }
+}
+
+} // namespace
+
+double tilted_volume(const Tank &t, double H)
+{
+    const Head &left = t.ends[0], &right = t.ends[1];
+    double L = t.shell, R = t.radius;
+    std::vector<Mark> marks = {{-left.depth, false}, {0, false}, {L, false}, {L + right.depth, false}};
+    if (left.kind == HeadKind::torispherical)
+        marks.push_back({-left.rise, false});
+    if (right.kind == HeadKind::torispherical)
+        marks.push_back({L + right.rise, false});
+    // Where the surface meets the shell's bottom and top, in closed form.
+    for (double side : {-1.0, 1.0}) {
+        double x = (H - side * R * t.cos_t) / t.sin_t;
+        if (x > 0 && x < L)
+            marks.push_back({x, true});
+    }
+    if (left.depth > 0)
+        head_contacts(t, H, -left.depth, 0, marks);
+    if (right.depth > 0)
+        head_contacts(t, H, L, L + right.depth, marks);
+    std::sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) { return a.x < b.x; });
+    double tol = t.capacity * 1e-15;
+    double span = marks.back().x - marks.front().x, sum = 0;
+    auto f = [&](double x) { return slice(t, H, x); };
+    for (size_t i = 0; i + 1 < marks.size(); ++i) {
+        double p = marks[i].x, q = marks[i + 1].x;
+        if (!(q > p))
+            continue;
+        double piece = tol * (q - p) / span, mid = 0.5 * (p + q), w = mid - p;
+        // Next to a contact, x = contact ± w u² makes the 3/2 power smooth.
+        if (marks[i].contact)
+            sum += adaptive([&](double u) { return f(p + w * u * u) * 2 * w * u; }, 0, 1, piece * 0.5);
+        else
+            sum += adaptive(f, p, mid, piece * 0.5);
+        if (marks[i + 1].contact)
+            sum += adaptive([&](double u) { return f(q - w * u * u) * 2 * w * u; }, 0, 1, piece * 0.5);
+        else
+            sum += adaptive(f, mid, q, piece * 0.5);
+    }
+    return sum;
+}
+
+// The stick goes straight down through the opening on top of the shell
+// at x = X, y = R: along the points x = u0 cos θ + w sin θ, y = −u0 sin θ
+// + w cos θ of height w, u0 = X cos θ − R sin θ, to where it leaves the
+// tank, the lowest point of the tank on that line.
+void derive_tilt(Tank &t)
+{
+    double th = std::atan(t.lie.tilt);
+    t.sin_t = std::sin(th);
+    t.cos_t = std::cos(th);
+    double R = t.radius, L = t.shell, X = t.lie.dip_at;
+    double u0 = X * t.cos_t - R * t.sin_t;
+    auto x_at = [&](double w) { return u0 * t.cos_t + w * t.sin_t; };
+    auto y_at = [&](double w) { return -u0 * t.sin_t + w * t.cos_t; };
+    t.top = X * t.sin_t + R * t.cos_t;
+    double bottom = (u0 * t.sin_t - R) / t.cos_t;   // where it meets y = −R
+    double xb = x_at(bottom);
+    t.blocked = false;
+    t.foot = bottom;
+    if (xb >= 0 && xb <= L) {
+        t.depth = t.top - t.foot;
+        return;
+    }
+    // Beyond a tangent line: the foot is on that head, where the line
+    // leaves it, between the tangent line's crossing (inside) and the
+    // height where it would meet y = −R (outside).
+    bool at_left = xb < 0;
+    const Head &h = t.ends[at_left ? 0 : 1];
+    double hi = ((at_left ? 0 : L) - u0 * t.cos_t) / t.sin_t, lo = bottom;
+    auto inside = [&](double w) {
+        double x = x_at(w);
+        double z = at_left ? -x : x - L;
+        return std::fabs(y_at(w)) < head_radius(h, z);
+    };
+    for (int i = 0; i < 200; ++i) {
+        double mid = 0.5 * (lo + hi);
+        if (mid <= lo || mid >= hi)
+            break;
+        (inside(mid) ? hi : lo) = mid;
+    }
+    t.foot = hi;
+    // A flat head, or a head's upper half, is no bottom to stand on.
+    t.blocked = h.kind == HeadKind::flat || y_at(t.foot) > 0;
+    t.depth = t.top - t.foot;
+}
