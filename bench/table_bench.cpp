@@ -5,6 +5,7 @@
 #include "stick.h"
 #include "table.h"
 #include "tanks.h"
+#include "typed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,18 @@ void tables(benchmark::State &state, char shape, std::string dims, double inc, b
         Solver s = solver_for(tank);
         double last = 0;
         table(s, inc, saved ? stick_for : stick_plain, keep, &last);
+        benchmark::DoNotOptimize(last);
+    }
+}
+
+// Full-precision tables of tanks with standard heads, lying level and
+// tilted, and standing.
+void fine(benchmark::State &state, Tank tank, double inc)
+{
+    for (auto _ : state) {
+        Solver s = solver_for(tank);
+        double last = 0;
+        table(s, inc, stick_fine, keep, &last);
         benchmark::DoNotOptimize(last);
     }
 }
@@ -54,6 +67,23 @@ int main(int argc, char **argv)
             benchmark::RegisterBenchmark((std::string(r.name) + (saved ? "/saved" : "/plain")).c_str(), tables,
                                          r.shape, std::string(r.dims), r.inc, saved)
                 ->Unit(benchmark::kMillisecond);
+    Head asme[2], flat[2] = {flat_head(), flat_head()};
+    head_of("asme-fd", 10, asme[0]);
+    asme[1] = asme[0];
+    double lying[2] = {10, 30}, standing[2] = {3, 4};
+    Lie tilted{0, 0.01, 10};
+    struct {
+        const char *name;
+        Tank tank;
+        double inc;
+    } fines[] = {
+        {"horizontal-asme-fd/0.01", tank_of(*shape_named("horizontal"), lying, asme), 0.01},
+        {"horizontal-flat/0.01", tank_of(*shape_named("horizontal"), lying, flat), 0.01},
+        {"vertical-asme-fd/0.01", tank_of(*shape_named("vertical"), standing, asme), 0.01},
+        {"horizontal-asme-fd-tilted/1", tank_of(*shape_named("horizontal"), lying, asme, &tilted), 1},
+    };
+    for (auto &f : fines)
+        benchmark::RegisterBenchmark(f.name, fine, f.tank, f.inc)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

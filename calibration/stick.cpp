@@ -54,7 +54,7 @@ double remembered(Solver &s, int k, double h)
 
 Solver solver_for(const Tank &t)
 {
-    Solver s{t, kept_for(t), {}, {}, {}};
+    Solver s{t, kept_for(t), {}, {}, {}, false, 0, 0, 0, 0, 0, 0, 0, 0};
     return s;
 }
 
@@ -74,17 +74,64 @@ double stick_plain(Solver &s, double lower, double upper, double target, double 
     return bisect(lower, upper, target, tolerance, [&s](int, double h) { return fill_fraction(s.tank, h); });
 }
 
+// The inverse to full precision by false position, the Illinois way (the
+// end that stays has its distance from the target halved, so that both
+// ends close in), with a halving step whenever the bracket has not
+// shrunk to half in two steps: a handful of fills where bisection takes
+// forty-four, and never more than twice bisection's. The rows of a table
+// rise, so a search starts above the previous row's stick, and the ends'
+// fractions are found once per solver.
 double stick_fine(Solver &s, double lower, double upper, double target, double)
 {
-    double lo = lower, hi = upper, width = (upper - lower) * 1e-13;
-    while (hi - lo > width) {
-        double mid = lo + (hi - lo) * 0.5;
-        if (mid <= lo || mid >= hi)
-            break;
-        if (fill_fraction(s.tank, mid, &s.kept) < target)
-            lo = mid;
-        else
-            hi = mid;
+    auto fill = [&s](double h) { return fill_fraction(s.tank, h, &s.kept); };
+    if (!s.ends_known || !same_bits(s.lower, lower) || !same_bits(s.upper, upper)) {
+        s.ends_known = true;
+        s.lower = lower;
+        s.upper = upper;
+        s.f_lower = fill(lower);
+        s.f_upper = fill(upper);
+        s.rows = 0;
     }
-    return lo + (hi - lo) * 0.5;
+    double width = (upper - lower) * 1e-13;
+    if (!(target > s.f_lower))
+        return lower;
+    if (!(target < s.f_upper))
+        return upper;
+    double lo = lower, hi = upper, flo = s.f_lower - target, fhi = s.f_upper - target;
+    if (s.rows > 0 && s.last_target <= target && s.last_stick > lo && s.last_frac < target) {
+        lo = s.last_stick;
+        flo = s.last_frac - target;
+    }
+    int side = 0;              // which end the last step moved: −1 low, 1 high
+    double before = hi - lo;   // the bracket two steps ago
+    for (int step = 0; hi - lo > width && step < 200; ++step) {
+        double x = lo - flo * ((hi - lo) / (fhi - flo));
+        bool halve = step % 2 == 1 && hi - lo > 0.5 * before;
+        if (step % 2 == 1)
+            before = hi - lo;
+        if (halve || !(x > lo && x < hi))
+            x = lo + (hi - lo) * 0.5;
+        if (!(x > lo && x < hi))
+            break;
+        double fx = fill(x) - target;
+        if (fx < 0) {
+            lo = x;
+            flo = fx;
+            if (side == -1)
+                fhi *= 0.5;
+            side = -1;
+        } else {
+            hi = x;
+            fhi = fx;
+            if (side == 1)
+                flo *= 0.5;
+            side = 1;
+        }
+    }
+    double found = lo + (hi - lo) * 0.5;
+    s.rows += 1;
+    s.last_target = target;
+    s.last_stick = lo;
+    s.last_frac = flo + target;
+    return found;
 }

@@ -1,6 +1,7 @@
 // Tanks of a cylindrical shell closed by two standard heads, lying or
 // standing; the stick is measured from the lowest inside point.
 #include "fill.h"
+#include "exact.h"
 #include "tilted.h"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ void derive_horizontal(Tank &t)
     t.depth = t.diameter;
     double R = t.radius;
     t.capacity = full_pi * R * R * t.shell + t.ends[0].volume + t.ends[1].volume;
+    const Head &l = t.ends[0], &r = t.ends[1];
+    t.twin = l.kind == r.kind && same_bits(l.depth, r.depth) && same_bits(l.f, r.f) && same_bits(l.k, r.k);
     if (t.lie.width > 0) {
         t.stretch = t.lie.width / t.diameter;
         t.capacity = t.capacity * t.stretch;
@@ -86,7 +89,8 @@ double frac_horizontal(const Tank &t, double h, const Kept *)
     if (t.lie.tilt != 0)
         return share(t, tilted_volume(t, t.foot + std::min(std::max(h, 0.0), t.depth)));
     double R = t.radius;
-    double V = segment(R, h) * t.shell + head_lying(t.ends[0], h) + head_lying(t.ends[1], h);
+    double left = head_lying(t.ends[0], h), right = t.twin ? left : head_lying(t.ends[1], h);
+    double V = segment(R, h) * t.shell + left + right;
     return share(t, V);
 }
 

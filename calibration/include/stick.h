@@ -22,6 +22,12 @@ struct Solver {
     uint64_t mids[search_steps];
     double fracs[search_steps];
     bool seen[search_steps];
+    // The full-precision inverse: the fractions at the ends it searched
+    // between, and the last row's target with the lower end it closed on.
+    bool ends_known;
+    double lower, upper, f_lower, f_upper;
+    long rows;
+    double last_target, last_stick, last_frac;
 };
 
 Solver solver_for(const Tank &t);
@@ -45,7 +51,8 @@ double stick_for(Solver &s, double lower, double upper, double target, double to
 double stick_plain(Solver &s, double lower, double upper, double target, double tolerance);
 
 // The stick length at which a fill fraction that grows with the stick
-// reaches target, by bisection of [lower, upper] until it is narrower than
-// 1e-13 of the whole: the inverse to full precision. Targets beyond the
-// ends give the ends. The tolerance is not used.
+// reaches target, by a bracketing search of [lower, upper] until the
+// bracket is narrower than 1e-13 of the whole: the inverse to full
+// precision. Targets beyond the fractions at the ends give the ends. The
+// tolerance is not used.
 double stick_fine(Solver &s, double lower, double upper, double target, double tolerance);

@@ -56,6 +56,7 @@ struct Tank {
     double foot, top;      // horizontal, tilted: the heights of the stick's foot
                            // and of the inside top at the opening, above the
                            // axis at the left tangent line
+    bool twin;             // horizontal: both heads alike, one integral for both
     bool blocked;          // horizontal, tilted: the stick meets a head before
                            // the bottom
 };
