@@ -669,6 +669,94 @@ TEST(Cli, TanksWithHeads)
     EXPECT_NEAR(doc["volume"].get<double>() * 2, doc["capacity"].get<double>(), 1e-12);
 }
 
+// A chart by volume: a row at each multiple of the step, in litres here,
+// whose stick holds that volume, then the full tank; the readings rise.
+// With a zero above the stick's foot the readings are the stick's own.
+TEST(Cli, ChartByVolume)
+{
+    for (Args extra : {Args{}, Args{"--offset", "0.1"}}) {
+        Args a = {"table", "horizontal", "2", "5", "--ends", "klopper", "--unit", "m", "--volume-step", "500L", "--format", "csv"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        SCOPED_TRACE(joined(a));
+        Outcome r = run_args(a);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string header;
+        auto rows = csv_rows(r.out, header);
+        EXPECT_EQ(header, "stick,percent,volume,litres\r");
+        ASSERT_GT(rows.size(), 10u);
+        for (size_t k = 0; k + 1 < rows.size(); ++k) {
+            EXPECT_NEAR(rows[k][3], 500.0 * static_cast<double>(k + 1), 1e-9) << k;
+            if (k) {
+                EXPECT_GT(rows[k][0], rows[k - 1][0]) << k;
+            }
+            // The fill at the row's reading holds the row's volume.
+            Args f = {"fill", "horizontal", "2", "5", "--ends", "klopper", "--unit", "m", "--format", "json", "--stick",
+                      exact(rows[k][0])};
+            f.insert(f.end(), extra.begin(), extra.end());
+            double held = nlohmann::json::parse(run_args(f).out)["litres"].get<double>();
+            EXPECT_NEAR(held, rows[k][3], 1e-9 * rows.back()[3]) << k;
+        }
+        EXPECT_EQ(rows.back()[1], 100);
+    }
+}
+
+// A box is its height's share; an oval lying tank the round one's
+// fractions with its volumes stretched by its width over its diameter.
+TEST(Cli, BoxAndOval)
+{
+    nlohmann::json box = nlohmann::json::parse(run_args({"fill", "box", "2", "3", "1.5", "--stick", "0.6", "--format", "json"}).out);
+    EXPECT_EQ(box["capacity"], 9.0);
+    EXPECT_NEAR(box["volume"].get<double>(), 3.6, 1e-15);
+    Args round = {"fill", "horizontal", "2", "5", "--ends", "80-10", "--stick", "0.7", "--format", "json"};
+    Args oval = round;
+    oval.insert(oval.end(), {"--width", "3.5"});
+    nlohmann::json r = nlohmann::json::parse(run_args(round).out), o = nlohmann::json::parse(run_args(oval).out);
+    EXPECT_EQ(r["percent"], o["percent"]);
+    EXPECT_NEAR(o["capacity"].get<double>(), r["capacity"].get<double>() * 1.75, 1e-14 * o["capacity"].get<double>());
+    EXPECT_NEAR(o["volume"].get<double>(), r["volume"].get<double>() * 1.75, 1e-14 * o["capacity"].get<double>());
+}
+
+// Tilted, a level tank's numbers are what they were; a table of a tilted
+// tank inverts its fills, its unreachable rows at the stick's ends.
+TEST(Cli, TiltedTables)
+{
+    Args level = {"fill", "horizontal", "2", "5", "--ends", "asme-fd", "--stick", "0.8", "--format", "json"};
+    Args zero = level;
+    zero.insert(zero.end(), {"--tilt", "0", "--dip-at", "1"});
+    EXPECT_EQ(run_args(level).out, run_args(zero).out);
+    Args tank = {"horizontal", "2", "5", "--ends", "asme-fd", "--tilt", "0.05", "--dip-at", "4"};
+    Args t = {"table"};
+    t.insert(t.end(), tank.begin(), tank.end());
+    t.insert(t.end(), {"--increment", "2", "--format", "csv"});
+    Outcome r = run_args(t);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string header;
+    auto rows = csv_rows(r.out, header);
+    Args f0 = {"fill"};
+    f0.insert(f0.end(), tank.begin(), tank.end());
+    f0.insert(f0.end(), {"--format", "json", "--stick"});
+    Args empty = f0, full = f0;
+    empty.push_back("0");
+    nlohmann::json e = nlohmann::json::parse(run_args(empty).out);
+    double depth = e["depth"].get<double>(), low = e["percent"].get<double>();
+    EXPECT_GT(low, 0);   // at a reading of 0 the lower end holds liquid
+    full.push_back(exact(depth));
+    double high = nlohmann::json::parse(run_args(full).out)["percent"].get<double>();
+    EXPECT_LT(high, 100);   // at the full depth the higher end holds air
+    for (size_t k = 0; k + 1 < rows.size(); ++k) {
+        double pct = rows[k][0], stick = rows[k][1];
+        if (pct <= low) {
+            EXPECT_EQ(stick, 0) << pct;
+        } else if (pct >= high) {
+            EXPECT_EQ(stick, depth) << pct;
+        } else {
+            Args f = f0;
+            f.push_back(exact(stick));
+            EXPECT_NEAR(nlohmann::json::parse(run_args(f).out)["percent"].get<double>(), pct, 1e-9) << pct;
+        }
+    }
+}
+
 // Every table of these tanks in every format: the csv and json rows are
 // the same doubles, the text rows their two-decimal forms; by percentage
 // each stick is where the fill passes its percentage, to 1e-12 of the depth.
@@ -753,6 +841,29 @@ TEST(Cli, HeadRefusals)
         {{"fill", "j", "--stick", "1"}, "unknown shape 'j'"},
         {{"fill", "horizontal", "0", "--stick", "0"}, "Diameter: must lie between"},
         {{"fill", "vertical", "1", "2e9", "--stick", "0"}, "Height of the shell: must lie between"},
+        // How a tank is installed, and where it is read from.
+        {{"fill", "vertical", "--tilt", "0.01", "--stick", "1"}, "--tilt: only for a lying tank with standard heads (horizontal)"},
+        {{"fill", "a", "--tilt", "0.01", "--stick", "1"}, "--tilt: only for a lying tank with standard heads"},
+        {{"fill", "vertical", "--width", "3", "--stick", "1"}, "--width: only for a lying tank with standard heads"},
+        {{"fill", "box", "--dip-at", "1", "--stick", "1"}, "--dip-at: only for a lying tank with standard heads"},
+        {{"fill", "horizontal", "--tilt", "0.2", "--stick", "1"}, "--tilt: must lie between -0.1 and 0.1, not 0.2"},
+        {{"fill", "horizontal", "--dip-at", "31", "--stick", "1"}, "--dip-at: must lie between 0 and the shell's length 30, not 31"},
+        {{"fill", "horizontal", "2.5", "8", "--tilt", "0.1", "--dip-at", "0", "--stick", "1"},
+         "--dip-at: the stick would meet the left head before the bottom: dip further from that end"},
+        {{"fill", "horizontal", "2.5", "8", "--tilt", "-0.1", "--dip-at", "8", "--stick", "1"}, "meet the right head"},
+        {{"fill", "horizontal", "--width", "0", "--stick", "1"}, "--width: must lie between 0.000001 and 1000000000, not 0"},
+        {{"fill", "a", "--offset", "10", "--stick", "0"}, "--offset: must be at least 0 and below the depth 10, not 10"},
+        {{"fill", "a", "--offset", "-1", "--stick", "0"}, "--offset: must be at least 0"},
+        {{"fill", "a", "--offset", "2", "--stick", "9"}, "--stick: must lie between 0 and the depth less the offset, 8, not 9"},
+        {{"fill", "a", "--reference-height", "0", "--ullage", "1"}, "--reference-height: must be greater than 0"},
+        {{"fill", "a", "--reference-height", "12", "--ullage", "1"}, "--ullage: must lie between 2 and 12 below the reference height, not 1"},
+        {{"table", "a", "--volume-step", "1"}, "--volume-step: the tank has no volume: give its length along the axis"},
+        {{"table", "b", "--volume-step", "1L"}, "--volume-step: litres and gallons need the unit of the lengths"},
+        {{"table", "b", "10", "--volume-step", "0.0001"}, "--volume-step: 0.0001 gives more than 1000000 rows"},
+        {{"table", "b", "--volume-step", "-5"}, "--volume-step: must be greater than 0, not -5"},
+        {{"table", "b", "--volume-step", "1", "--step", "1"}, "--volume-step"},
+        {{"fill", "horizontal", "--ends", "conical:90deg", "--stick", "1"}, "its angle must lie between 0 and 90 degrees"},
+        {{"fill", "horizontal", "0.000001", "1", "--ends", "ellipsoidal", "--stick", "0"}, "its default depth, D/4 = 2.5e-7"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(joined(c.args));
