@@ -57,6 +57,7 @@ json describe(const Request &r)
     json d;
     d["shape"] = s.name;
     d["depth"] = t.depth;
+    d["offset"] = r.offset;
     d["depth_text"] = texts_of(r, Kind::fill, Row{t.depth, 0, 0, 0, 0, 0}).stick;
     d["capacity"] = r.volumes.capacity > 0 ? json(r.volumes.capacity) : json(nullptr);
     d["unit"] = r.volumes.unit ? json(r.volumes.unit->name) : json(nullptr);
@@ -104,7 +105,7 @@ json fill_of(const Request &r, const Report &p)
 json table_of(const Request &r, const Report &p)
 {
     json t;
-    t["kind"] = p.kind == Kind::chart ? "step" : "percent";
+    t["kind"] = p.kind == Kind::chart ? "step" : p.kind == Kind::volume ? "volume" : "percent";
     json names = json::array(), values = json::array(), texts = json::array();
     for (const Column &c : p.columns)
         names.push_back(c.name);
@@ -145,6 +146,12 @@ Asked asked_of(const json &req, std::string &bad)
     for (const Shape &s : shapes)
         for (int i = 0; s.ends[0] && i < 2; ++i)
             a.heads.push_back({s.ends[i], field(req, s.ends[i])});
+    a.width = field(req, "width");
+    a.tilt = field(req, "tilt");
+    a.dip_at = field(req, "dip_at");
+    a.offset = field(req, "offset");
+    a.reference = field(req, "reference_height");
+    a.volume_step = field(req, "volume_step");
     a.length = field(req, "length");
     a.unit = field(req, "unit");
     a.stick = field(req, "stick");

@@ -78,6 +78,9 @@ export const tanks = [
   { args: ['horizontal', '108', '156', '--ends', 'asme-fd', '--unit', 'in'], req: { shape: 'horizontal', dims: ['108', '156'], ends: 'asme-fd', unit: 'in' } },
   { args: ['horizontal', '2', '5', '--left', 'ellipsoidal', '--right', 'spherical:0.4', '--unit', 'm'], req: { shape: 'horizontal', dims: ['2', '5'], left: 'ellipsoidal', right: 'spherical:0.4', unit: 'm' } },
   { args: ['vertical', '3', '4', '--bottom', 'conical:0.8', '--top', 'korbbogen', '--unit', 'm'], req: { shape: 'vertical', dims: ['3', '4'], bottom: 'conical:0.8', top: 'korbbogen', unit: 'm' } },
+  { args: ['horizontal', '2.5', '8', '--ends', 'asme-fd', '--tilt', '0.01', '--dip-at', '2', '--unit', 'm'], req: { shape: 'horizontal', dims: ['2.5', '8'], ends: 'asme-fd', tilt: '0.01', dip_at: '2', unit: 'm' } },
+  { args: ['horizontal', '2', '6', '--ends', 'conical:30deg', '--width', '3', '--offset', '0.1', '--unit', 'ft'], req: { shape: 'horizontal', dims: ['2', '6'], ends: 'conical:30deg', width: '3', offset: '0.1', unit: 'ft' } },
+  { args: ['box', '2', '3', '1.5', '--unit', 'cm'], req: { shape: 'box', dims: ['2', '3', '1.5'], unit: 'cm' } },
 ];
 
 // A csv text's rows of fields, its header apart.

@@ -33,12 +33,13 @@ test('a tank is described by its dimensions as typed', () => {
   assert.equal(a.tank.depth, 8);
 });
 
-const fine = (t) => ['horizontal', 'vertical'].includes(t.req.shape);
+const fine = (t) => ['horizontal', 'vertical', 'box'].includes(t.req.shape);
 
 test('fills agree with the native json, and their texts with its text', () => {
   let worst = 0;
   for (const t of tanks) {
-    const depth = ask(t.req).tank.depth;
+    const { depth: whole, offset } = ask(t.req).tank;
+    const depth = whole - offset;   // the highest reading
     const full = ask({ ...t.req, stick: String(depth) }).fill;
     full.percent = 100;
     for (const share of [0, 0.02, 0.1, 1 / 3, 0.5, 0.77, 0.99, 1]) {
@@ -95,7 +96,8 @@ test('tables by percentage agree with the native csv and text', () => {
 test('dip charts agree with the native csv and text', () => {
   let differing = 0;
   for (const t of tanks) {
-    const depth = ask(t.req).tank.depth;
+    const { depth: whole, offset } = ask(t.req).tank;
+    const depth = whole - offset;
     const step = String(Number((depth / 37).toPrecision(2)));
     const a = ask({ ...t.req, step });
     assert.ok(a.ok, a.why);
