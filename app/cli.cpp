@@ -160,7 +160,7 @@ void add_tank(CLI::App *sub, Asked &a, std::vector<Given> &given)
         {"--width", &a.width, "W", "An oval lying tank: its cross-section an ellipse W wide and the diameter tall"},
         {"--tilt", &a.tilt, "S",
          "A lying tank's tilt: the rise of its right end per unit of length, " + shortest(-tilt_most) + " to " +
-             shortest(tilt_most) + " (S = (deeper dip - shallower dip) / distance between the openings)"},
+             shortest(tilt_most) + " (S = (deeper dip - shallower dip) / the openings' horizontal distance apart)"},
         {"--dip-at", &a.dip_at, "X", "Where a lying tank is dipped: along the shell from the left tangent line [the middle]"},
         {"--offset", &a.offset, "O", "The stick's zero O above its foot: the level is the reading plus O"},
         {"--reference-height", &a.reference, "H", "Ullage is measured down from a point H above the stick's foot"},

@@ -6,6 +6,7 @@
 #include "stick.h"
 #include "tank.h"
 #include "tanks.h"
+#include "typed.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,36 @@ TEST(Heads, FillIsMonotoneFromEmptyToFull)
                 EXPECT_LE(fill_fraction(tank, h - step), fill_fraction(tank, h)) << q;
                 EXPECT_LE(fill_fraction(tank, h), fill_fraction(tank, h + step)) << q;
             }
+        }
+}
+
+// A tilted tank too: its fill never falls as the stick rises, on a fine
+// grid, from what the lower end holds at 0 to what the higher end leaves
+// at the full depth; its depth at the middle is D / cos θ.
+TEST(Heads, TiltedFillIsMonotone)
+{
+    const Shape &lying = *shape_named("horizontal");
+    for (const char *head : {"asme-fd", "ellipsoidal", "conical:0.8", "flat", "spherical:0.3"})
+        for (double tilt : {0.1, -0.03, 1e-7}) {
+            SCOPED_TRACE(std::string(head) + " tilted " + std::to_string(tilt));
+            Head h[2];
+            ASSERT_EQ(head_of(head, 2, h[0]), "");
+            h[1] = h[0];
+            double v[2] = {2, 3};
+            Lie lie{0, tilt, 1.5};
+            Tank tank = tank_of(lying, v, h, &lie);
+            EXPECT_NEAR(tank.depth, 2 * std::sqrt(1 + tilt * tilt), 1e-14);
+            const int n = 5000;
+            double last = fill_fraction(tank, 0);
+            int falls = 0;
+            for (int k = 1; k <= n; ++k) {
+                double f = fill_fraction(tank, tank.depth * k / n);
+                falls += f < last;
+                last = f;
+            }
+            EXPECT_EQ(falls, 0);
+            EXPECT_GE(fill_fraction(tank, 0), 0);
+            EXPECT_LE(last, 1);
         }
 }
 
