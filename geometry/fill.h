@@ -16,6 +16,11 @@ constexpr double pi_2 = 1.5707963267949;
 // Area of a disc of radius r below a chord at distance t below its centre.
 double seg_area(double r, double t);
 
+// The area of a disc of radius r below a chord h above its lowest point,
+// to a few units in its own last place however shallow (the tanks with
+// standard heads; the full-precision π).
+double segment_below(double r, double h);
+
 // Volume of a spherical cap of height d on a base of radius R.
 double cap_volume(double R, double d);
 

@@ -16,26 +16,6 @@
 
 namespace {
 
-// The area of a disc of radius r below a chord h above its lowest point.
-double below(double r, double h)
-{
-    if (!(r > 0) || !(h > 0))
-        return 0;
-    if (h >= 2 * r)
-        return full_pi * r * r;
-    double s = std::sqrt(h * (2 * r - h)), t = r - h;
-    double th = 2 * std::atan2(s, t);
-    if (th < 1) {
-        double t2 = th * th, term = th * t2 / 6, sum = 0;
-        for (int k = 0; k < 12; ++k) {
-            sum += term;
-            term = -term * t2 / ((2 * k + 4) * (2 * k + 5));
-        }
-        return r * r * 0.5 * sum;
-    }
-    return r * r * 0.5 * th - s * t;
-}
-
 // The wall's radius at x along the axis: a head's beyond either tangent
 // line, the shell's between them, 0 outside the tank.
 double wall(const Tank &t, double x)
@@ -56,7 +36,7 @@ double chord(const Tank &t, double H, double x)
 double slice(const Tank &t, double H, double x)
 {
     double r = wall(t, x);
-    return below(r, r + chord(t, H, x));
+    return r > 0 ? segment_below(r, r + chord(t, H, x)) : 0;
 }
 
 // Gauss-Kronrod, 7 and 15 points on [−1, 1]: the Kronrod nodes and

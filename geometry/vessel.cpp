@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 // θ − sin θ for 0 ≤ θ < 1 by its series, θ³/3! − θ⁵/5! + …, whose terms
 // fall at least twentyfold: nothing cancels.
-double less_sine(double th)
+static double less_sine(double th)
 {
     double t2 = th * th, term = th * t2 / 6, sum = 0;
     for (int k = 0; k < 12; ++k) {
@@ -26,7 +24,7 @@ double less_sine(double th)
 // atan2, and for a segment of angle below 1 the series of θ − sin θ, so
 // that nothing cancels near the bottom and a shallow segment comes to a
 // few units in its own last place.
-double segment(double r, double h)
+double segment_below(double r, double h)
 {
     if (!(h > 0))
         return 0;
@@ -38,6 +36,8 @@ double segment(double r, double h)
         return r * r * 0.5 * less_sine(th);
     return r * r * 0.5 * th - s * t;
 }
+
+namespace {
 
 // The liquid as a share of the capacity: rounding can carry a sum of
 // pieces a unit past either end, which a fill never is.
@@ -90,7 +90,7 @@ double frac_horizontal(const Tank &t, double h, const Kept *)
         return share(t, tilted_volume(t, t.foot + std::min(std::max(h, 0.0), t.depth)));
     double R = t.radius;
     double left = head_lying(t.ends[0], h), right = t.twin ? left : head_lying(t.ends[1], h);
-    double V = segment(R, h) * t.shell + left + right;
+    double V = segment_below(R, h) * t.shell + left + right;
     return share(t, V);
 }
 

@@ -172,55 +172,26 @@ real reference(const Profile &p, real level, real volume)
     return sum;
 }
 
-// The ring quadrature of the torispherical heads and the shallow caps
-// stays within 1e-13 of the head's volume of the slice reference, at
-// every level, near the bottom, the axis and the top included.
-TEST(Heads, QuadratureError)
+// The heads integrated by their rings, with their profiles for the slice
+// reference: the named ones, crowns large and small, caps deep and
+// shallow, and heads drawn at random: F from 0.5 to 1000 (spread by its
+// logarithm), K up to 0.5 and below F.
+std::vector<std::pair<std::string, Profile>> ring_heads()
 {
-    struct {
-        const char *head;
-        Profile p;
-    } cases[] = {
-        {"asme-fd", torispherical(2, 1, 0.06)},          {"80-10", torispherical(2, 0.8, 0.1)},
-        {"80-6", torispherical(2, 0.8, 0.06)},            {"klopper", torispherical(2, 1, 0.1)},
-        {"korbbogen", torispherical(2, 0.8, 0.154)},      {"torispherical:3,0.02", torispherical(2, 3, 0.02)},
-        {"torispherical:0.6,0.45", torispherical(2, 0.6, 0.45)}, {"spherical:0.19", cap(2, 0.19)},
-        {"spherical:0.05", cap(2, 0.05)},                 {"spherical:0.001", cap(2, 0.001)},
-    };
-    for (auto &c : cases) {
-        Head h;
-        ASSERT_EQ(head_of(c.head, 2, h), "");
-        for (double level : {0.0, 1e-9, 1e-4, 0.01, 0.1, 0.3, 0.6, 0.9, 0.99, 0.999999, 1.0, 1.000001, 1.2, 1.7,
-                             1.99, 1.9999, 2.0}) {
-            SCOPED_TRACE(std::string(c.head) + " at " + std::to_string(level));
-            real ref = reference(c.p, level, h.volume);
-            EXPECT_NEAR(head_lying(h, level), static_cast<double>(ref), h.volume * 1e-13);
-        }
-    }
-}
-
-// Where the ring integrand is not smooth: where the surface's distance
-// from the axis meets the radius at which crown and knuckle meet, from
-// either side and ever closer, below and above the axis, for the named
-// heads and for crowns large and small; and the rim, nearly empty and
-// nearly full. Each against the slice reference, to 1e-13 of the head.
-TEST(Heads, QuadratureErrorWherePointsMeet)
-{
-    struct {
-        const char *head;
-        Profile p;
-    } cases[] = {
-        {"asme-fd", torispherical(2, 1, 0.06)},     {"80-10", torispherical(2, 0.8, 0.1)},
-        {"80-6", torispherical(2, 0.8, 0.06)},       {"klopper", torispherical(2, 1, 0.1)},
-        {"korbbogen", torispherical(2, 0.8, 0.154)}, {"torispherical:1000,0.3", torispherical(2, 1000, 0.3)},
-        {"torispherical:50,0.01", torispherical(2, 50, 0.01)}, {"torispherical:0.6,0.45", torispherical(2, 0.6, 0.45)},
+    std::vector<std::pair<std::string, Profile>> heads = {
+        {"asme-fd", torispherical(2, 1, 0.06)},
+        {"80-10", torispherical(2, 0.8, 0.1)},
+        {"80-6", torispherical(2, 0.8, 0.06)},
+        {"klopper", torispherical(2, 1, 0.1)},
+        {"korbbogen", torispherical(2, 0.8, 0.154)},
+        {"torispherical:3,0.02", torispherical(2, 3, 0.02)},
+        {"torispherical:0.6,0.45", torispherical(2, 0.6, 0.45)},
+        {"torispherical:1000,0.3", torispherical(2, 1000, 0.3)},
+        {"torispherical:50,0.01", torispherical(2, 50, 0.01)},
+        {"spherical:0.19", cap(2, 0.19)},
         {"spherical:0.05", cap(2, 0.05)},
+        {"spherical:0.001", cap(2, 0.001)},
     };
-    // And heads drawn at random: F from 0.5 to 1000 (spread by its
-    // logarithm), K up to 0.5 and below F.
-    std::vector<std::pair<std::string, Profile>> heads;
-    for (auto &c : cases)
-        heads.push_back({c.head, c.p});
     unsigned long long seed = 12345;
     auto uniform = [&seed] {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -232,8 +203,35 @@ TEST(Heads, QuadratureErrorWherePointsMeet)
         snprintf(text, sizeof text, "torispherical:%.17g,%.17g", F, K);
         heads.push_back({text, torispherical(2, F, K)});
     }
+    return heads;
+}
+
+// The ring quadrature stays within 1e-13 of the head's volume of the
+// slice reference, at every level, near the bottom, the axis and the top
+// included.
+TEST(Heads, QuadratureError)
+{
+    for (auto &c : ring_heads()) {
+        Head h;
+        ASSERT_EQ(head_of(c.first, 2, h), "");
+        for (double level : {0.0, 1e-9, 1e-4, 0.01, 0.1, 0.3, 0.6, 0.9, 0.99, 0.999999, 1.0, 1.000001, 1.2, 1.7,
+                             1.99, 1.9999, 2.0}) {
+            SCOPED_TRACE(c.first + " at " + std::to_string(level));
+            real ref = reference(c.second, level, h.volume);
+            EXPECT_NEAR(head_lying(h, level), static_cast<double>(ref), h.volume * 1e-13);
+        }
+    }
+}
+
+// Where the ring integrand is not smooth: where the surface's distance
+// from the axis meets the radius at which crown and knuckle meet, from
+// either side and ever closer, below and above the axis; and the rim,
+// nearly empty and nearly full. Each against the slice reference, to
+// 1e-13 of the head.
+TEST(Heads, QuadratureErrorWherePointsMeet)
+{
     double worst = 0;
-    for (auto &c : heads) {
+    for (auto &c : ring_heads()) {
         Head h;
         ASSERT_EQ(head_of(c.first, 2, h), "") << c.first;
         double J = h.kind == HeadKind::torispherical ? h.junction : 0.5;
