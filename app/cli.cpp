@@ -8,7 +8,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ struct Bad {
 {
     if (r.place == "shape")
         throw Bad{"SHAPE: " + r.why};
+    if (r.place == "tank")   // a tank file's refusal names the file, line and key
+        throw Bad{r.why};
     throw Bad{r.place.empty() ? r.why : "--" + r.place + ": " + r.why};
 }
 
@@ -40,12 +44,43 @@ bool put(void *out, const std::string &text)
     return con_wrote();
 }
 
-// Judges what was asked, computes all of it, and only then writes it.
-void run(const Asked &a, bool fill)
+enum class Command { fill, table, describe };
+
+// The whole of a file, or a refusal that says why it cannot be read.
+std::string read_file(const std::string &path)
 {
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        throw Bad{"--tank: cannot read '" + shown(path) + "': " + strerror(errno)};
+    std::string text;
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    bool failed = ferror(f);
+    fclose(f);
+    if (failed)
+        throw Bad{"--tank: cannot read '" + shown(path) + "'"};
+    return text;
+}
+
+// Judges what was asked (with what a tank file adds), computes all of
+// it, and only then writes it.
+void run(Asked a, const std::string &path, Command command, const std::string &name)
+{
+    Origins from;
+    if (!path.empty())
+        if (Refusal bad = tank_file(read_file(path), path, a, from))
+            refuse_typed(bad);
+    if (a.shape.empty())
+        throw Bad{"SHAPE is required"};
     Request r;
     if (Refusal bad = request_of(a, r))
-        refuse_typed(bad);
+        refuse_typed(from_file(bad, &r, a, from));
+    if (command == Command::describe) {
+        put(con_out(), tank_file_text(r, name.empty() ? from.name : name));
+        return;
+    }
+    bool fill = command == Command::fill;
     Report p;
     if (Refusal bad = report_of(r, fill ? Kind::fill : table_kind(r), p))
         refuse_typed(bad);
@@ -122,11 +157,14 @@ const Shape &shape_with_place(const std::string &place)
     return shapes[0];
 }
 
-void add_tank(CLI::App *sub, Asked &a, std::vector<Given> &given)
+void add_tank(CLI::App *sub, Asked &a, std::vector<Given> &given, std::string &path)
 {
     sub->add_option("SHAPE", a.shape, "Tank shape: a letter from " + menu_letters() + ", or its name")
-        ->type_name("")
-        ->required();
+        ->type_name("");
+    given.push_back({sub->add_option("--tank", path, "A tank file (TOML) that describes the tank; "
+                                                     "what the command line gives wins")
+                         ->type_name("FILE"),
+                     &path});
     sub->add_option("DIMENSION", a.dims, "The shape's dimensions in order; the ones left out take their defaults")
         ->type_name("");
     given.push_back({sub->add_option("--length", a.length,
@@ -197,7 +235,7 @@ void check_words(const std::vector<std::string> &args)
 void check_order(const std::vector<std::string> &args)
 {
     size_t command = 0;
-    while (command < args.size() && args[command] != "fill" && args[command] != "table")
+    while (command < args.size() && args[command] != "fill" && args[command] != "table" && args[command] != "describe")
         ++command;
     for (size_t k = 0; k < command && command < args.size(); ++k) {
         const std::string &a = args[k];
@@ -235,7 +273,8 @@ int cli(const std::vector<std::string> &args)
     a.heads = head_places();   // before the options that hold them
     std::vector<Given> given;
     CLI::App *fill = app.add_subcommand("fill", "The fill of the tank at a stick length");
-    add_tank(fill, a, given);
+    std::string path, name;
+    add_tank(fill, a, given, path);
     CLI::Option *stick = fill->add_option("--stick", a.stick, "Wetted stick length, from 0 to the tank's depth")
                              ->type_name("LENGTH");
     CLI::Option *ullage = fill->add_option("--ullage", a.ullage, "Or the reading down from the top inside point")
@@ -244,7 +283,7 @@ int cli(const std::vector<std::string> &args)
     given.push_back({stick, &a.stick});
     given.push_back({ullage, &a.ullage});
     CLI::App *tab = app.add_subcommand("table", "Calibration table: by percentage (default), by stick length or by volume");
-    add_tank(tab, a, given);
+    add_tank(tab, a, given, path);
     CLI::Option *inc = tab->add_option("--increment", a.increment,
                                        "Percentage step of the rows, " + shortest(increment_min) + " to " +
                                            shortest(increment_max) + " [10]")
@@ -261,19 +300,22 @@ int cli(const std::vector<std::string> &args)
     given.push_back({inc, &a.increment});
     given.push_back({step, &a.step});
     given.push_back({volume, &a.volume_step});
+    CLI::App *desc = app.add_subcommand("describe", "The tank file (TOML) of the tank the arguments describe");
+    add_tank(desc, a, given, path);
+    given.push_back({desc->add_option("--name", name, "The tank's name in the file")->type_name("N"), &name});
     try {
         check_words(args);
         check_order(args);
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
-        if (!fill->parsed() && !tab->parsed())
-            throw Bad{"a command is needed: fill or table"};
+        if (!fill->parsed() && !tab->parsed() && !desc->parsed())
+            throw Bad{"a command is needed: fill, table or describe"};
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};
         if (fill->parsed() && !stick->count() && !ullage->count())
             throw Bad{"--stick or --ullage is needed"};
-        run(a, fill->parsed());
+        run(a, path, fill->parsed() ? Command::fill : tab->parsed() ? Command::table : Command::describe, name);
     } catch (const CLI::CallForHelp &) {
         fputs(app.help().c_str(), con_out());
     } catch (const CLI::CallForVersion &e) {

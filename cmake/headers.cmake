@@ -25,3 +25,8 @@ if(EMSCRIPTEN)
   # The page's build has no exceptions: json errors are values there.
   target_compile_definitions(json_headers INTERFACE JSON_NOEXCEPTION)
 endif()
+
+# toml++, header-only, without exceptions: a parse gives its error as a
+# value on every build.
+offer_headers(toml_headers toml++/toml.h toml++)
+target_compile_definitions(toml_headers INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)

@@ -150,6 +150,25 @@ std::string head_of(const std::string &text, double diameter, Head &h)
     return "";
 }
 
+std::string head_text(const Head &h)
+{
+    std::string name = h.name;
+    switch (h.kind) {
+    case HeadKind::flat:
+    case HeadKind::hemispherical:
+        return name;
+    case HeadKind::ellipsoidal:
+        return h.depth == h.radius * 0.5 ? name : name + ":" + shortest(h.depth);
+    case HeadKind::spherical:
+        return name + ":" + shortest(h.depth);
+    case HeadKind::conical:
+        return name + ":" + (h.angle > 0 ? shortest(h.angle) + "deg" : shortest(h.depth));
+    case HeadKind::torispherical:
+        break;
+    }
+    return name != "torispherical" ? name : name + ":" + shortest(h.f) + "," + shortest(h.k);
+}
+
 // ---- A standing tank's bottom head, in closed form ----------------------
 //
 // The volume of a solid of revolution up to z above its lowest point, π

@@ -179,6 +179,7 @@ Refusal request_of(const Asked &a, Request &r)
         double length = 0;
         if (Refusal bad = typed_length(*s, a.length, length))
             return bad;
+        r.length = length;
         r.volumes.capacity = t.area * length;
     }
     if (!a.unit.empty() && !(r.volumes.unit = unit_named(a.unit)))

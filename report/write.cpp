@@ -44,7 +44,7 @@ Object tank_object(const Request &r)
     o.add("shape", quoted(s.name));
     if (r.volumes.unit)
         o.add("unit", quoted(r.volumes.unit->name));
-    if (!s.dim[0].key)
+    if (s.menu)   // the dialogue's shapes are described by their name alone
         return o;
     for (int i = 0; i < s.dims; ++i)
         o.number(s.dim[i].key, dim_value(s, t, i));

@@ -669,6 +669,79 @@ TEST(Cli, TanksWithHeads)
     EXPECT_NEAR(doc["volume"].get<double>() * 2, doc["capacity"].get<double>(), 1e-12);
 }
 
+// A file holds text for a test, and is removed after it.
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string &text, const char *name = "tank.toml")
+        : path(testing::TempDir() + name)
+    {
+        FILE *f = fopen(path.c_str(), "wb");
+        fputs(text.c_str(), f);
+        fclose(f);
+    }
+    ~TempFile() { remove(path.c_str()); }
+};
+
+// A tank file: what describe writes, read back, is the same tank and the
+// same file; the command line's options win over the file's; what makes
+// no tank is refused naming the file, the line and the key.
+TEST(Cli, TankFiles)
+{
+    std::vector<Args> described = {
+        {"horizontal", "2.5", "8", "--ends", "asme-fd", "--tilt", "0.01", "--dip-at", "2", "--unit", "m"},
+        {"horizontal", "2", "5", "--left", "conical:30deg", "--right", "torispherical:2,0.05", "--width", "3"},
+        {"vertical", "3", "4", "--bottom", "ellipsoidal:0.4", "--offset", "0.1", "--reference-height", "5"},
+        {"c", "12", "8", "--length", "20", "--unit", "ft"},
+        {"box", "2", "3", "1.5"},
+        {"i"},
+    };
+    for (const Args &tank : described) {
+        SCOPED_TRACE(joined(tank));
+        Args d = {"describe"};
+        d.insert(d.end(), tank.begin(), tank.end());
+        d.insert(d.end(), {"--name", "a \"tank\""});
+        Outcome file = run_args(d);
+        ASSERT_EQ(file.status, 0) << file.err;
+        TempFile f(file.out);
+        EXPECT_EQ(run_args({"describe", "--tank", f.path}).out, file.out);
+        Args by_args = {"table"}, by_file = {"table", "--tank", f.path};
+        by_args.insert(by_args.end(), tank.begin(), tank.end());
+        for (Args *a : {&by_args, &by_file})
+            a->insert(a->end(), {"--increment", "5", "--format", "csv"});
+        Outcome x = run_args(by_args), y = run_args(by_file);
+        EXPECT_EQ(x.status, 0) << x.err;
+        EXPECT_EQ(x.out, y.out);
+    }
+    TempFile f("name = \"diesel\"\nshape = \"horizontal\"\ndiameter = 2.5\nlength = 8\nends = \"asme-fd\"\ntilt = 0.01\n");
+    EXPECT_EQ(run_args({"fill", "--tank", f.path, "--tilt", "0", "--stick", "1", "--format", "json"}).out,
+              run_args({"fill", "horizontal", "2.5", "8", "--ends", "asme-fd", "--stick", "1", "--format", "json"}).out);
+    EXPECT_EQ(run_args({"fill", "--tank", f.path, "horizontal", "2", "--stick", "1", "--format", "json"}).out,
+              run_args({"fill", "horizontal", "2", "--ends", "asme-fd", "--tilt", "0.01", "--stick", "1", "--format", "json"}).out);
+    struct {
+        std::string text, says;
+    } bad[] = {
+        {"shape = \"horizontal\"\ntilt = 0.5\n", ":2: tilt: must lie between -0.1 and 0.1, not 0.5"},
+        {"shape = \"horizontal\"\n\ndiametre = 2\n", ":3: diametre: unknown key (name, diameter, length, shape,"},
+        {"shape = \"a\"\ndiameter = [2]\n", ":2: diameter: must be a finite number or a text"},
+        {"shape = \"a\"\ndiameter = 0\n", ":2: diameter: must lie between 0.000001 and 1000000000, not 0"},
+        {"shape = \"a\"\nends = \"flat\"\n", ":2: ends: only for the tanks with standard heads"},
+        {"shape = \"horizontal\"\nleft = \"dome\"\n", ":2: left: 'dome': unknown head"},
+        {"shape = \"cone\"\n", ":1: shape: unknown shape 'cone'"},
+        {"shape = \n", ":1: "},
+        {"name = 3\nshape = \"a\"\n", ":1: name: must be a text"},
+    };
+    for (auto &b : bad) {
+        TempFile g(b.text);
+        Outcome r = run_args({"fill", "--tank", g.path, "--stick", "1"});
+        EXPECT_EQ(r.status, 2) << b.text;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(g.path + b.says), std::string::npos) << r.err;
+    }
+    Outcome none = run_args({"fill", "--tank", testing::TempDir() + "no-such.toml", "--stick", "1"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("--tank: cannot read"), std::string::npos) << none.err;
+}
+
 // A chart by volume: a row at each multiple of the step, in litres here,
 // whose stick holds that volume, then the full tank; the readings rise.
 // With a zero above the stick's foot the readings are the stick's own.

@@ -49,6 +49,10 @@ extern const HeadForm head_forms[head_form_count];
 // it up. "", or what makes it no head.
 std::string head_of(const std::string &text, double diameter, Head &h);
 
+// The head written as head_of reads it back to the same head: its name,
+// and the numbers it was given, each the shortest that reads back.
+std::string head_text(const Head &h);
+
 // The flat head, which is none.
 Head flat_head();
 

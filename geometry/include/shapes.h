@@ -8,7 +8,7 @@
 #include <string>
 
 // A dimension as the prompts ask it, the tank field it goes to, and its
-// key where a json document names it (the tanks with standard heads).
+// key where a tank file or a json document names it.
 struct Dim {
     const char *label;
     double def;

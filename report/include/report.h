@@ -7,6 +7,7 @@
 #include "shapes.h"
 #include "typed.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,7 @@ struct Request {
     double offset;        // the stick's zero above its foot
     bool referenced;      // ullage is measured from a reference point,
     double reference;     // this high above the foot (else from the top)
+    double length;        // the length along the axis that was given (else 0)
     double stick;         // the reading
     bool defaulted;       // no reading was given: the dialogue's default
     double increment;     // of a table by percentage
@@ -93,6 +95,27 @@ struct Request {
     Step volume_step;     // each multiple of it a fraction of the capacity
     double per_fraction;  // once divided by this
 };
+
+// Where a tank file gave each key ("FILE:LINE"), and its name.
+struct Origins {
+    std::map<std::string, std::string> lines;
+    std::string name;
+};
+
+// Reads a tank file (TOML) into what was asked: each key fills what the
+// front end has not given itself. A refusal names the file, the line and
+// the key ("diesel.toml:3: tilt: ..."), at the place "tank".
+Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Origins &from);
+
+// A refusal of what was asked, where the key refused came from a tank
+// file: the file, the line and the key, at the place "tank".
+Refusal from_file(const Refusal &r, const Request *req, const Asked &a, const Origins &from);
+
+// The tank file of a request: what describes its tank, the shape, its
+// dimensions by name, heads, how it lies, length, unit, the stick's zero
+// and the reference height, each as the shortest text that reads back;
+// read back, it is the same tank and gives the same file.
+std::string tank_file_text(const Request &r, const std::string &name);
 
 // Judges what was asked by the rules every front end shares, the first
 // refusal naming its place: "shape", "" (a dimension, whose label starts
