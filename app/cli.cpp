@@ -63,9 +63,39 @@ std::string read_file(const std::string &path)
     return text;
 }
 
+// Readings in bulk from standard input, a row written for each as it is
+// read (flushed at once to a pipe or a terminal, where a reader waits for
+// it); a refused line is named on standard error and the rest go on.
+// 2 when a line was refused.
+int stream(const Request &r, bool ullage)
+{
+    Stream s{ullage, false, 0, {}};
+    bool refused = false, flush = term_streams(con_out());
+    if (r.format == Format::csv)
+        term_exact(con_out());
+    std::string line;
+    for (long n = 1; con_next_line(line); ++n) {
+        Refusal why;
+        std::string row = stream_row(r, s, line, why);
+        if (why) {
+            std::string says = why.place.empty() ? why.why : "--" + why.place + ": " + why.why;
+            fprintf(stderr, "dipstick: line %ld: %s\n", n, says.c_str());
+            refused = true;
+            continue;
+        }
+        if (row.empty())
+            continue;
+        if (!put(con_out(), row))
+            break;
+        if (flush)
+            fflush(con_out());
+    }
+    return refused ? 2 : 0;
+}
+
 // Judges what was asked (with what a tank file adds), computes all of
-// it, and only then writes it.
-void run(Asked a, const std::string &path, Command command, const std::string &name)
+// it, and only then writes it; readings given as "-" come in bulk.
+int run(Asked a, const std::string &path, Command command, const std::string &name)
 {
     Origins from;
     if (!path.empty())
@@ -73,13 +103,18 @@ void run(Asked a, const std::string &path, Command command, const std::string &n
             refuse_typed(bad);
     if (a.shape.empty())
         throw Bad{"SHAPE is required"};
+    bool bulk = command == Command::fill && (a.stick == "-" || a.ullage == "-"), ullage = a.ullage == "-";
+    if (bulk)
+        a.stick = a.ullage = "";
     Request r;
     if (Refusal bad = request_of(a, r))
         refuse_typed(from_file(bad, &r, a, from));
     if (command == Command::describe) {
         put(con_out(), tank_file_text(r, name.empty() ? from.name : name));
-        return;
+        return 0;
     }
+    if (bulk)
+        return stream(r, ullage);
     bool fill = command == Command::fill;
     Report p;
     if (Refusal bad = report_of(r, fill ? Kind::fill : table_kind(r), p))
@@ -87,6 +122,7 @@ void run(Asked a, const std::string &path, Command command, const std::string &n
     if (r.format == Format::csv)
         term_exact(con_out());
     write_report(r, p, Sink{put, con_out()});
+    return 0;
 }
 
 std::string shapes_help()
@@ -275,7 +311,8 @@ int cli(const std::vector<std::string> &args)
     CLI::App *fill = app.add_subcommand("fill", "The fill of the tank at a stick length");
     std::string path, name;
     add_tank(fill, a, given, path);
-    CLI::Option *stick = fill->add_option("--stick", a.stick, "Wetted stick length, from 0 to the tank's depth")
+    CLI::Option *stick = fill->add_option("--stick", a.stick, "Wetted stick length, from 0 to the tank's depth; "
+                                                              "- reads one a line from standard input")
                              ->type_name("LENGTH");
     CLI::Option *ullage = fill->add_option("--ullage", a.ullage, "Or the reading down from the top inside point")
                               ->type_name("U")
@@ -315,7 +352,7 @@ int cli(const std::vector<std::string> &args)
                 throw Bad{g.opt->get_name() + ": an empty value"};
         if (fill->parsed() && !stick->count() && !ullage->count())
             throw Bad{"--stick or --ullage is needed"};
-        run(a, path, fill->parsed() ? Command::fill : tab->parsed() ? Command::table : Command::describe, name);
+        return run(a, path, fill->parsed() ? Command::fill : tab->parsed() ? Command::table : Command::describe, name);
     } catch (const CLI::CallForHelp &) {
         fputs(app.help().c_str(), con_out());
     } catch (const CLI::CallForVersion &e) {

@@ -32,6 +32,10 @@ bool term_wait(FILE *in, int err);
 // mode, that is binary mode.
 void term_exact(FILE *out);
 
+// True when `out` goes to a pipe, a socket or a terminal, where a reader
+// waits for each line, rather than to a file.
+bool term_streams(FILE *out);
+
 // A stream that writes to `out` and, where `out` is a non-blocking pipe
 // or socket, waits until it can take more instead of failing; `out`
 // itself where it blocks anyway.

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/select.h>
 #include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -269,6 +270,15 @@ ssize_t write_all(void *c, const char *buf, size_t n)
 }
 
 } // namespace
+
+bool term_streams(FILE *out)
+{
+    int fd = fileno(out);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return true;
+    return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || isatty(fd);
+}
 
 FILE *term_output(FILE *out)
 {

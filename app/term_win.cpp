@@ -56,6 +56,13 @@ void term_exact(FILE *out)
 // Windows pipes and files block: nothing to wait for.
 FILE *term_output(FILE *out) { return out; }
 
+bool term_streams(FILE *out)
+{
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+    DWORD type = GetFileType(h);
+    return type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
+}
+
 // The C runtime's argv went through the ANSI code page, which maps some
 // characters to look-alike ASCII ones; the wide command line has them as
 // they were typed.

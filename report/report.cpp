@@ -39,8 +39,6 @@ Row space_of(const Volumes &v, const Row &r)
     return s;
 }
 
-namespace {
-
 // The columns of rows by stick length: stick and percent, then volume,
 // litres and us_gallons as far as they apply; of a table by percentage:
 // percent and stick.
@@ -66,6 +64,8 @@ std::vector<Column> columns_of(const Request &r, Kind kind)
     return c;
 }
 
+namespace {
+
 bool keep_mark(void *points, double pct, double stick)
 {
     static_cast<std::vector<Point> *>(points)->push_back({stick, pct});
@@ -79,6 +79,8 @@ double reading_at(const Request &r, double level)
     return r.offset > 0 ? std::max(level - r.offset, 0.0) : level;
 }
 
+} // namespace
+
 double level_at(const Request &r, double reading)
 {
     return r.offset > 0 ? reading + r.offset : reading;
@@ -91,6 +93,8 @@ bool finite_row(const std::vector<Column> &cols, const Row &r)
             return false;
     return true;
 }
+
+namespace {
 
 std::string fixed(int decimals, double v)
 {

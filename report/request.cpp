@@ -71,35 +71,13 @@ Refusal zeros_of(const Asked &a, Request &r)
 // the dialogue's default, a third of the stick.
 Refusal reading_of(const Asked &a, Request &r)
 {
-    const Tank &t = r.tank;
     if (!a.stick.empty() && !a.ullage.empty())
         return {"ullage", "give the stick or the ullage, not both"};
     r.defaulted = a.stick.empty() && a.ullage.empty();
-    double span = t.depth - r.offset;
-    r.stick = span / 3;
+    r.stick = (r.tank.depth - r.offset) / 3;
     if (r.defaulted)
         return {};
-    if (!r.referenced && r.offset == 0)
-        return typed_reading(t, a.stick, a.ullage, r.stick);
-    bool down = a.stick.empty();
-    const char *place = down ? "ullage" : "stick";
-    const std::string &typed = down ? a.ullage : a.stick;
-    double v = 0;
-    if (std::string why = read_plain(typed, v); !why.empty())
-        return {place, why};
-    if (!down) {
-        if (!(v >= 0 && v <= span))
-            return {place, "must lie between 0 and the depth less the offset, " + shortest(span) + ", not " +
-                               shown(typed)};
-        r.stick = v;
-        return {};
-    }
-    double base = r.referenced ? r.reference : t.depth, level = base - v;
-    if (!(level >= 0 && level <= t.depth) || !(level >= r.offset))
-        return {place, "must lie between " + shortest(base - t.depth) + " and " + shortest(base - r.offset) +
-                           (r.referenced ? " below the reference height" : "") + ", not " + shown(typed)};
-    r.stick = level - r.offset;
-    return {};
+    return reading_in(r, a.stick, a.ullage, r.stick);
 }
 
 // A volume step: a plain number in cubic units of the lengths, or in
@@ -135,6 +113,33 @@ Refusal volume_step_of(const Asked &a, Request &r)
 }
 
 } // namespace
+
+Refusal reading_in(const Request &r, const std::string &stick, const std::string &ullage, double &reading)
+{
+    const Tank &t = r.tank;
+    if (!r.referenced && r.offset == 0)
+        return typed_reading(t, stick, ullage, reading);
+    double span = t.depth - r.offset;
+    bool down = stick.empty();
+    const char *place = down ? "ullage" : "stick";
+    const std::string &typed = down ? ullage : stick;
+    double v = 0;
+    if (std::string why = read_plain(typed, v); !why.empty())
+        return {place, why};
+    if (!down) {
+        if (!(v >= 0 && v <= span))
+            return {place, "must lie between 0 and the depth less the offset, " + shortest(span) + ", not " +
+                               shown(typed)};
+        reading = v;
+        return {};
+    }
+    double base = r.referenced ? r.reference : t.depth, level = base - v;
+    if (!(level >= 0 && level <= t.depth) || !(level >= r.offset))
+        return {place, "must lie between " + shortest(base - t.depth) + " and " + shortest(base - r.offset) +
+                           (r.referenced ? " below the reference height" : "") + ", not " + shown(typed)};
+    reading = level - r.offset;
+    return {};
+}
 
 std::vector<std::string> unit_list()
 {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -92,13 +93,13 @@ std::string volumes_text(const Request &r, const Texts &t, const char *lead)
     return s;
 }
 
-std::string text_line(const Request &r, const Report &p, const Row &row)
+std::string text_line(const Request &r, Kind kind, const Row &row)
 {
-    Texts t = texts_of(r, p.kind, row);
+    Texts t = texts_of(r, kind, row);
     std::string ullage = t.ullage.empty() ? "" : ", ullage = " + t.ullage;
-    if (p.kind == Kind::percent)
+    if (kind == Kind::percent)
         return "Tank volume = " + t.percent + "%, stick wetted length = " + t.stick + ullage + "\n";
-    if (p.kind == Kind::chart || p.kind == Kind::volume)
+    if (kind == Kind::chart || kind == Kind::volume || kind == Kind::readings)
         return "Stick wetted length = " + t.stick + ullage + ", tank volume = " + t.percent + "%" +
                volumes_text(r, t, ", liquid volume = ") + "\n";
     std::string s;
@@ -167,7 +168,7 @@ bool write_report(const Request &r, const Report &p, const Sink &sink)
         return sink.put(sink.ctx, "\n]}\n");
     }
     for (size_t k = 0; k < n; ++k)
-        if (!sink.put(sink.ctx, text_line(r, p, row(r, p, k))))
+        if (!sink.put(sink.ctx, text_line(r, p.kind, row(r, p, k))))
             return false;
     return true;
 }
@@ -179,4 +180,85 @@ std::string report_text(const Request &r, const Report &p, Format f)
     std::string s;
     write_report(as, p, Sink{to_string, &s});
     return s;
+}
+
+// A stream's csv fields before the reading, one by one, quotes and all.
+static std::vector<std::string> fields_of(const std::string &before)
+{
+    std::vector<std::string> fields(1);
+    bool quoted_field = false;
+    for (char c : before) {
+        if (c == '"')
+            quoted_field = !quoted_field;
+        if (c == ',' && !quoted_field)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+std::string stream_row(const Request &r, Stream &s, const std::string &text, Refusal &why)
+{
+    why = {};
+    size_t end = text.size();
+    if (end && text[end - 1] == '\r')
+        --end;
+    if (text.find_first_not_of(" \t") >= end)
+        return "";
+    size_t comma = text.rfind(',', end - 1);
+    std::string before = comma == std::string::npos ? "" : text.substr(0, comma);
+    size_t from = comma == std::string::npos ? 0 : comma + 1;
+    if (end - from >= 2 && text[from] == '"' && text[end - 1] == '"') {
+        ++from;
+        --end;
+    }
+    std::string typed = text.substr(from, end - from);
+    std::vector<std::string> fields = comma == std::string::npos ? std::vector<std::string>{} : fields_of(before);
+    const char *place = s.ullage ? "ullage" : "stick";
+    if (s.started && fields.size() != s.fields) {
+        why = {place, std::to_string(fields.size() + 1) + " fields, not " + std::to_string(s.fields + 1) +
+                          " as in the first row"};
+        return "";
+    }
+    double reading = 0;
+    if ((why = reading_in(r, s.ullage ? "" : typed, s.ullage ? typed : "", reading)))
+        return "";
+    if (s.columns.empty())
+        s.columns = columns_of(r, Kind::fill);
+    Row at = row_at(r.volumes, reading, fill_fraction(r.tank, level_at(r, reading)));
+    if (r.referenced)
+        at.ullage = r.reference - level_at(r, reading);
+    if (!finite_row(s.columns, at) || !std::isfinite(r.volumes.capacity)) {
+        why = {"", not_finite};
+        return "";
+    }
+    std::string out;
+    if (!s.started && r.format == Format::csv) {
+        for (size_t k = 0; k < fields.size(); ++k)
+            out += "field" + std::to_string(k + 1) + ",";
+        for (size_t k = 0; k < s.columns.size(); ++k)
+            out += (k ? "," : "") + std::string(s.columns[k].name);
+        out += "\r\n";
+    }
+    s.started = true;
+    s.fields = fields.size();
+    if (r.format == Format::csv) {
+        if (!fields.empty())
+            out += before + ",";
+        return out + csv_line(s.columns, at);
+    }
+    if (r.format == Format::json) {
+        std::string line = "{";
+        if (!fields.empty()) {
+            line += "\"fields\":[";
+            for (size_t k = 0; k < fields.size(); ++k)
+                line += (k ? "," : "") + nlohmann::json(fields[k]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            line += "],";
+        }
+        for (size_t k = 0; k < s.columns.size(); ++k)
+            line += (k ? ",\"" : "\"") + std::string(s.columns[k].name) + "\":" + exact(at.*s.columns[k].value);
+        return line + "}\n";
+    }
+    return (fields.empty() ? "" : before + ", ") + text_line(r, Kind::readings, at);
 }

@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -740,6 +744,84 @@ TEST(Cli, TankFiles)
     Outcome none = run_args({"fill", "--tank", testing::TempDir() + "no-such.toml", "--stick", "1"});
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.err.find("--tank: cannot read"), std::string::npos) << none.err;
+}
+
+// Readings in bulk: a row for each good line, as a single fill gives it,
+// csv fields before the reading passed through; a bad line named on
+// standard error by its number, and the rest go on; status 2 then.
+TEST(Cli, ReadingsInBulk)
+{
+    RunOptions o;
+    o.args = {"fill", "a", "10", "--length", "20", "--unit", "cm", "--stick", "-", "--format", "csv"};
+    Outcome r = run("1\n2.5\nabc\n\n2026-12-24T10:00,3\n11\n4\r\n", o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "dipstick: line 3: --stick: 'abc' is not a number\n"
+                     "dipstick: line 5: --stick: 2 fields, not 1 as in the first row\n"
+                     "dipstick: line 6: --stick: must lie between 0 and the depth 10, not 11\n");
+    std::string want = "stick,percent,volume,litres\r\n";
+    for (const char *stick : {"1", "2.5", "4"}) {
+        std::string one = run_args({"fill", "a", "10", "--length", "20", "--unit", "cm", "--stick", stick, "--format", "csv"}).out;
+        want += one.substr(one.find('\n') + 1);
+    }
+    EXPECT_EQ(r.out, want);
+    // Time stamps pass through, in csv as fields, in json as texts.
+    o.args = {"fill", "horizontal", "--ends", "klopper", "--ullage", "-", "--format", "csv"};
+    r = run("2026-12-24T10:00,\"site 1\",2\n2026-12-24T10:01,\"site 1\",\"3\"\n", o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> ls = lines_of(r.out);
+    ASSERT_EQ(ls.size(), 3u);
+    EXPECT_EQ(ls[0], "field1,field2,stick,percent,volume\r");
+    EXPECT_EQ(ls[1].rfind("2026-12-24T10:00,\"site 1\",8.0,", 0), 0u) << ls[1];
+    EXPECT_EQ(ls[2].rfind("2026-12-24T10:01,\"site 1\",7.0,", 0), 0u) << ls[2];
+    o.args = {"fill", "a", "--stick", "-", "--format", "json"};
+    r = run("t1,3\n", o);
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["fields"], nlohmann::json::array({"t1"}));
+    EXPECT_EQ(j["stick"], 3.0);
+}
+
+// Through a pipe, each row is written as soon as its line is read: the
+// program's first row arrives while its input is still open.
+TEST(Cli, ReadingsInBulkArriveAtOnce)
+{
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        execl(DIPSTICK, DIPSTICK, "fill", "a", "--stick", "-", "--format", "csv", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    auto read_lines = [&](size_t n) {
+        std::string got;
+        while (static_cast<size_t>(std::count(got.begin(), got.end(), '\n')) < n) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 20000) <= 0)
+                break;
+            char buf[256];
+            ssize_t k = read(out[0], buf, sizeof buf);
+            if (k <= 0)
+                break;
+            got.append(buf, static_cast<size_t>(k));
+        }
+        return got;
+    };
+    ASSERT_EQ(write(in[1], "3\n", 2), 2);
+    std::string first = read_lines(2);
+    EXPECT_EQ(first.rfind("stick,percent\r\n3.0,", 0), 0u) << first;
+    ASSERT_EQ(write(in[1], "4\n", 2), 2);
+    EXPECT_EQ(read_lines(1).rfind("4.0,", 0), 0u);
+    close(in[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A chart by volume: a row at each multiple of the step, in litres here,

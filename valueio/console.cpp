@@ -71,6 +71,11 @@ bool con_line(std::string &line)
 {
     fflush(con_out());
     con_wrote();
+    return con_next_line(line);
+}
+
+bool con_next_line(std::string &line)
+{
     FILE *in = con_in();
     std::string s;
     for (int c; (c = next(in)) != '\n';) {

@@ -58,7 +58,7 @@ Row row_at(const Volumes &v, double stick, double f);
 Row space_of(const Volumes &v, const Row &r);
 
 enum class Format { text, csv, json };
-enum class Kind { fill, percent, chart, volume };
+enum class Kind { fill, percent, chart, volume, readings };
 
 // What a front end was asked, as typed, in its own words: the tank (its
 // shape, dimensions in order, heads for both ends or by place: "left",
@@ -124,6 +124,24 @@ std::string tank_file_text(const Request &r, const std::string &name);
 // "ullage", "increment", "step" or "volume-step".
 Refusal request_of(const Asked &a, Request &r);
 
+// A reading of the request's tank as typed, on the stick or, when stick
+// is empty, as the ullage; by the same rules as the request's own.
+Refusal reading_in(const Request &r, const std::string &stick, const std::string &ullage, double &reading);
+
+// Readings in bulk, a line each: the reading, or a csv row whose last
+// field is the reading and whose other fields (a time stamp) stand before
+// the row's own. Each line gives its row in the request's format (csv
+// under a header before the first row, a json object a line, or a text
+// line), or a refusal and no row. Every row of one stream has the first
+// row's count of fields. An empty line gives nothing.
+struct Stream {
+    bool ullage;                   // the readings are ullages
+    bool started;                  // a row has been given
+    size_t fields;                 // the first row's fields before the reading
+    std::vector<Column> columns;   // the rows' own columns
+};
+std::string stream_row(const Request &r, Stream &s, const std::string &line, Refusal &why);
+
 // The kind of table the request asks for.
 Kind table_kind(const Request &r);
 
@@ -135,6 +153,12 @@ struct Report {
     std::vector<Column> columns;
     std::vector<Point> points;
 };
+
+// The columns of rows of this kind; whether a row's are all finite; the
+// level above the stick's foot at a reading.
+std::vector<Column> columns_of(const Request &r, Kind kind);
+bool finite_row(const std::vector<Column> &cols, const Row &r);
+double level_at(const Request &r, double reading);
 
 // Computes the rows of this kind and checks every number they show,
 // before anything is shown: a refusal when one is not finite.

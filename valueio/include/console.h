@@ -19,6 +19,10 @@ void con_puts(const char *text);
 // a read error, with nothing stored.
 bool con_line(std::string &line);
 
+// The same without flushing standard output first: for input read in
+// bulk, whose output is flushed where it must be by its writer.
+bool con_next_line(std::string &line);
+
 // One byte of input: 0 to 255, or EOF at the end or after a read
 // failure (which con_read_error then tells).
 int con_byte();

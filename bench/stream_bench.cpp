@@ -1,0 +1,55 @@
+// Readings in bulk: a million lines, each a reading of a lying tank with
+// flat ends, turned into csv rows as a sensor's pipeline would have them
+// (`dipstick fill horizontal 2.5 8 --unit m --stick - --format csv`),
+// the line's reading judged, the fill computed and the row written.
+#include "report.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+void readings(benchmark::State &state, const char *format, bool stamped)
+{
+    Asked a;
+    a.shape = "horizontal";
+    a.dims = {"2.5", "8"};
+    a.unit = "m";
+    a.format = format;
+    Request r;
+    request_of(a, r);
+    std::vector<std::string> lines;
+    char buf[64];
+    for (int k = 0; k < 1000000; ++k) {
+        double reading = 2.5 * (k % 10007) / 10007;
+        if (stamped)
+            snprintf(buf, sizeof buf, "2026-12-24T10:%02d:%02d,%.4f", k / 60 % 60, k % 60, reading);
+        else
+            snprintf(buf, sizeof buf, "%.4f", reading);
+        lines.push_back(buf);
+    }
+    FILE *null = fopen("/dev/null", "w");
+    size_t done = 0;
+    for (auto _ : state) {
+        Stream s{false, false, 0, {}};
+        for (const std::string &line : lines) {
+            Refusal why;
+            std::string row = stream_row(r, s, line, why);
+            fputs(row.c_str(), null);
+        }
+        done += lines.size();
+    }
+    fclose(null);
+    state.SetItemsProcessed(static_cast<int64_t>(done));
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(readings, csv, "csv", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readings, csv_stamped, "csv", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readings, json, "json", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readings, text, "text", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
