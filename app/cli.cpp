@@ -31,7 +31,7 @@ struct Bad {
 {
     if (r.place == "shape")
         throw Bad{"SHAPE: " + r.why};
-    if (r.place == "tank")   // a tank file's refusal names the file, line and key
+    if (r.place == "tank" || r.place == "chart")   // a file's refusal names the file, line and key
         throw Bad{r.why};
     throw Bad{r.place.empty() ? r.why : "--" + r.place + ": " + r.why};
 }
@@ -44,14 +44,14 @@ bool put(void *out, const std::string &text)
     return con_wrote();
 }
 
-enum class Command { fill, table, describe };
+enum class Command { fill, table, describe, compare };
 
 // The whole of a file, or a refusal that says why it cannot be read.
-std::string read_file(const std::string &path)
+std::string read_file(const std::string &path, const char *what = "--tank")
 {
     FILE *f = fopen(path.c_str(), "rb");
     if (!f)
-        throw Bad{"--tank: cannot read '" + shown(path) + "': " + strerror(errno)};
+        throw Bad{std::string(what) + ": cannot read '" + shown(path) + "': " + strerror(errno)};
     std::string text;
     char buf[65536];
     for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
@@ -59,7 +59,7 @@ std::string read_file(const std::string &path)
     bool failed = ferror(f);
     fclose(f);
     if (failed)
-        throw Bad{"--tank: cannot read '" + shown(path) + "'"};
+        throw Bad{std::string(what) + ": cannot read '" + shown(path) + "'"};
     return text;
 }
 
@@ -95,7 +95,7 @@ int stream(const Request &r, bool ullage)
 
 // Judges what was asked (with what a tank file adds), computes all of
 // it, and only then writes it; readings given as "-" come in bulk.
-int run(Asked a, const std::string &path, Command command, const std::string &name)
+int run(Asked a, const std::string &path, Command command, const std::string &name, const std::string &chart_path = "")
 {
     Origins from;
     if (!path.empty())
@@ -103,6 +103,18 @@ int run(Asked a, const std::string &path, Command command, const std::string &na
             refuse_typed(bad);
     if (a.shape.empty())
         throw Bad{"SHAPE is required"};
+    // A maker's chart is named where the dimensions would stand, or by
+    // the tank file.
+    const Shape *shape = shape_named(a.shape);
+    if (shape && shape->charted && a.chart.empty()) {
+        std::string chart = !a.dims.empty() ? a.dims[0] : from.chart_path;
+        if (chart.empty())
+            throw Bad{"a chart is read from a csv file: dipstick fill chart FILE.csv ..."};
+        if (!a.dims.empty())
+            a.dims.erase(a.dims.begin());
+        a.chart = read_file(chart, "the chart");
+        a.chart_name = chart;
+    }
     bool bulk = command == Command::fill && (a.stick == "-" || a.ullage == "-"), ullage = a.ullage == "-";
     if (bulk)
         a.stick = a.ullage = "";
@@ -111,6 +123,18 @@ int run(Asked a, const std::string &path, Command command, const std::string &na
         refuse_typed(from_file(bad, &r, a, from));
     if (command == Command::describe) {
         put(con_out(), tank_file_text(r, name.empty() ? from.name : name));
+        return 0;
+    }
+    if (command == Command::compare) {
+        Tank chart;
+        if (Refusal bad = typed_chart(read_file(chart_path, "CHART"), chart_path, chart))
+            refuse_typed(bad);
+        std::string out;
+        if (Refusal bad = compare_text(r, chart, out))
+            refuse_typed(bad);
+        if (r.format == Format::csv)
+            term_exact(con_out());
+        put(con_out(), out);
         return 0;
     }
     if (bulk)
@@ -271,7 +295,8 @@ void check_words(const std::vector<std::string> &args)
 void check_order(const std::vector<std::string> &args)
 {
     size_t command = 0;
-    while (command < args.size() && args[command] != "fill" && args[command] != "table" && args[command] != "describe")
+    while (command < args.size() && args[command] != "fill" && args[command] != "table" && args[command] != "describe" &&
+           args[command] != "compare")
         ++command;
     for (size_t k = 0; k < command && command < args.size(); ++k) {
         const std::string &a = args[k];
@@ -337,6 +362,10 @@ int cli(const std::vector<std::string> &args)
     given.push_back({inc, &a.increment});
     given.push_back({step, &a.step});
     given.push_back({volume, &a.volume_step});
+    std::string chart_path;
+    CLI::App *cmp = app.add_subcommand("compare", "A maker's chart (csv: stick,volume) against the tank");
+    cmp->add_option("CHART", chart_path, "The chart's csv file")->type_name("")->required();
+    add_tank(cmp, a, given, path);
     CLI::App *desc = app.add_subcommand("describe", "The tank file (TOML) of the tank the arguments describe");
     add_tank(desc, a, given, path);
     given.push_back({desc->add_option("--name", name, "The tank's name in the file")->type_name("N"), &name});
@@ -345,14 +374,18 @@ int cli(const std::vector<std::string> &args)
         check_order(args);
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
-        if (!fill->parsed() && !tab->parsed() && !desc->parsed())
-            throw Bad{"a command is needed: fill, table or describe"};
+        if (!fill->parsed() && !tab->parsed() && !desc->parsed() && !cmp->parsed())
+            throw Bad{"a command is needed: fill, table, describe or compare"};
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};
         if (fill->parsed() && !stick->count() && !ullage->count())
             throw Bad{"--stick or --ullage is needed"};
-        return run(a, path, fill->parsed() ? Command::fill : tab->parsed() ? Command::table : Command::describe, name);
+        Command command = fill->parsed()  ? Command::fill
+                          : tab->parsed() ? Command::table
+                          : cmp->parsed() ? Command::compare
+                                          : Command::describe;
+        return run(a, path, command, name, chart_path);
     } catch (const CLI::CallForHelp &) {
         fputs(app.help().c_str(), con_out());
     } catch (const CLI::CallForVersion &e) {

@@ -38,6 +38,13 @@ double frac_dished(const Tank &t, double h, const Kept * = nullptr);   // i: cyl
 double frac_horizontal(const Tank &t, double h, const Kept * = nullptr);  // a lying shell with two standard heads
 double frac_vertical(const Tank &t, double h, const Kept * = nullptr);    // a standing one
 
+double frac_chart(const Tank &t, double h, const Kept * = nullptr);     // a maker's chart
+
+// A chart's volume at a reading, and its slopes and derived fields.
+double chart_volume(const Tank &t, double h);
+void chart_slopes(Tank &t);
+void derive_chart(Tank &t);
+
 // The derived fields of the tanks with standard heads.
 void derive_horizontal(Tank &t);
 void derive_vertical(Tank &t);

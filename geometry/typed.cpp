@@ -1,6 +1,9 @@
 #include "typed.h"
 
 #include "exact.h"
+#include "fill.h"
+
+#include <algorithm>
 #include "heads.h"
 
 std::vector<std::string> with_heads()
@@ -150,5 +153,61 @@ Refusal typed_length(const Shape &s, const std::string &typed, double &length)
         return {"length", why};
     if (!(length >= dim_min && length <= dim_max))
         return {"length", between(dim_min, dim_max) + ", not " + shown(typed)};
+    return {};
+}
+
+Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank)
+{
+    Tank t{};
+    t.shape = shape_named("chart")->letter;
+    size_t at = 0, line = 0;
+    auto fail = [&](const std::string &why) {
+        return Refusal{"chart", name + ":" + std::to_string(line) + ": " + why};
+    };
+    while (at <= csv.size()) {
+        size_t end = csv.find('\n', at);
+        if (end == std::string::npos)
+            end = csv.size();
+        std::string row = csv.substr(at, end - at);
+        at = end + 1;
+        ++line;
+        if (!row.empty() && row.back() == '\r')
+            row.pop_back();
+        if (row.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        std::string text = lowered(row);
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        if (line == 1) {
+            if (text != "stick,volume")
+                return fail("the header must be stick,volume, not " + shown(row));
+            continue;
+        }
+        size_t comma = text.find(',');
+        if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
+            return fail("a row is a stick and a volume, not " + shown(row));
+        double h = 0, v = 0;
+        if (std::string why = read_plain(text.substr(0, comma), h); !why.empty())
+            return fail("stick: " + why);
+        if (std::string why = read_plain(text.substr(comma + 1), v); !why.empty())
+            return fail("volume: " + why);
+        if (t.chart_x.empty() && h != 0)
+            return fail("the first row is the stick's zero, 0, not " + shown(text.substr(0, comma)));
+        if (!t.chart_x.empty() && !(h > t.chart_x.back()))
+            return fail("the sticks must rise, and " + shortest(h) + " is not above " + shortest(t.chart_x.back()));
+        if (!(v >= 0))
+            return fail("the volume must be at least 0, not " + shown(text.substr(comma + 1)));
+        if (!t.chart_y.empty() && v < t.chart_y.back())
+            return fail("the volumes must never fall, and " + shortest(v) + " is below " + shortest(t.chart_y.back()));
+        if (!(h <= dim_max && v <= 1e30))
+            return fail("out of range");
+        t.chart_x.push_back(h);
+        t.chart_y.push_back(v);
+    }
+    if (line == 0 || t.chart_x.size() < 2)
+        return {"chart", name + ": a chart needs its header, stick,volume, and at least two rows"};
+    if (!(t.chart_y.back() > 0))
+        return {"chart", name + ": the chart holds no volume"};
+    derive_chart(t);
+    tank = std::move(t);
     return {};
 }

@@ -164,8 +164,20 @@ Refusal request_of(const Asked &a, Request &r)
     Typed typed{a.dims, "", {}, a.width, a.tilt, a.dip_at};
     if (Refusal bad = heads_of(*s, a, typed))
         return bad;
-    if (Refusal bad = typed_tank(*s, typed, r.tank))
+    if (s->charted) {
+        if (!a.dims.empty())
+            return {"", "a chart has no dimensions: its tank is its csv"};
+        if (a.chart.empty())
+            return {"chart", "give the chart, a csv file with the header stick,volume"};
+        typed.dims.clear();
+        Tank none;
+        if (Refusal bad = typed_tank(*s, typed, none))   // what no chart takes
+            return bad;
+        if (Refusal bad = typed_chart(a.chart, a.chart_name, r.tank))
+            return bad;
+    } else if (Refusal bad = typed_tank(*s, typed, r.tank)) {
         return bad;
+    }
     const Tank &t = r.tank;
     if (!a.format.empty()) {
         std::string f = lowered(a.format);

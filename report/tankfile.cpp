@@ -100,6 +100,35 @@ Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Or
             from.name = value.as_string()->get();
             continue;
         }
+        if (k == "chart") {
+            from.lines[k] = at;
+            if (!a.chart.empty())
+                continue;
+            if (const toml::array *rows = value.as_array()) {   // [[stick, volume], ...]
+                std::string csv = "stick,volume\n";
+                for (const toml::node &row : *rows) {
+                    const toml::array *pair = row.as_array();
+                    std::string stick, volume;
+                    if (!pair || pair->size() != 2 || !typed_of(*pair->get(0), stick) ||
+                        !typed_of(*pair->get(1), volume))
+                        return {"tank", where(path, row.source()) + ": chart: each row is [stick, volume]"};
+                    csv += stick + "," + volume + "\n";
+                }
+                a.chart = csv;
+                a.chart_name = path + " (chart)";
+            } else if (value.is_string() && value.as_string()->get().find('\n') != std::string::npos) {
+                a.chart = value.as_string()->get();
+                a.chart_name = path + " (chart)";
+            } else if (value.is_string()) {   // a path, from the tank file's folder
+                std::string file = value.as_string()->get();
+                size_t slash = path.find_last_of("/\\");
+                from.chart_path = slash == std::string::npos || file.empty() || file[0] == '/' ? file
+                                                                                               : path.substr(0, slash + 1) + file;
+            } else {
+                return {"tank", at + ": chart: a csv text, a file's path, or rows of [stick, volume]"};
+            }
+            continue;
+        }
         int dim = -1;
         for (int i = 0; s && i < s->dims; ++i)
             if (k == s->dim[i].key)
@@ -115,6 +144,7 @@ Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Or
             for (const Key &x : keys)
                 if (std::find(offered.begin(), offered.end(), x.name) == offered.end())
                     offered.push_back(x.name);
+            offered.push_back("chart");
             offered.push_back("a head's place");
             return {"tank", at + ": " + k + ": unknown key (" + either(offered) + ")"};
         }
@@ -179,6 +209,12 @@ std::string tank_file_text(const Request &r, const std::string &name)
     f += "shape = " + toml_string(s.name) + "\n";
     for (int i = 0; i < s.dims; ++i)
         f += std::string(s.dim[i].key) + " = " + shortest(dim_value(s, t, i)) + "\n";
+    if (s.charted) {
+        f += "chart = [\n";
+        for (size_t k = 0; k < t.chart_x.size(); ++k)
+            f += "  [" + shortest(t.chart_x[k]) + ", " + shortest(t.chart_y[k]) + "],\n";
+        f += "]\n";
+    }
     if (s.ends[0]) {
         std::string a = head_text(t.ends[0]), b = head_text(t.ends[1]);
         if (a == b)

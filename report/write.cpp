@@ -262,3 +262,49 @@ std::string stream_row(const Request &r, Stream &s, const std::string &text, Ref
     }
     return (fields.empty() ? "" : before + ", ") + text_line(r, Kind::readings, at);
 }
+
+Refusal compare_text(const Request &r, const Tank &chart, std::string &out)
+{
+    const Tank &t = r.tank;
+    if (!(r.volumes.capacity > 0))
+        return {"", "the tank has no volume to compare: give its length along the axis"};
+    double span = t.depth - r.offset;
+    if (chart.chart_x.back() > span)
+        return {"chart", "the chart reads up to " + shortest(chart.chart_x.back()) + ", beyond the tank's stick, " +
+                             shortest(span)};
+    double worst = -1, at = 0;
+    std::string rows;
+    char line[400];
+    for (size_t k = 0; k < chart.chart_x.size(); ++k) {
+        double h = chart.chart_x[k], v = chart.chart_y[k];
+        double tank = r.volumes.capacity * fill_fraction(t, level_at(r, h)), d = tank - v;
+        if (!std::isfinite(tank))
+            return {"", not_finite};
+        if (std::fabs(d) > worst) {
+            worst = std::fabs(d);
+            at = h;
+        }
+        if (r.format == Format::csv) {
+            rows += exact(h) + "," + exact(v) + "," + exact(tank) + "," + exact(d) + "\r\n";
+        } else if (r.format == Format::json) {
+            rows += std::string(k ? ",\n" : "\n") + "{\"stick\":" + exact(h) + ",\"chart\":" + exact(v) +
+                    ",\"tank\":" + exact(tank) + ",\"difference\":" + exact(d) + "}";
+        } else {
+            snprintf(line, sizeof line, "Stick = %.2lf, chart volume = %.3lf, tank volume = %.3lf, difference = %.3lf\n",
+                     h, v, tank, d);
+            rows += line;
+        }
+    }
+    double share = worst / r.volumes.capacity * 100;
+    if (r.format == Format::csv) {
+        out = "stick,chart,tank,difference\r\n" + rows;
+    } else if (r.format == Format::json) {
+        out = tank_object(r).text + ",\"rows\":[" + rows + "\n],\"largest\":{\"difference\":" + exact(worst) +
+              ",\"stick\":" + exact(at) + ",\"percent_of_capacity\":" + exact(share) + "}}\n";
+    } else {
+        snprintf(line, sizeof line, "Largest difference = %.3lf at stick %.2lf, %.4lf%% of the tank's capacity\n",
+                 worst, at, share);
+        out = rows + line;
+    }
+    return {};
+}

@@ -824,6 +824,46 @@ TEST(Cli, ReadingsInBulkArriveAtOnce)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A maker's chart, by its file or in a tank file: its tables are any
+// tank's; a tank compared with the chart made of its own volumes differs
+// by nothing, and tilted it does.
+TEST(Cli, MakersChartAndCompare)
+{
+    TempFile csv("stick,volume\n0,0\n10,50\n20,180\n30,400\n40,640\n50,800\n", "maker.csv");
+    Outcome r = run_args({"table", "chart", csv.path, "--step", "10", "--format", "csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "stick,percent,volume\r\n0.0,0.0,0.0\r\n10.0,6.25,50.0\r\n20.0,22.5,180.0\r\n"
+                     "30.0,50.0,400.0\r\n40.0,80.0,640.0\r\n50.0,100.0,800.0\r\n");
+    Outcome file = run_args({"describe", "chart", csv.path});
+    TempFile toml(file.out, "chart.toml");
+    for (const char *stick : {"15", "37.25"})
+        EXPECT_EQ(run_args({"fill", "--tank", toml.path, "--stick", stick, "--format", "json"}).out,
+                  run_args({"fill", "chart", csv.path, "--stick", stick, "--format", "json"}).out);
+    TempFile by_path("shape = \"chart\"\nchart = \"maker.csv\"\n", "by-path.toml");
+    EXPECT_EQ(run_args({"fill", "--tank", by_path.path, "--stick", "15"}).out,
+              run_args({"fill", "chart", csv.path, "--stick", "15"}).out);
+    Outcome bad = run_args({"fill", "chart", "--stick", "1"});
+    EXPECT_EQ(bad.status, 2);
+
+    Args tank = {"horizontal", "2", "5", "--ends", "klopper"};
+    Args chart = {"table"};
+    chart.insert(chart.end(), tank.begin(), tank.end());
+    chart.insert(chart.end(), {"--step", "0.25", "--format", "csv"});
+    std::string header, made = "stick,volume\n";
+    for (auto &row : csv_rows(run_args(chart).out, header))
+        made += exact(row[0]) + "," + exact(row[2]) + "\n";
+    TempFile own(made, "own.csv");
+    Args same = {"compare", own.path};
+    same.insert(same.end(), tank.begin(), tank.end());
+    same.insert(same.end(), {"--format", "json"});
+    nlohmann::json j = nlohmann::json::parse(run_args(same).out);
+    EXPECT_EQ(j["largest"]["difference"], 0.0);
+    same.insert(same.end(), {"--tilt", "0.01"});
+    j = nlohmann::json::parse(run_args(same).out);
+    EXPECT_GT(j["largest"]["percent_of_capacity"].get<double>(), 0.01);
+    EXPECT_EQ(j["rows"].size(), 9u);
+}
+
 // A chart by volume: a row at each multiple of the step, in litres here,
 // whose stick holds that volume, then the full tank; the readings rise.
 // With a zero above the stick's foot the readings are the stick's own.

@@ -13,7 +13,7 @@ target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
 
 add_executable(unit_tests valueio_print_test.cpp valueio_prompt_test.cpp exact_test.cpp
-  geometry_test.cpp dished_test.cpp heads_test.cpp stick_test.cpp table_test.cpp dialogue_test.cpp)
+  geometry_test.cpp dished_test.cpp heads_test.cpp stick_test.cpp table_test.cpp dialogue_test.cpp chart_test.cpp)
 # The fill functions themselves are the geometry library's own; the tests
 # reach them by its folder.
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/geometry)

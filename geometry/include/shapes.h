@@ -42,12 +42,13 @@ struct Shape {
     bool fine;               // its tables invert the fill to full precision
                              // (the menu's shapes keep the dialogue's search)
     Kept (*keep)(const Tank &);  // what many fills keep between them; nullptr: nothing
+    bool charted;                // its tank is a maker's chart, read from csv
 };
 
 // The menu's nine shapes come first, in menu order, then the tanks with
-// standard heads, then the box.
+// standard heads, then the box and the maker's chart.
 constexpr int menu_count = 9;
-constexpr int shape_count = 12;
+constexpr int shape_count = 13;
 extern const Shape shapes[shape_count];
 
 // The row of the shape with this letter, or nullptr.

@@ -56,6 +56,8 @@ struct Tank {
     double foot, top;      // horizontal, tilted: the heights of the stick's foot
                            // and of the inside top at the opening, above the
                            // axis at the left tangent line
+    std::vector<double> chart_x, chart_y;   // chart: its readings and volumes
+    std::vector<double> chart_m;            // chart: the interpolation's slopes
     bool twin;             // horizontal: both heads alike, one integral for both
     bool blocked;          // horizontal, tilted: the stick meets a head before
                            // the bottom

@@ -48,6 +48,12 @@ Refusal typed_tank(const Shape &s, const Typed &t, Tank &tank);
 // way.
 Refusal typed_reading(const Tank &tank, const std::string &stick, const std::string &ullage, double &at);
 
+// A maker's chart as csv text: a header stick,volume, then rows of a
+// stick and a volume in the units of the lengths, the first at stick 0,
+// the sticks rising, the volumes never falling. Refusals name the chart
+// and the line ("tank.csv:4: ...") at the place "chart".
+Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank);
+
 // The length along the axis of a tank of constant cross-section, which
 // gives it a volume: the dimensions' range; no other shape takes one.
 Refusal typed_length(const Shape &s, const std::string &text, double &length);

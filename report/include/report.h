@@ -72,6 +72,7 @@ struct Asked {
     std::vector<std::pair<std::string, std::string>> heads;
     std::string width, tilt, dip_at;
     std::string length, unit, offset, reference, stick, ullage, increment, step, volume_step, format;
+    std::string chart, chart_name;   // a maker's chart: its csv text, and the name it is known by
 };
 
 // What was asked, judged: the tank and everything shown of it. A reading
@@ -100,6 +101,7 @@ struct Request {
 struct Origins {
     std::map<std::string, std::string> lines;
     std::string name;
+    std::string chart_path;   // a chart the file names by its path, for the front end to read
 };
 
 // Reads a tank file (TOML) into what was asked: each key fills what the
@@ -141,6 +143,14 @@ struct Stream {
     std::vector<Column> columns;   // the rows' own columns
 };
 std::string stream_row(const Request &r, Stream &s, const std::string &line, Refusal &why);
+
+// A maker's chart against the request's tank: for each row of the chart,
+// its stick, its volume, the tank's volume at that reading and the
+// difference (the tank's less the chart's); then the largest difference,
+// where, and as a percentage of the tank's capacity. Text, csv or json,
+// in the request's format; a refusal when the tank has no volume or the
+// chart reads beyond the tank's stick.
+Refusal compare_text(const Request &r, const Tank &chart, std::string &out);
 
 // The kind of table the request asks for.
 Kind table_kind(const Request &r);
