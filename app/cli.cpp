@@ -105,16 +105,8 @@ int run(Asked a, const std::string &path, Command command, const std::string &na
         throw Bad{"SHAPE is required"};
     // A maker's chart is named where the dimensions would stand, or by
     // the tank file.
-    const Shape *shape = shape_named(a.shape);
-    if (shape && shape->charted && a.chart.empty()) {
-        std::string chart = !a.dims.empty() ? a.dims[0] : from.chart_path;
-        if (chart.empty())
-            throw Bad{"a chart is read from a csv file: dipstick fill chart FILE.csv ..."};
-        if (!a.dims.empty())
-            a.dims.erase(a.dims.begin());
-        a.chart = read_file(chart, "the chart");
-        a.chart_name = chart;
-    }
+    if (std::string why = read_chart(a, from.chart_path); !why.empty())
+        throw Bad{why};
     bool bulk = command == Command::fill && (a.stick == "-" || a.ullage == "-"), ullage = a.ullage == "-";
     if (bulk)
         a.stick = a.ullage = "";
@@ -321,6 +313,59 @@ std::string tamed(std::string msg, const std::vector<std::string> &args)
 }
 
 } // namespace
+
+bool tank_args(const std::vector<std::string> &args, Asked &a, std::string &path, std::string &why)
+{
+    CLI::App app{"A tank", "dipstick"};
+    a = Asked{};
+    a.heads = head_places();
+    std::vector<Given> given;
+    add_tank(&app, a, given, path);
+    try {
+        check_words(args);
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+        for (const Given &g : given)
+            if (g.opt->count() > 0 && g.value->empty())
+                throw Bad{g.opt->get_name() + ": an empty value"};
+    } catch (const CLI::ParseError &e) {
+        why = tamed(e.what(), args);
+        return false;
+    } catch (const Bad &b) {
+        why = b.why;
+        return false;
+    }
+    return true;
+}
+
+std::string read_chart(Asked &a, const std::string &path_in_file)
+{
+    const Shape *shape = shape_named(a.shape);
+    if (!shape || !shape->charted || !a.chart.empty())
+        return "";
+    std::string chart = !a.dims.empty() ? a.dims[0] : path_in_file;
+    if (chart.empty())
+        return "a chart is read from a csv file: dipstick fill chart FILE.csv ...";
+    try {
+        a.chart = read_file(chart, "the chart");
+    } catch (const Bad &b) {
+        return b.why;
+    }
+    if (!a.dims.empty())
+        a.dims.erase(a.dims.begin());
+    a.chart_name = chart;
+    return "";
+}
+
+std::string read_text(const std::string &path, std::string &text)
+{
+    try {
+        text = read_file(path);
+    } catch (const Bad &b) {
+        return b.why;
+    }
+    return "";
+}
 
 int cli(const std::vector<std::string> &args)
 {
