@@ -152,6 +152,8 @@ Asked asked_of(const json &req, std::string &bad)
     a.offset = field(req, "offset");
     a.reference = field(req, "reference_height");
     a.volume_step = field(req, "volume_step");
+    a.chart = field(req, "chart");
+    a.chart_name = "chart";
     a.length = field(req, "length");
     a.unit = field(req, "unit");
     a.stick = field(req, "stick");
@@ -167,9 +169,16 @@ json answer_to(const json &req)
     Asked a = asked_of(req, bad);
     if (!bad.empty())
         return refusal("dims", bad);
+    // A tank file's text: what the request gives itself wins.
+    Origins from;
+    if (std::string toml = field(req, "tank"); !toml.empty())
+        if (Refusal no = tank_file(toml, "tank file", a, from))
+            return refusal(no.place, no.why);
     Request r;
-    if (Refusal no = request_of(a, r))
+    if (Refusal no = request_of(a, r)) {
+        no = from_file(no, &r, a, from);
         return refusal(no.place.empty() ? "dims" : no.place, no.why);
+    }
     Report fill, table;
     if (Refusal no = report_of(r, Kind::fill, fill))
         return refusal(no.place, no.why);
@@ -221,6 +230,29 @@ const char *dipstick_answer(const char *request)
     if (req.is_discarded() || !req.is_object())
         return give(refusal("", "the request is not a json object"));
     return give(answer_to(req));
+}
+
+// The tank file (TOML) of a request's tank, or its refusal, as json.
+const char *dipstick_describe(const char *request)
+{
+    json req = json::parse(request, nullptr, false);
+    if (req.is_discarded() || !req.is_object())
+        return give(refusal("", "the request is not a json object"));
+    std::string bad;
+    Asked a = asked_of(req, bad);
+    if (!bad.empty())
+        return give(refusal("dims", bad));
+    Origins from;
+    if (std::string toml = field(req, "tank"); !toml.empty())
+        if (Refusal no = tank_file(toml, "tank file", a, from))
+            return give(refusal(no.place, no.why));
+    Request r;
+    if (Refusal no = request_of(a, r)) {
+        no = from_file(no, &r, a, from);
+        return give(refusal(no.place.empty() ? "dims" : no.place, no.why));
+    }
+    std::string name = field(req, "name");
+    return give({{"ok", true}, {"toml", tank_file_text(r, name.empty() ? from.name : name)}});
 }
 
 // The shortest digits of v as csv and json spell them: the same text on
