@@ -52,14 +52,19 @@ std::string read_file(const std::string &path, const char *what = "--tank")
     FILE *f = fopen(path.c_str(), "rb");
     if (!f)
         throw Bad{std::string(what) + ": cannot read '" + shown(path) + "': " + strerror(errno)};
+    // A tank file or a chart is small: a larger file is no such file
+    // (and a device that never ends is not read for ever).
+    const size_t most = 64 << 20;
     std::string text;
     char buf[65536];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+    for (size_t n; text.size() <= most && (n = fread(buf, 1, sizeof buf, f)) > 0;)
         text.append(buf, n);
     bool failed = ferror(f);
     fclose(f);
     if (failed)
         throw Bad{std::string(what) + ": cannot read '" + shown(path) + "'"};
+    if (text.size() > most)
+        throw Bad{std::string(what) + ": '" + shown(path) + "' is larger than 64 MiB"};
     return text;
 }
 

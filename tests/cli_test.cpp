@@ -1059,6 +1059,7 @@ TEST(Cli, HeadRefusals)
         {{"table", "b", "--volume-step", "1", "--step", "1"}, "--volume-step"},
         {{"fill", "horizontal", "--ends", "conical:90deg", "--stick", "1"}, "its angle must lie between 0 and 90 degrees"},
         {{"fill", "horizontal", "0.000001", "1", "--ends", "ellipsoidal", "--stick", "0"}, "its default depth, D/4 = 2.5e-7"},
+        {{"fill", "--tank", "/dev/zero", "--stick", "1"}, "--tank: '/dev/zero' is larger than 64 MiB"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(joined(c.args));

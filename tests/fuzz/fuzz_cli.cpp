@@ -17,7 +17,7 @@ namespace {
 
 // A word of the output that is no number: nan, inf (any case, any sign)
 // or json's null.
-bool not_finite(const std::string &out)
+bool has_no_number(const std::string &out)
 {
     std::string w;
     for (size_t i = 0; i <= out.size(); ++i) {
@@ -53,10 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         args.push_back(word);
     if (args.empty())
         return 0;
-    FILE *out = tmpfile();
-    if (!out)
+    // Readings in bulk find an empty input.
+    FILE *out = tmpfile(), *in = tmpfile();
+    if (!out || !in) {
+        if (out)
+            fclose(out);
+        if (in)
+            fclose(in);
         return 0;
-    con_use(nullptr, out);
+    }
+    con_use(in, out);
     int status = cli(args);
     fflush(out);
     long n = ftell(out);
@@ -66,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     con_use(nullptr, nullptr);
     fclose(out);
-    if (status == 0 && not_finite(text))
+    fclose(in);
+    if (status == 0 && has_no_number(text))
         abort();
     if (status == 2 && !text.empty())
         abort();
