@@ -102,13 +102,13 @@ std::string text_line(const Request &r, Kind kind, const Row &row)
     if (kind == Kind::chart || kind == Kind::volume || kind == Kind::readings)
         return "Stick wetted length = " + t.stick + ullage + ", tank volume = " + t.percent + "%" +
                volumes_text(r, t, ", liquid volume = ") + "\n";
+    // The capacity as the dialogue prints it, then in the unit, litres and
+    // US gallons where they apply.
     std::string s;
     if (r.volumes.capacity > 0) {
         const char *solid = r.shape->solid ? r.shape->solid : "tank";
-        int n = snprintf(nullptr, 0, "Total volume of %s = %.3lf\n", solid, r.volumes.capacity);
-        std::string total(static_cast<size_t>(n), '\0');
-        snprintf(&total[0], total.size() + 1, "Total volume of %s = %.3lf\n", solid, r.volumes.capacity);
-        s += total;
+        Texts full = texts_of(r, kind, row_at(r.volumes, row.stick, 1));
+        s += volumes_text(r, full, (std::string("Total volume of ") + solid + " = ").c_str()) + "\n";
     }
     s += "Tank has " + t.percent + "% of its full capacity remaining\n";
     if (r.volumes.capacity > 0)

@@ -330,7 +330,7 @@ TEST(Cli, UnitsAndLength)
     EXPECT_EQ(lines_of(r.out)[0], "stick,percent\r");
     // A sphere 10 in across: 523.599 in³, 8.580 litres, 2.267 US gallons.
     r = run_args({"fill", "b", "10", "--stick", "10", "--unit", "in"});
-    EXPECT_EQ(r.out, "Total volume of tank = 523.599\n"
+    EXPECT_EQ(r.out, "Total volume of tank = 523.599 in3, 8.580 litres, 2.267 US gallons\n"
                      "Tank has 100.00% of its full capacity remaining\n"
                      "Volume of liquid = 523.599 in3, 8.580 litres, 2.267 US gallons\n");
     // One cubic foot is 1728 in³: 28.317 litres, 7.481 US gallons.
@@ -365,7 +365,8 @@ TEST(Cli, HugeValuesArePrintedWhole)
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> ls = lines_of(r.out);
     ASSERT_EQ(ls.size(), 3u) << r.out;
-    EXPECT_EQ(ls[0], "Total volume of tank = " + whole("%.3lf", tank.capacity));
+    EXPECT_EQ(ls[0], "Total volume of tank = " + whole("%.3lf", tank.capacity) + " mm3, " +
+                         whole("%.3lf", tank.capacity * 1e-6) + " litres");
     EXPECT_EQ(ls[2], "Volume of liquid = " + whole("%.3lf", tank.capacity * f) + " mm3, " +
                          whole("%.3lf", tank.capacity * f * 1e-6) + " litres");
 
