@@ -311,8 +311,11 @@ std::string tamed(std::string msg, const std::vector<std::string> &args)
     for (const std::string &a : args) {
         if (a.size() <= shown_most)
             continue;
-        for (size_t p; (p = msg.find(a)) != std::string::npos;)
-            msg.replace(p, a.size(), shown(a));
+        // Past each replacement: the shown form can hold the word itself
+        // ("…HH.." shown is "…HH..."), which must not be replaced again.
+        std::string short_form = shown(a);
+        for (size_t p = 0; (p = msg.find(a, p)) != std::string::npos; p += short_form.size())
+            msg.replace(p, a.size(), short_form);
     }
     return msg;
 }

@@ -427,6 +427,8 @@ TEST(Cli, Refusals)
         {{"fill", "h", "10", "9", "--stick", "1"}, "diameter"},
         {{"fill", "i", "100", "800", "1000", "--stick", "1"}, "cylindrical portion"},
         {{"fill", "j", "--stick", "1"}, "SHAPE: unknown shape 'j'"},
+        // A long word whose shown form holds the word itself is shown once.
+        {{"le", std::string(60, 'H') + ".."}, "The following arguments were not expected: " + std::string(60, 'H') + "..."},
         {{"--format", "csv", "table", "a"}, "--format: options go after the command: dipstick table ... --format"},
         {{"--unit=cm", "fill", "a", "--stick", "1"}, "--unit: options go after the command: dipstick fill ... --unit"},
         {{"fill", "cone", "--stick", "1"}, "SHAPE"},

@@ -51,7 +51,12 @@
           make('input', { id: `head-${place}`, value: heads[place] || heads.ends || '', placeholder: 'flat' }))));
     for (const place of shape.ends) $(`head-${place}`).setAttribute('list', 'head-forms');
     $('length-row').hidden = shape.solid;
+    $('lie').hidden = !shape.lies;
+    $('chart-row').hidden = !shape.charted;
   }
+
+  // The fields of the form by the request's names, each as typed.
+  const optional = ['width', 'tilt', 'dip_at', 'offset', 'reference_height'];
 
   const by = () => document.querySelector('input[name="by"]:checked').value;
   const from = () => document.querySelector('input[name="from"]:checked').value;
@@ -68,6 +73,11 @@
       shape.ends.forEach((p, i) => { if (heads[i]) r[p] = heads[i]; });
     }
     if (!shape.solid && $('length').value.trim()) r.length = $('length').value.trim();
+    for (const k of optional) {
+      if (!shape.lies && ['width', 'tilt', 'dip_at'].includes(k)) continue;
+      if ($(k).value.trim()) r[k] = $(k).value.trim();
+    }
+    if (shape.charted && $('maker-chart').value.trim()) r.chart = $('maker-chart').value.trim();
     if ($('unit').value) r.unit = $('unit').value;
     if ($('reading').value.trim()) r[from()] = $('reading').value.trim();
     r[by()] = $(by()).value.trim();
@@ -76,23 +86,42 @@
 
   function address(r) {
     const q = new URLSearchParams();
-    for (const [k, v] of Object.entries(r)) q.set(k, Array.isArray(v) ? v.join(',') : v);
+    for (const [k, v] of Object.entries(r)) if (k !== 'chart') q.set(k, Array.isArray(v) ? v.join(',') : v);
     return `?${q.toString().replace(/%2C/g, ',').replace(/%3A/g, ':')}`;
   }
 
+  // An address's parameters the page cannot use, each named in a notice;
+  // the address itself is left as it was until something is typed.
+  const known = ['shape', 'dims', 'ends', 'left', 'right', 'bottom', 'top', 'length', 'unit', 'stick', 'ullage',
+    'increment', 'step', 'volume_step', ...optional];
+  const unusable = [];
+
   // The form from an address such as ?shape=i&dims=100,1000,800&stick=37.5
   function restore(q) {
-    const shape = shapeOf(q.get('shape'));
+    for (const k of q.keys()) if (!known.includes(k)) unusable.push(`${k}: not a setting of this page`);
+    const typedShape = q.get('shape');
+    const found = typedShape !== null && catalogue.shapes.find((s) =>
+      s.name === typedShape.toLowerCase() || (s.letter && s.letter === typedShape.toLowerCase()));
+    if (typedShape !== null && !found) unusable.push(`shape=${typedShape}: no such shape`);
+    const shape = found || shapeOf(null);
     $('shape').value = shape.name;
     const heads = {};
     for (const k of ['ends', 'left', 'right', 'bottom', 'top']) if (q.has(k)) heads[k] = q.get(k);
-    layout(shape, q.has('dims') ? q.get('dims').split(',') : [], heads);
+    const dims = q.has('dims') ? q.get('dims').split(',') : [];
+    if (dims.length > shape.dims.length)
+      unusable.push(`dims=${q.get('dims')}: a ${shape.name} has ${shape.dims.length} dimension${shape.dims.length === 1 ? '' : 's'}`);
+    layout(shape, dims, heads);
     if (q.has('length')) $('length').value = q.get('length');
-    if (q.has('unit')) $('unit').value = q.get('unit').toLowerCase();
+    if (q.has('unit')) {
+      const unit = q.get('unit').toLowerCase();
+      if (catalogue.units.some((u) => u.name === unit)) $('unit').value = unit;
+      else unusable.push(`unit=${q.get('unit')}: no such unit`);
+    }
+    for (const k of optional) if (q.has(k)) $(k).value = q.get(k);
     const reading = q.has('ullage') ? 'ullage' : 'stick';
     document.querySelector(`input[name="from"][value="${reading}"]`).checked = true;
     $('reading').value = q.get(reading) || '';
-    const table = q.has('step') ? 'step' : 'increment';
+    const table = q.has('volume_step') ? 'volume_step' : q.has('step') ? 'step' : 'increment';
     document.querySelector(`input[name="by"][value="${table}"]`).checked = true;
     if (q.has(table)) $(table).value = q.get(table);
   }
@@ -111,11 +140,14 @@
       if (f[k] !== undefined) box.dataset[key] = String(f[k]);
       else delete box.dataset[key];
     }
-    $('percent').textContent = `${t.percent} %`;
     const amounts = (x) =>
       [x.volume && `${x.volume} ${cubic(unit)}`, x.litres && `${x.litres} litres`, x.us_gallons && `${x.us_gallons} US gallons`]
         .filter(Boolean).join(' · ');
-    const at = f.default ? `at the default reading ${t.stick}` : `at a stick of ${t.stick}`;
+    $('percent').textContent = `${t.percent} %`;
+    const c = a.tank.capacity_texts;
+    $('capacity').textContent = c ? `Capacity: ${amounts(c)}` : '';
+    const length = unit ? ` ${unit}` : '';
+    const at = f.default ? `at the default reading ${t.stick}${length}` : `at a stick of ${t.stick}${length}`;
     if (t.volume) {
       $('amounts').textContent = `${amounts(t)}, ${at}`;
       $('space').textContent = `Space left: ${t.space_percent} %, ${amounts(t.space)}`;
@@ -148,16 +180,19 @@
       plot.append(label);
     }
     const caption = svg('text', { x: (L + W - R) / 2, y: H - 4, 'text-anchor': 'middle' });
-    caption.textContent = 'wetted stick length';
+    caption.textContent = a.tank.unit ? `wetted stick length (${a.tank.unit})` : 'wetted stick length';
     plot.append(caption);
     plot.append(svg('polyline', { class: 'curve', points: a.plot.map(([s, p]) => `${x(s)},${y(p)}`).join(' ') }));
     plot.append(svg('circle', { class: 'mark', cx: x(a.fill.stick), cy: y(a.fill.percent), r: 5 }));
   }
 
-  const heading = { percent: 'percent', stick: 'stick', volume: 'volume', litres: 'litres', us_gallons: 'US gallons' };
+  const heading = { percent: 'percent', stick: 'stick', ullage: 'ullage', volume: 'volume', litres: 'litres', us_gallons: 'US gallons' };
+  let unitShown = '';
 
   function fillTable(table, t) {
-    table.tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: heading[c] }))));
+    const named = (c) => (unitShown && (c === 'stick' || c === 'ullage') ? `${heading[c]} (${unitShown})`
+      : unitShown && c === 'volume' ? `volume (${unitShown}³)` : heading[c]);
+    table.tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: named(c) }))));
     const si = t.columns.indexOf('stick'), pi = t.columns.indexOf('percent');
     const rows = t.rows.map((row, k) => {
       const tr = make('tr', {}, ...t.texts[k].map((text) => make('td', { textContent: text })));
@@ -170,6 +205,7 @@
 
   let csvUrl = null;
   function showTable(a) {
+    unitShown = a.tank.unit || '';
     fillTable($('chart'), a.table);
     if (csvUrl) URL.revokeObjectURL(csvUrl);
     csvUrl = URL.createObjectURL(new Blob([a.table.csv], { type: 'text/csv' }));
@@ -192,7 +228,7 @@
   }
 
   function showPaper(a) {
-    const kind = a.table.kind === 'step' ? 'Dip chart' : 'Calibration table';
+    const kind = a.table.kind === 'step' ? 'Dip chart' : a.table.kind === 'volume' ? 'Marks by volume' : 'Calibration table';
     $('paper-title').textContent = `${kind}: ${a.tank.shape} tank`;
     $('paper-tank').textContent = describe(a);
     fillTable($('paper-chart'), a.table);
@@ -211,7 +247,7 @@
     const si = a.table.columns.indexOf('stick');
     const marks = a.table.rows.map((row, k) => {
       const t = a.table.texts[k];
-      const label = a.table.kind === 'step' ? `${t[0]}: ${t[1]} %` : `${t[0]} %`;
+      const label = a.table.kind !== 'percent' ? `${t[0]}: ${t[1]} %` : `${t[0]} %`;
       return [row[si] * per, label];
     });
     const strips = Math.max(1, Math.ceil((total - overlap) / (long - overlap)));
@@ -244,11 +280,18 @@
 
   // ---- Putting it together --------------------------------------------
 
-  function showError(a) {
+  // A refusal: the message beside what it names, and no result of other
+  // input left on show. A number typed with a comma gets the hint.
+  function showError(a, r) {
     $('error').hidden = false;
-    $('error').textContent = a.why;
+    const typedValue = String((a.place === 'dims' ? (r.dims || []).find((d) => /,/.test(d)) : r[a.place]) || '');
+    const comma = /^[-+]?\d*,\d+$/.test(typedValue) ? ` (use a point: ${typedValue.replace(',', '.')})` : '';
+    $('error').textContent = a.why + comma;
+    for (const id of ['result', 'charts']) $(id).hidden = true;
     const ids = { dims: current().dims.map((_, i) => `dim${i}`), stick: ['reading'], ullage: ['reading'],
-      ends: current().ends.map((p) => `head-${p}`), length: ['length'], unit: ['unit'], step: ['step'], increment: ['increment'] };
+      ends: current().ends.map((p) => `head-${p}`), length: ['length'], unit: ['unit'], step: ['step'], increment: ['increment'],
+      volume_step: ['volume_step'], 'volume-step': ['volume_step'], width: ['width'], tilt: ['tilt'], 'dip-at': ['dip_at'],
+      offset: ['offset'], 'reference-height': ['reference_height'], chart: ['maker-chart'] };
     for (const p of current().ends) ids[p] = [`head-${p}`];
     for (const id of ids[a.place] || []) $(id).setAttribute('aria-invalid', 'true');
   }
@@ -257,15 +300,25 @@
     for (const e of document.querySelectorAll('[aria-invalid]')) e.removeAttribute('aria-invalid');
     $('increment-row').hidden = by() !== 'increment';
     $('step-row').hidden = by() !== 'step';
+    $('volume_step-row').hidden = by() !== 'volume_step';
+    $('notice').hidden = unusable.length === 0;
+    $('notice').textContent = unusable.length ? `Not used from the address: ${unusable.join('; ')}` : '';
     const r = typed();
+    if (unusable.length) {   // nothing is shown for an address the page cannot follow
+      document.body.dataset.state = 'refused';
+      $('error').hidden = true;
+      for (const id of ['result', 'charts']) $(id).hidden = true;
+      return;
+    }
     history.replaceState(null, '', address(r));
     const a = ask(r);
     document.body.dataset.state = a.ok ? 'answered' : 'refused';
     if (!a.ok) {
-      showError(a);
+      showError(a, r);
       return;
     }
     $('error').hidden = true;
+    for (const id of ['result', 'charts']) $(id).hidden = false;
     showFill(a);
     showPlot(a);
     showTable(a);
@@ -282,7 +335,10 @@
     $('length').value = '';
     update();
   });
-  $('form').addEventListener('input', soon);
+  $('form').addEventListener('input', () => {
+    unusable.length = 0;   // once typed, the address follows the form again
+    soon();
+  });
   $('charts').addEventListener('input', soon);
   $('print').addEventListener('click', () => window.print());
 

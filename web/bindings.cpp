@@ -60,6 +60,12 @@ json describe(const Request &r)
     d["offset"] = r.offset;
     d["depth_text"] = texts_of(r, Kind::fill, Row{t.depth, 0, 0, 0, 0, 0}).stick;
     d["capacity"] = r.volumes.capacity > 0 ? json(r.volumes.capacity) : json(nullptr);
+    if (r.volumes.capacity > 0) {
+        json full = texts_json(texts_of(r, Kind::fill, row_at(r.volumes, t.depth, 1)));
+        full.erase("stick");
+        full.erase("percent");
+        d["capacity_texts"] = full;
+    }
     d["unit"] = r.volumes.unit ? json(r.volumes.unit->name) : json(nullptr);
     json dims = json::array();
     for (int i = 0; i < s.dims; ++i)
@@ -210,6 +216,8 @@ const char *dipstick_catalogue()
                             {"letter", s.menu ? json(std::string(1, static_cast<char>(s.letter))) : json(nullptr)},
                             {"menu", s.menu ? json(s.menu) : json(nullptr)},
                             {"solid", s.solid != nullptr},
+                            {"lies", s.lies},
+                            {"charted", s.charted},
                             {"dims", dims},
                             {"ends", ends}});
     }

@@ -181,6 +181,52 @@ test('a refused answer names what is wrong', async () => {
   await page.close();
 });
 
+test('a result is never shown beside an error, and a comma gets its hint', async () => {
+  const page = await open('?shape=a&dims=250&length=600&unit=cm&stick=80');
+  await settled(page);
+  assert.equal(await page.$eval('#result', (e) => e.hidden), false);
+  await page.$eval('#reading', (e) => { e.value = ''; });
+  await page.type('#reading', '300');
+  await new Promise((ok) => setTimeout(ok, 300));
+  await page.waitForSelector('body[data-state="refused"]');
+  assert.match(await page.$eval('#error', (e) => e.textContent), /--stick|must lie between 0 and the depth 250, not 300/);
+  assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+  assert.equal(await page.$eval('#charts', (e) => e.hidden), true);
+  await page.$eval('#dim0', (e) => { e.value = ''; });
+  await page.type('#dim0', '2,5');
+  await new Promise((ok) => setTimeout(ok, 300));
+  await page.waitForSelector('body[data-state="refused"]');
+  assert.match(await page.$eval('#error', (e) => e.textContent), /'2,5' is not a number \(use a point: 2\.5\)/);
+  await page.close();
+});
+
+test('an address parameter the page cannot use is named, and nothing is shown for it', async () => {
+  const page = await open('?shape=cylindr&unit=inch&colour=red');
+  await page.waitForSelector('body[data-state="refused"]');
+  const notice = await page.$eval('#notice', (e) => e.textContent);
+  for (const said of ['colour', 'shape=cylindr', 'unit=inch']) assert.ok(notice.includes(said), notice);
+  assert.equal(await page.$eval('#result', (e) => e.hidden), true);
+  assert.equal(new URL(page.url()).search, '?shape=cylindr&unit=inch&colour=red');
+  await page.close();
+});
+
+test('the capacity, a tilted tank and its other options are the command line\'s', async () => {
+  const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&tilt=0.01&dip_at=2&offset=0.05&unit=m&stick=1.15&volume_step=1000L');
+  const fill = await settled(page);
+  const args = ['horizontal', '2.5', '8', '--ends', 'asme-fd', '--tilt', '0.01', '--dip-at', '2', '--offset', '0.05', '--unit', 'm'];
+  const j = JSON.parse(run(['fill', ...args, '--stick', '1.15', '--format', 'json']));
+  assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps, `${fill.percent} vs ${j.percent}`);
+  const capacity = await page.$eval('#capacity', (e) => e.textContent);
+  const line = run(['fill', ...args, '--stick', '1.15']).split('\n')[0];
+  const [volume, litres] = line.match(/= ([\d.]+) m3, ([\d.]+) litres/).slice(1);
+  assert.equal(capacity, `Capacity: ${volume} m³ · ${litres} litres`);
+  const rows = await page.$$eval('#chart tbody tr', (trs) => trs.length);
+  const native = run(['table', ...args, '--volume-step', '1000L', '--format', 'csv']).trim().split('\r\n').length - 1;
+  assert.equal(rows, native);
+  assert.match(await page.$eval('#chart thead', (e) => e.textContent), /stick \(m\)/);
+  await page.close();
+});
+
 test('nothing was fetched from anywhere but this machine', () => {
   assert.ok(requested.length > 0);
   for (const url of requested) assert.ok(url.startsWith(base) || url.startsWith('blob:'), url);
