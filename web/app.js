@@ -4,10 +4,25 @@
 'use strict';
 
 (async function main() {
-  const core = await createCore();
-  const ask = (request) =>
-    JSON.parse(core.UTF8ToString(core.ccall('dipstick_answer', 'number', ['string'], [JSON.stringify(request)])));
-  const catalogue = JSON.parse(core.UTF8ToString(core.ccall('dipstick_catalogue', 'number', [], [])));
+  // The core in a worker: a request abandoned for newer input ends the
+  // worker, and a fresh one takes the next.
+  let worker = null, nextId = 0;
+  const waiting = new Map();
+  function start() {
+    worker = new Worker('worker.js');
+    worker.onmessage = (e) => {
+      const done = waiting.get(e.data.id);
+      waiting.delete(e.data.id);
+      if (done) done(e.data.answer);
+    };
+  }
+  const send = (message) => new Promise((ok) => {
+    const id = ++nextId;
+    waiting.set(id, ok);
+    worker.postMessage({ ...message, id });
+  });
+  start();
+  const catalogue = await send({ kind: 'catalogue' });
 
   const $ = (id) => document.getElementById(id);
   const make = (tag, props = {}, ...children) => {
@@ -189,28 +204,80 @@
   const heading = { percent: 'percent', stick: 'stick', ullage: 'ullage', volume: 'volume', litres: 'litres', us_gallons: 'US gallons' };
   let unitShown = '';
 
-  function fillTable(table, t) {
-    const named = (c) => (unitShown && (c === 'stick' || c === 'ullage') ? `${heading[c]} (${unitShown})`
-      : unitShown && c === 'volume' ? `volume (${unitShown}³)` : heading[c]);
-    table.tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: named(c) }))));
+  const columnName = (c) => (unitShown && (c === 'stick' || c === 'ullage') ? `${heading[c]} (${unitShown})`
+    : unitShown && c === 'volume' ? `volume (${unitShown}³)` : heading[c]);
+
+  // Rows into a table body: their texts, and their values for the tests.
+  function rowsOf(t, rows, texts) {
     const si = t.columns.indexOf('stick'), pi = t.columns.indexOf('percent');
-    const rows = t.rows.map((row, k) => {
-      const tr = make('tr', {}, ...t.texts[k].map((text) => make('td', { textContent: text })));
+    return rows.map((row, k) => {
+      const tr = make('tr', {}, ...texts[k].map((text) => make('td', { textContent: text })));
       tr.dataset.stick = String(row[si]);
       tr.dataset.percent = String(row[pi]);
       return tr;
     });
-    table.tBodies[0].replaceChildren(...rows);
   }
 
-  let csvUrl = null;
-  function showTable(a) {
+  function fillTable(table, t, rows, texts) {
+    table.tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: columnName(c) }))));
+    table.tBodies[0].replaceChildren(...rowsOf(t, rows, texts));
+  }
+
+  // A long table is in the page a window at a time: the rows in view and
+  // a few around them, between two spacers as tall as the rest.
+  const rowHeight = 28, windowRows = 60;
+  let shown = null, drawn = -1, generation = 0;
+  async function drawWindow() {
+    if (!shown) return;
+    const t = shown.table, box = $('chart-box');
+    const first = Math.max(0, Math.floor(box.scrollTop / rowHeight) - 10);
+    if (first === drawn) return;
+    drawn = first;
+    const mine = generation;
+    const w = await send({ kind: 'rows', from: first, count: windowRows });
+    if (mine !== generation) return;
+    const spacer = (n) => {
+      const tr = make('tr', { className: 'spacer' });
+      tr.style.height = `${n * rowHeight}px`;
+      return tr;
+    };
+    const rows = rowsOf(t, w.rows, w.texts);
+    $('chart').tBodies[0].replaceChildren(spacer(first), ...rows, spacer(Math.max(0, t.count - first - rows.length)));
+  }
+
+  const whole = 5000;   // a table this long is kept whole here, for print and csv at once
+  let csvUrl = null, all = null;
+  async function showTable(a) {
     unitShown = a.tank.unit || '';
-    fillTable($('chart'), a.table);
+    shown = a;
+    drawn = -1;
+    all = null;
+    const t = a.table;
+    $('chart').tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: columnName(c) }))));
+    $('chart-box').scrollTop = 0;
     if (csvUrl) URL.revokeObjectURL(csvUrl);
-    csvUrl = URL.createObjectURL(new Blob([a.table.csv], { type: 'text/csv' }));
-    $('csv').href = csvUrl;
+    csvUrl = null;
+    $('csv').removeAttribute('href');
     $('csv').download = `dipstick-${a.tank.shape}.csv`;
+    $('rows-count').textContent = `${t.count} rows`;
+    if (t.count <= whole) {
+      const mine = generation;
+      all = await send({ kind: 'rows', from: 0, count: t.count });
+      if (mine !== generation) return;
+      fillTable($('chart'), t, all.rows, all.texts);
+      await makeCsv();
+    } else {
+      await drawWindow();
+    }
+  }
+
+  async function makeCsv() {
+    const mine = generation;
+    const blob = await send({ kind: 'csv' });
+    if (mine !== generation) return;
+    if (csvUrl) URL.revokeObjectURL(csvUrl);
+    csvUrl = URL.createObjectURL(blob);
+    $('csv').href = csvUrl;
   }
 
   // ---- Paper: the chart as a titled table, and the stick at true size -
@@ -227,11 +294,21 @@
       .filter(Boolean).join('; ');
   }
 
+  // The print view, built when it is to be printed: its table as far as
+  // it is kept here, and the stick from the same rows.
   function showPaper(a) {
+    if (!all) {
+      $('paper-title').textContent = `A chart of ${a.table.count} rows: print it from its csv`;
+      $('paper-tank').textContent = describe(a);
+      $('paper-chart').tBodies[0].replaceChildren();
+      $('stick').replaceChildren();
+      return;
+    }
+    const rows = all.rows, texts = all.texts;
     const kind = a.table.kind === 'step' ? 'Dip chart' : a.table.kind === 'volume' ? 'Marks by volume' : 'Calibration table';
     $('paper-title').textContent = `${kind}: ${a.tank.shape} tank`;
     $('paper-tank').textContent = describe(a);
-    fillTable($('paper-chart'), a.table);
+    fillTable($('paper-chart'), a.table, rows, texts);
     const stick = $('stick');
     stick.replaceChildren();
     const [phys, per] = paperUnit[a.tank.unit] || ['mm', 0];
@@ -245,8 +322,8 @@
     const long = metric ? 240 : 9.5, overlap = metric ? 10 : 0.4;
     const total = a.tank.depth * per;
     const si = a.table.columns.indexOf('stick');
-    const marks = a.table.rows.map((row, k) => {
-      const t = a.table.texts[k];
+    const marks = rows.map((row, k) => {
+      const t = texts[k];
       const label = a.table.kind !== 'percent' ? `${t[0]}: ${t[1]} %` : `${t[0]} %`;
       return [row[si] * per, label];
     });
@@ -296,7 +373,8 @@
     for (const id of ids[a.place] || []) $(id).setAttribute('aria-invalid', 'true');
   }
 
-  function update() {
+  let computing = false;
+  async function update() {
     for (const e of document.querySelectorAll('[aria-invalid]')) e.removeAttribute('aria-invalid');
     $('increment-row').hidden = by() !== 'increment';
     $('step-row').hidden = by() !== 'step';
@@ -311,9 +389,22 @@
       return;
     }
     history.replaceState(null, '', address(r));
-    const a = ask(r);
-    document.body.dataset.state = a.ok ? 'answered' : 'refused';
+    const mine = ++generation;
+    if (computing) {   // the answer to older input is not wanted
+      worker.terminate();
+      for (const done of waiting.values()) done(null);
+      waiting.clear();
+      start();
+    }
+    computing = true;
+    document.body.dataset.state = 'computing';
+    $('progress').hidden = false;
+    const a = await send({ kind: 'summary', request: r });
+    if (mine !== generation || !a) return;
+    computing = false;
+    $('progress').hidden = true;
     if (!a.ok) {
+      document.body.dataset.state = 'refused';
       showError(a, r);
       return;
     }
@@ -321,8 +412,10 @@
     for (const id of ['result', 'charts']) $(id).hidden = false;
     showFill(a);
     showPlot(a);
-    showTable(a);
+    await showTable(a);
+    if (mine !== generation) return;
     showPaper(a);
+    document.body.dataset.state = 'answered';
   }
 
   let pending = 0;
@@ -341,8 +434,15 @@
   });
   $('charts').addEventListener('input', soon);
   $('print').addEventListener('click', () => window.print());
+  $('chart-box').addEventListener('scroll', () => { if (shown && shown.table.count > whole) drawWindow(); });
+  $('csv').addEventListener('click', async (e) => {
+    if ($('csv').getAttribute('href')) return;
+    e.preventDefault();
+    await makeCsv();
+    $('csv').click();
+  });
 
   restore(new URLSearchParams(location.search));
-  update();
   document.body.dataset.ready = 'yes';
+  update();
 })();

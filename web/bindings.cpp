@@ -107,15 +107,10 @@ json fill_of(const Request &r, const Report &p)
     return j;
 }
 
-// A table's columns, rows and texts, a list a row, and its csv.
-json table_of(const Request &r, const Report &p)
+// A table's rows from..from+count: each row's values and texts.
+void rows_of(const Request &r, const Report &p, size_t from, size_t count, json &values, json &texts)
 {
-    json t;
-    t["kind"] = p.kind == Kind::chart ? "step" : p.kind == Kind::volume ? "volume" : "percent";
-    json names = json::array(), values = json::array(), texts = json::array();
-    for (const Column &c : p.columns)
-        names.push_back(c.name);
-    for (size_t k = 0; k < p.points.size(); ++k) {
+    for (size_t k = from; k < p.points.size() && k < from + count; ++k) {
         Row at = row(r, p, k);
         json line = json::array();
         for (const Column &c : p.columns)
@@ -128,12 +123,37 @@ json table_of(const Request &r, const Report &p)
                 shown.push_back(*v);
         texts.push_back(std::move(shown));
     }
+}
+
+// A table's kind, columns and size; with its rows, their texts and its
+// csv when whole.
+json table_of(const Request &r, const Report &p, bool whole = true)
+{
+    json t;
+    t["kind"] = p.kind == Kind::chart ? "step" : p.kind == Kind::volume ? "volume" : "percent";
+    json names = json::array();
+    for (const Column &c : p.columns)
+        names.push_back(c.name);
     t["columns"] = names;
+    t["count"] = p.points.size();
+    if (!whole)
+        return t;
+    json values = json::array(), texts = json::array();
+    rows_of(r, p, 0, p.points.size(), values, texts);
     t["rows"] = values;
     t["texts"] = texts;
     t["csv"] = report_text(r, p, Format::csv);
     return t;
 }
+
+// The page's worker keeps its last answer's table, to be shown a window
+// of rows at a time and downloaded as csv when asked.
+struct Kept_table {
+    Request request;
+    Report report;
+    bool valid = false;
+};
+Kept_table last;
 
 // What a request says, in the command line's words.
 Asked asked_of(const json &req, std::string &bad)
@@ -169,7 +189,7 @@ Asked asked_of(const json &req, std::string &bad)
     return a;
 }
 
-json answer_to(const json &req)
+json answer_to(const json &req, bool whole = true)
 {
     std::string bad;
     Asked a = asked_of(req, bad);
@@ -193,8 +213,14 @@ json answer_to(const json &req)
     json plot = json::array();
     for (const Point &p : ::plot(r.tank, 200))
         plot.push_back({p.stick, p.fraction * 100});
-    return {{"ok", true}, {"tank", describe(r)}, {"fill", fill_of(r, fill)}, {"plot", plot},
-            {"table", table_of(r, table)}};
+    json out = {{"ok", true}, {"tank", describe(r)}, {"fill", fill_of(r, fill)}, {"plot", plot},
+                {"table", table_of(r, table, whole)}};
+    if (!whole) {
+        last.request = r;
+        last.report = std::move(table);
+        last.valid = true;
+    }
+    return out;
 }
 
 } // namespace
@@ -238,6 +264,35 @@ const char *dipstick_answer(const char *request)
     if (req.is_discarded() || !req.is_object())
         return give(refusal("", "the request is not a json object"));
     return give(answer_to(req));
+}
+
+// The answer without the table's rows, which stay here for
+// dipstick_rows and dipstick_csv: what a page asks while it shows a long
+// table a window at a time.
+const char *dipstick_summary(const char *request)
+{
+    last.valid = false;
+    json req = json::parse(request, nullptr, false);
+    if (req.is_discarded() || !req.is_object())
+        return give(refusal("", "the request is not a json object"));
+    return give(answer_to(req, false));
+}
+
+// Rows from..from+count of the last summary's table: their values and
+// texts.
+const char *dipstick_rows(double from, double count)
+{
+    json values = json::array(), texts = json::array();
+    if (last.valid && from >= 0 && count >= 0)
+        rows_of(last.request, last.report, static_cast<size_t>(from), static_cast<size_t>(count), values, texts);
+    return give({{"rows", values}, {"texts", texts}});
+}
+
+// The last summary's table as the command line's csv.
+const char *dipstick_csv()
+{
+    answer = last.valid ? report_text(last.request, last.report, Format::csv) : "";
+    return answer.c_str();
 }
 
 // The tank file (TOML) of a request's tank, or its refusal, as json.

@@ -227,6 +227,36 @@ test('the capacity, a tilted tank and its other options are the command line\'s'
   await page.close();
 });
 
+test('a chart of a million rows leaves the main thread free and shows its rows a window at a time', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1200, height: 900 });
+  // The largest gap between the ticks of a 10 ms timer, from the start.
+  await page.evaluateOnNewDocument(() => {
+    window.gap = 0;
+    let last = performance.now();
+    setInterval(() => {
+      const now = performance.now();
+      window.gap = Math.max(window.gap, now - last - 10);
+      last = now;
+    }, 10);
+  });
+  await page.goto(`${base}?shape=a&dims=9.99999&step=0.00001`);
+  await page.waitForSelector('body[data-state="answered"]', { timeout: 120000 });
+  const count = await page.$eval('#rows-count', (e) => e.textContent);
+  assert.equal(count, "1000000 rows");
+  const inPage = await page.$$eval('#chart tbody tr:not(.spacer)', (trs) => trs.length);
+  assert.ok(inPage <= 100, `${inPage} rows in the page`);
+  // Scrolled to the end, the last rows are drawn, and the main thread
+  // was never held up for as long as 50 ms.
+  await page.$eval('#chart-box', (e) => { e.scrollTop = e.scrollHeight; });
+  await page.waitForFunction(() => [...document.querySelectorAll('#chart tbody tr:not(.spacer)')]
+    .some((tr) => tr.dataset.stick === "9.99999"), { timeout: 20000 });
+  const gap = await page.evaluate(() => window.gap);
+  console.log(`# the main thread's longest gap: ${gap.toFixed(1)} ms`);
+  assert.ok(gap < 50, `the main thread was held up for ${gap} ms`);
+  await page.close();
+});
+
 test('nothing was fetched from anywhere but this machine', () => {
   assert.ok(requested.length > 0);
   for (const url of requested) assert.ok(url.startsWith(base) || url.startsWith('blob:'), url);
