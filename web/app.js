@@ -23,6 +23,8 @@
   });
   start();
   const catalogue = await send({ kind: 'catalogue' });
+  // Kept for use offline, where the browser can.
+  if ('serviceWorker' in navigator && window.isSecureContext) navigator.serviceWorker.register('sw.js').catch(() => {});
 
   const $ = (id) => document.getElementById(id);
   const make = (tag, props = {}, ...children) => {
@@ -443,6 +445,7 @@
   });
 
   restore(new URLSearchParams(location.search));
+  $('version').textContent = `version ${catalogue.version}`;
   document.body.dataset.ready = 'yes';
   update();
 })();

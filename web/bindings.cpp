@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifndef DIPSTICK_VERSION
+#define DIPSTICK_VERSION "unknown"
+#endif
+
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -253,7 +257,7 @@ const char *dipstick_catalogue()
     json units_j = json::array();
     for (const Unit &u : units)
         units_j.push_back({{"name", u.name}, {"gallons", u.cubic_inches > 0}});
-    return give({{"shapes", shapes_j}, {"heads", heads_j}, {"units", units_j}});
+    return give({{"shapes", shapes_j}, {"heads", heads_j}, {"units", units_j}, {"version", DIPSTICK_VERSION}});
 }
 
 // The answer to a request: the tank, the fill at the reading, the plot

@@ -13,7 +13,8 @@ import puppeteer from 'puppeteer-core';
 
 import { check, compareCsv, fill_ulps, fullUlps, run, site } from './common.mjs';
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml' };
 let server, base, browser, profile;
 const requested = [];
 
@@ -254,6 +255,25 @@ test('a chart of a million rows leaves the main thread free and shows its rows a
   const gap = await page.evaluate(() => window.gap);
   console.log(`# the main thread's longest gap: ${gap.toFixed(1)} ms`);
   assert.ok(gap < 50, `the main thread was held up for ${gap} ms`);
+  await page.close();
+});
+
+test('after one visit the page opens and computes with the network off, and says its version', async () => {
+  const page = await open('?shape=b&dims=3&unit=m&stick=1');
+  await settled(page);
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller)
+      await new Promise((ok) => navigator.serviceWorker.addEventListener('controllerchange', ok, { once: true }));
+  });
+  await page.setOfflineMode(true);
+  await page.reload();
+  await page.waitForSelector('body[data-ready="yes"]');
+  const fill = await settled(page);
+  const j = JSON.parse(run(['fill', 'b', '3', '--unit', 'm', '--stick', '1', '--format', 'json']));
+  assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps);
+  assert.equal(await page.$eval('#version', (e) => e.textContent), `version ${run(['--version']).trim().split(' ')[1]}`);
+  await page.setOfflineMode(false);
   await page.close();
 });
 

@@ -1,0 +1,24 @@
+// After one visit the page opens and computes with no network: every file
+// it needs is kept by this service worker, under the version's name, and
+// answered from there first.
+'use strict';
+
+const cache = 'dipstick-@PROJECT_VERSION@';
+const files = ['./', 'index.html', 'app.js', 'worker.js', 'core.js', 'core.wasm', 'style.css',
+  'manifest.webmanifest', 'icon.svg'];
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(cache).then((c) => c.addAll(files)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys()
+    .then((names) => Promise.all(names.filter((n) => n !== cache).map((n) => caches.delete(n))))
+    .then(() => self.clients.claim()));
+});
+
+self.addEventListener('fetch', (event) => {
+  if (event.request.method !== 'GET') return;
+  event.respondWith(caches.match(event.request, { ignoreSearch: true })
+    .then((kept) => kept || fetch(event.request)));
+});
