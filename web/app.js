@@ -444,6 +444,88 @@
     $('csv').click();
   });
 
+  // ---- Saved tanks: kept in this browser, by name ----------------------
+
+  const store = 'dipstick.tanks';
+  const saved = () => {
+    try {
+      return JSON.parse(localStorage.getItem(store) || '{}');
+    } catch {
+      return {};
+    }
+  };
+  const keep = (tanks) => localStorage.setItem(store, JSON.stringify(tanks));
+  function listSaved(selected) {
+    const names = Object.keys(saved()).sort();
+    $('saved-list').replaceChildren(...names.map((n) => make('option', { value: n, textContent: n })));
+    if (selected) $('saved-list').value = selected;
+    for (const id of ['load', 'rename', 'delete']) $(id).disabled = names.length === 0;
+  }
+  function openSaved(name) {
+    const r = saved()[name];
+    if (!r) return;
+    unusable.length = 0;
+    restore(new URLSearchParams(address(r).slice(1)));
+    if (r.chart !== undefined) $('maker-chart').value = r.chart;
+    $('tank-name').value = name;
+    update();
+  }
+  $('save').addEventListener('click', () => {
+    const name = $('tank-name').value.trim() || 'tank';
+    const tanks = saved();
+    tanks[name] = typed();
+    keep(tanks);
+    listSaved(name);
+  });
+  $('load').addEventListener('click', () => openSaved($('saved-list').value));
+  $('rename').addEventListener('click', () => {
+    const from = $('saved-list').value, to = $('tank-name').value.trim();
+    const tanks = saved();
+    if (!tanks[from] || !to || to === from) return;
+    tanks[to] = tanks[from];
+    delete tanks[from];
+    keep(tanks);
+    listSaved(to);
+  });
+  $('delete').addEventListener('click', () => {
+    const tanks = saved();
+    delete tanks[$('saved-list').value];
+    keep(tanks);
+    listSaved();
+  });
+  // The command line's tank file of what the form holds, made when asked.
+  $('export').addEventListener('click', async (e) => {
+    e.preventDefault();
+    const name = $('tank-name').value.trim();
+    const d = await send({ kind: 'describe', request: { ...typed(), ...(name ? { name } : {}) } });
+    if (!d.ok) return;
+    const link = make('a', { href: URL.createObjectURL(new Blob([d.toml], { type: 'text/plain' })),
+      download: `${name || 'tank'}.toml` });
+    link.dataset.toml = d.toml;
+    $('export').dataset.toml = d.toml;
+    document.body.append(link);
+    link.click();
+    link.remove();
+  });
+  $('import').addEventListener('change', async () => {
+    const file = $('import').files[0];
+    if (!file) return;
+    const a = await send({ kind: 'asked', request: { tank: await file.text() } });
+    if (!a.ok) {
+      $('error').hidden = false;
+      $('error').textContent = a.why;
+      return;
+    }
+    const { ok, dims, name, chart, ...rest } = a;
+    unusable.length = 0;
+    restore(new URLSearchParams(address({ ...rest, dims: dims || [] }).slice(1)));
+    if (chart) $('maker-chart').value = chart;
+    if (name) $('tank-name').value = name;
+    update();
+  });
+  $('share').addEventListener('click', () => { $('share').href = address(typed()); });
+  listSaved();
+
   restore(new URLSearchParams(location.search));
   $('version').textContent = `version ${catalogue.version}`;
   document.body.dataset.ready = 'yes';

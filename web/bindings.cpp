@@ -322,6 +322,31 @@ const char *dipstick_describe(const char *request)
     return give({{"ok", true}, {"toml", tank_file_text(r, name.empty() ? from.name : name)}});
 }
 
+// What a request asks once a tank file's text in it (`tank`) is read: the
+// form's fields, as typed, for a page to show.
+const char *dipstick_asked(const char *request)
+{
+    json req = json::parse(request, nullptr, false);
+    if (req.is_discarded() || !req.is_object())
+        return give(refusal("", "the request is not a json object"));
+    std::string bad;
+    Asked a = asked_of(req, bad);
+    Origins from;
+    if (std::string toml = field(req, "tank"); !toml.empty())
+        if (Refusal no = tank_file(toml, "tank file", a, from))
+            return give(refusal(no.place, no.why));
+    json j = {{"ok", true}, {"shape", a.shape}, {"dims", a.dims}, {"name", from.name}};
+    for (auto [key, value] : {std::pair<const char *, const std::string *>{"ends", &a.ends}, {"width", &a.width},
+                              {"tilt", &a.tilt}, {"dip_at", &a.dip_at}, {"length", &a.length}, {"unit", &a.unit},
+                              {"offset", &a.offset}, {"reference_height", &a.reference}, {"chart", &a.chart}})
+        if (!value->empty())
+            j[key] = *value;
+    for (const auto &[place, head] : a.heads)
+        if (!head.empty())
+            j[place] = head;
+    return give(j);
+}
+
 // The shortest digits of v as csv and json spell them: the same text on
 // every platform (the tests compare it with the native program's).
 const char *dipstick_exact(double v)

@@ -16,5 +16,6 @@ onmessage = async (event) => {
   else if (kind === 'rows') answer = JSON.parse(call('dipstick_rows', ['number', 'number'], [from, count]));
   else if (kind === 'csv') answer = new Blob([call('dipstick_csv', [], [])], { type: 'text/csv' });
   else if (kind === 'describe') answer = JSON.parse(call('dipstick_describe', ['string'], [JSON.stringify(request)]));
+  else if (kind === 'asked') answer = JSON.parse(call('dipstick_asked', ['string'], [JSON.stringify(request)]));
   postMessage({ id, answer });
 };

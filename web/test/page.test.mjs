@@ -277,6 +277,29 @@ test('after one visit the page opens and computes with the network off, and says
   await page.close();
 });
 
+test('a saved tank is kept across a reload and exported as the command line\'s tank file', async () => {
+  const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&tilt=0.01&dip_at=2&unit=m&stick=1.2&increment=5');
+  await settled(page);
+  await page.type('#tank-name', 'diesel');
+  await page.click('#save');
+  await page.reload();
+  await page.waitForSelector('body[data-ready="yes"]');
+  assert.deepEqual(await page.$$eval('#saved-list option', (o) => o.map((e) => e.value)), ['diesel']);
+  await page.goto(`${base}?shape=b`);
+  await page.waitForSelector('body[data-ready="yes"]');
+  await page.select('#saved-list', 'diesel');
+  await page.click('#load');
+  const fill = await settled(page);
+  const args = ['horizontal', '2.5', '8', '--ends', 'asme-fd', '--tilt', '0.01', '--dip-at', '2', '--unit', 'm'];
+  const j = JSON.parse(run(['fill', ...args, '--stick', '1.2', '--format', 'json']));
+  assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps);
+  await page.click('#export');
+  await page.waitForFunction(() => document.getElementById('export').dataset.toml);
+  const toml = await page.$eval('#export', (e) => e.dataset.toml);
+  assert.equal(toml, run(['describe', ...args, '--name', 'diesel']));
+  await page.close();
+});
+
 test('nothing was fetched from anywhere but this machine', () => {
   assert.ok(requested.length > 0);
   for (const url of requested) assert.ok(url.startsWith(base) || url.startsWith('blob:'), url);
