@@ -41,10 +41,11 @@
 
   // ---- The form -------------------------------------------------------
 
-  for (const s of catalogue.shapes) {
-    const text = s.menu || `${s.name} tank: a shell with standard heads`;
-    $('shape').append(make('option', { value: s.name, textContent: text }));
-  }
+  // The list names each shape briefly; its full name stands below it.
+  const about = (s) => s.menu ? s.menu.slice(4) : s.charted ? "a maker's chart of sticks and volumes"
+    : s.ends.length ? `${s.name === 'horizontal' ? 'lying' : 'standing'} cylindrical shell with standard heads` : 'rectangular tank';
+  for (const s of catalogue.shapes)
+    $('shape').append(make('option', { value: s.name, textContent: s.letter ? `${s.letter.toUpperCase()}: ${s.name}` : s.name }));
   for (const u of catalogue.units) $('unit').append(make('option', { value: u.name, textContent: u.name }));
   for (const h of catalogue.heads)
     $('head-forms').append(make('option', { value: h.name, textContent: `${h.name}${h.args}: ${h.about}` }));
@@ -69,6 +70,7 @@
     for (const place of shape.ends) $(`head-${place}`).setAttribute('list', 'head-forms');
     $('length-row').hidden = shape.solid;
     $('lie').hidden = !shape.lies;
+    $('shape-about').textContent = about(shape);
     $('chart-row').hidden = !shape.charted;
   }
 
@@ -179,21 +181,26 @@
   function showPlot(a) {
     const plot = $('plot');
     plot.replaceChildren();
-    const W = 420, H = 260, L = 44, R = 12, T = 10, B = 34;
+    const W = 420, H = 270, L = 52, R = 16, T = 10, B = 46;
     const depth = a.tank.depth;
     const x = (s) => L + (s / depth) * (W - L - R), y = (p) => T + (1 - p / 100) * (H - T - B);
     for (const p of [0, 25, 50, 75, 100]) {
       plot.append(svg('line', { class: 'grid', x1: L, x2: W - R, y1: y(p), y2: y(p) }));
-      const label = svg('text', { x: L - 6, y: y(p) + 4, 'text-anchor': 'end' });
+      const label = svg('text', { x: L - 6, y: y(p) + 5, 'text-anchor': 'end' });
       label.textContent = `${p} %`;
       plot.append(label);
     }
     plot.append(svg('line', { class: 'axis', x1: L, x2: W - R, y1: y(0), y2: y(0) }));
     plot.append(svg('line', { class: 'axis', x1: L, x2: L, y1: y(0), y2: y(100) }));
-    const ends = [[0, 'start', '0'], [depth, 'end', a.tank.depth_text]];
-    for (const [s, anchor, text] of ends) {
-      const label = svg('text', { x: x(s), y: H - B + 16, 'text-anchor': anchor });
-      label.textContent = text;
+    // Round-number ticks along the stick: steps of 1, 2 or 5 times a
+    // power of ten, about five of them.
+    const raw = depth / 5, ten = 10 ** Math.floor(Math.log10(raw));
+    const stepOf = [1, 2, 5, 10].map((m) => m * ten).find((v) => v >= raw) || raw;
+    for (let k = 0; k * stepOf <= depth * (1 + 1e-9); k++) {
+      const s = k * stepOf;
+      plot.append(svg('line', { class: 'axis', x1: x(s), x2: x(s), y1: y(0), y2: y(0) + 5 }));
+      const label = svg('text', { x: x(s), y: H - B + 20, 'text-anchor': k === 0 ? 'start' : 'middle' });
+      label.textContent = String(Number(s.toPrecision(6)));
       plot.append(label);
     }
     const caption = svg('text', { x: (L + W - R) / 2, y: H - 4, 'text-anchor': 'middle' });
@@ -213,7 +220,7 @@
   function rowsOf(t, rows, texts) {
     const si = t.columns.indexOf('stick'), pi = t.columns.indexOf('percent');
     return rows.map((row, k) => {
-      const tr = make('tr', {}, ...texts[k].map((text) => make('td', { textContent: text })));
+      const tr = make('tr', {}, ...texts[k].map((text, i) => make('td', { textContent: text, className: `c-${t.columns[i]}` })));
       tr.dataset.stick = String(row[si]);
       tr.dataset.percent = String(row[pi]);
       return tr;
@@ -221,8 +228,9 @@
   }
 
   function fillTable(table, t, rows, texts) {
-    table.tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: columnName(c) }))));
+    table.tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: columnName(c), className: `c-${c}` }))));
     table.tBodies[0].replaceChildren(...rowsOf(t, rows, texts));
+    table.classList.toggle('has-litres', t.columns.includes('litres'));
   }
 
   // A long table is in the page a window at a time: the rows in view and
@@ -255,7 +263,8 @@
     drawn = -1;
     all = null;
     const t = a.table;
-    $('chart').tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: columnName(c) }))));
+    $('chart').tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: columnName(c), className: `c-${c}` }))));
+    $('chart').classList.toggle('has-litres', t.columns.includes('litres'));
     $('chart-box').scrollTop = 0;
     if (csvUrl) URL.revokeObjectURL(csvUrl);
     csvUrl = null;
@@ -315,25 +324,54 @@
     stick.replaceChildren();
     const [phys, per] = paperUnit[a.tank.unit] || ['mm', 0];
     const metric = phys === 'mm';
-    stick.append(make('div', { className: 'check', id: 'check', textContent: metric ? '100 mm: check the print scale' : '4 in: check the print scale' }));
-    $('check').style.width = metric ? '100mm' : '4in';
+    const check = (first) => {
+      const bar = make('div', { className: 'check', textContent: metric ? '100 mm: check the print scale' : '4 in: check the print scale' });
+      if (first) bar.id = 'check';
+      bar.style.width = metric ? '100mm' : '4in';
+      return bar;
+    };
     if (!per) {
-      stick.append(make('p', { textContent: 'Choose a unit to print a stick at true size.' }));
+      stick.append(check(true), make('p', { textContent: 'Choose a unit to print a stick at true size.' }));
       return;
     }
-    const long = metric ? 240 : 9.5, overlap = metric ? 10 : 0.4;
-    const total = a.tank.depth * per;
+    const long = metric ? 240 : 9.5, overlap = metric ? 10 : 0.4, across = 4, most = 24;
+    const total = (a.tank.depth - a.tank.offset) * per;
+    const strips = Math.max(1, Math.ceil((total - overlap) / (long - overlap)));
+    if (strips > most) {
+      stick.append(check(true), make('p', { className: 'too-long',
+        textContent: `The stick would take ${strips} strips of ${long} ${phys}: print the chart alone, or give the lengths in a larger unit.` }));
+      return;
+    }
+    // Each mark by its percentage, and by litres or US gallons where the
+    // chart gives them.
     const si = a.table.columns.indexOf('stick');
+    const amount = (t) => (t.length > 4 ? ` · ${t[4]} gal` : t.length > 3 ? ` · ${t[3]} L` : '');
     const marks = rows.map((row, k) => {
       const t = texts[k];
-      const label = a.table.kind !== 'percent' ? `${t[0]}: ${t[1]} %` : `${t[0]} %`;
+      const label = a.table.kind !== 'percent' ? `${t[0]}: ${t[1]} %${amount(t)}` : `${t[0]} %`;
       return [row[si] * per, label];
     });
-    const strips = Math.max(1, Math.ceil((total - overlap) / (long - overlap)));
+    // The stick's own lengths as a person writes them: 27.3, not 27.299999999999997.
+    const length = (x) => String(Number((x / per).toFixed(6)));
+    let sheet = null;
     for (let k = 0; k < strips; k++) {
+      if (k % across === 0) {
+        sheet = make('div', { className: 'sheet' }, check(k === 0));
+        sheet.append(make('div', { className: 'strips' }));
+        stick.append(sheet);
+      }
       const start = k * (long - overlap), height = Math.min(long, total - start);
       const strip = make('div', { className: 'strip' });
       strip.style.height = `${height}${phys}`;
+      // A ruler along the strip: millimetres, or eighths of an inch.
+      const unitTick = metric ? 1 : 0.125, n = Math.floor(height / unitTick + 1e-9);
+      for (let i = 0; i <= n; i++) {
+        const at = i * unitTick, whole = metric ? (Math.round(start + at) % 10 === 0) : Math.abs((start + at) % 1) < 1e-9;
+        const half = metric ? Math.round(start + at) % 5 === 0 : Math.abs((start + at) % 0.5) < 1e-9;
+        const r = make('div', { className: whole ? 'rule long' : half ? 'rule half' : 'rule' });
+        r.style.bottom = `${at}${phys}`;
+        strip.append(r);
+      }
       // Where neighbouring strips overlap: this one's foot lies over the
       // top of the one before.
       const band = (where, text) => {
@@ -342,18 +380,17 @@
         b.style.height = `${overlap}${phys}`;
         strip.append(b);
       };
-      if (k > 0) band('bottom', 'overlap: lay over the strip before');
-      if (k + 1 < strips) band('top', 'overlap: the next strip goes here');
+      if (k > 0) band('bottom', 'overlap');
+      if (k + 1 < strips) band('top', 'overlap');
       for (const [at, label] of marks) {
         if (at < start - 1e-9 || at > start + height + 1e-9) continue;
         const tick = make('div', { className: 'tick' }, make('span', { textContent: label }));
         tick.style.bottom = `${at - start}${phys}`;
-        tick.style.width = metric ? '12mm' : '0.5in';
         strip.append(tick);
       }
       const caption = make('p', { className: 'strip-caption',
-        textContent: `Strip ${k + 1} of ${strips}: ${start} to ${start + height} ${phys} from the foot of the stick, which is at the bottom` });
-      stick.append(make('div', { className: 'sheet' }, caption, strip));
+        textContent: `Strip ${k + 1} of ${strips}: ${length(start)} to ${length(start + height)} ${a.tank.unit}, foot at the bottom` });
+      sheet.lastChild.append(make('div', { className: 'strip-column' }, caption, strip));
     }
   }
 

@@ -161,6 +161,30 @@ test('the print view is at true size: a 100 mm check bar and the stick in strips
   await page.close();
 });
 
+test('a long stick prints four strips a sheet, a check bar on each, captions as written', async () => {
+  const page = await open('?shape=horizontal&dims=108,156&ends=asme-fd&unit=in&step=1');
+  await settled(page);
+  await page.emulateMediaType('print');
+  const sheets = await page.$$eval('#stick .sheet', (s) => s.map((e) => [e.querySelectorAll('.check').length, e.querySelectorAll('.strip').length]));
+  // 108 in in strips of 9.5 in overlapping by 0.4: 12 strips, 3 sheets.
+  assert.deepEqual(sheets, [[1, 4], [1, 4], [1, 4]]);
+  const captions = await page.$$eval('.strip-caption', (c) => c.map((e) => e.textContent));
+  assert.equal(captions[3], 'Strip 4 of 12: 27.3 to 36.8 in, foot at the bottom');
+  const labels = await page.$$eval('.strip .tick span', (t) => t.map((e) => e.textContent));
+  assert.ok(labels.some((l) => / % · [\d.]+ gal$/.test(l)), labels[5]);
+  const pages = (pdf) => (Buffer.from(pdf).toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length;
+  const withStick = pages(await page.pdf({ format: 'A4', printBackground: true }));
+  await page.$eval('#stick', (e) => { e.style.display = 'none'; });
+  const without = pages(await page.pdf({ format: 'A4', printBackground: true }));
+  assert.equal(withStick - without, 3, `${withStick} sheets with the stick, ${without} without`);
+  await page.close();
+  // A stick longer than some sheets is offered as a chart alone.
+  const deep = await open('?shape=a&dims=1e9&unit=mm&step=1e8');
+  await settled(deep);
+  assert.match(await deep.$eval('#stick', (e) => e.textContent), /would take \d+ strips/);
+  await deep.close();
+});
+
 test('at phone width nothing scrolls sideways', async () => {
   for (const q of ['?shape=i&dims=100,1000,800&stick=37.5&unit=cm&increment=1',
     '?shape=vertical&dims=3,4&bottom=conical:0.8&top=asme-fd&ullage=1.2&unit=ft&step=0.1',
@@ -171,6 +195,16 @@ test('at phone width nothing scrolls sideways', async () => {
     assert.ok(wide[0] <= 360 && wide[0] <= wide[1], `${q}: ${wide}`);
     await page.close();
   }
+  // The columns a reader wants stay in view, and the plot's text can be read.
+  const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m&stick=1.2&step=0.1', 360);
+  await settled(page);
+  for (const c of ['stick', 'percent', 'litres']) {
+    const right = await page.$eval(`#chart th.c-${c}`, (e) => e.getBoundingClientRect().right);
+    assert.ok(right <= 360, `${c} ends at ${right} px`);
+  }
+  const tall = await page.$$eval('#plot text', (t) => Math.min(...t.map((e) => e.getBoundingClientRect().height)));
+  assert.ok(tall >= 12, `the plot's text is ${tall} px`);
+  await page.close();
 });
 
 test('a refused answer names what is wrong', async () => {
