@@ -409,12 +409,24 @@
       volume_step: ['volume_step'], 'volume-step': ['volume_step'], width: ['width'], tilt: ['tilt'], 'dip-at': ['dip_at'],
       offset: ['offset'], 'reference-height': ['reference_height'], chart: ['maker-chart'] };
     for (const p of current().ends) ids[p] = [`head-${p}`];
+    for (const p of current().ends) ids[p] = [`head-${p}`];
+    // Every refused field at once, each message beside its field.
+    for (const e of document.querySelectorAll('.field-error')) e.remove();
+    for (const one of a.all || [{ place: a.place, why: a.why }]) {
+      const field = one.place === 'dims' && one.dim !== undefined ? [`dim${one.dim}`] : ids[one.place] || [];
+      for (const id of field) {
+        $(id).setAttribute('aria-invalid', 'true');
+        const said = make('span', { className: 'field-error', textContent: one.why });
+        $(id).closest('label').append(said);
+      }
+    }
     for (const id of ids[a.place] || []) $(id).setAttribute('aria-invalid', 'true');
   }
 
   let computing = false;
   async function update() {
     for (const e of document.querySelectorAll('[aria-invalid]')) e.removeAttribute('aria-invalid');
+    for (const e of document.querySelectorAll('.field-error')) e.remove();
     $('increment-row').hidden = by() !== 'increment';
     $('step-row').hidden = by() !== 'step';
     $('volume_step-row').hidden = by() !== 'volume_step';

@@ -193,6 +193,56 @@ Asked asked_of(const json &req, std::string &bad)
     return a;
 }
 
+// Every refusal of what was asked, not only the first: each refused field
+// is set aside (a dimension takes its default, another field is left out)
+// and the rest judged again. Each has its place, and for a dimension its
+// place among the dimensions.
+json all_refusals(Asked a)
+{
+    json all = json::array();
+    for (int k = 0; k < 16; ++k) {
+        Request r;
+        Refusal no = request_of(a, r);
+        if (!no)
+            break;
+        json one = {{"place", no.place.empty() ? "dims" : no.place}, {"why", no.why}};
+        const Shape *s = shape_named(a.shape);
+        bool cleared = false;
+        if (no.place.empty() && s) {
+            for (int i = 0; i < s->dims && i < static_cast<int>(a.dims.size()); ++i)
+                if (no.why.rfind(std::string(s->dim[i].label) + ":", 0) == 0) {
+                    one["dim"] = i;
+                    a.dims[static_cast<size_t>(i)] = shortest(s->dim[i].def);
+                    cleared = true;
+                }
+        } else {
+            const std::pair<const char *, std::string Asked::*> fields[] = {
+                {"ends", &Asked::ends},       {"width", &Asked::width},
+                {"tilt", &Asked::tilt},       {"dip-at", &Asked::dip_at},
+                {"length", &Asked::length},   {"unit", &Asked::unit},
+                {"offset", &Asked::offset},   {"reference-height", &Asked::reference},
+                {"stick", &Asked::stick},     {"ullage", &Asked::ullage},
+                {"increment", &Asked::increment}, {"step", &Asked::step},
+                {"volume-step", &Asked::volume_step},
+            };
+            for (const auto &[place, field] : fields)
+                if (no.place == place) {
+                    (a.*field).clear();
+                    cleared = true;
+                }
+            for (auto &[place, head] : a.heads)
+                if (no.place == place) {
+                    head.clear();
+                    cleared = true;
+                }
+        }
+        all.push_back(one);
+        if (!cleared)
+            break;
+    }
+    return all;
+}
+
 json answer_to(const json &req, bool whole = true)
 {
     std::string bad;
@@ -207,7 +257,9 @@ json answer_to(const json &req, bool whole = true)
     Request r;
     if (Refusal no = request_of(a, r)) {
         no = from_file(no, &r, a, from);
-        return refusal(no.place.empty() ? "dims" : no.place, no.why);
+        json out = refusal(no.place.empty() ? "dims" : no.place, no.why);
+        out["all"] = all_refusals(a);
+        return out;
     }
     Report fill, table;
     if (Refusal no = report_of(r, Kind::fill, fill))

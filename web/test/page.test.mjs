@@ -235,6 +235,16 @@ test('a result is never shown beside an error, and a comma gets its hint', async
   await page.close();
 });
 
+test('every wrong field is named at once, beside it', async () => {
+  const page = await open('?shape=horizontal&dims=0,8&tilt=0.5&stick=1&unit=m');
+  await page.waitForSelector('body[data-state="refused"]');
+  const said = await page.$$eval('.field-error', (e) => e.map((x) => [x.closest('label').querySelector('input,select').id, x.textContent]));
+  const ids = said.map(([id]) => id);
+  assert.ok(ids.includes('dim0') && ids.includes('tilt'), JSON.stringify(said));
+  assert.match(said.find(([id]) => id === 'tilt')[1], /must lie between -0.1 and 0.1, not 0.5/);
+  await page.close();
+});
+
 test('an address parameter the page cannot use is named, and nothing is shown for it', async () => {
   const page = await open('?shape=cylindr&unit=inch&colour=red');
   await page.waitForSelector('body[data-state="refused"]');
