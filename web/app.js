@@ -72,6 +72,7 @@
     $('lie').hidden = !shape.lies;
     $('shape-about').textContent = about(shape);
     $('chart-row').hidden = !shape.charted;
+    $('chart-file-row').hidden = !shape.charted;
   }
 
   // The fields of the form by the request's names, each as typed.
@@ -573,6 +574,12 @@
     update();
   });
   $('share').addEventListener('click', () => { $('share').href = address(typed()); });
+  $('chart-file').addEventListener('change', async () => {
+    const file = $('chart-file').files[0];
+    if (!file) return;
+    $('maker-chart').value = await file.text();
+    update();
+  });
   listSaved();
 
   restore(new URLSearchParams(location.search));

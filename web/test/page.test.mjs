@@ -3,7 +3,7 @@
 // compared with the native command line's.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -232,6 +232,23 @@ test('a result is never shown beside an error, and a comma gets its hint', async
   await new Promise((ok) => setTimeout(ok, 300));
   await page.waitForSelector('body[data-state="refused"]');
   assert.match(await page.$eval('#error', (e) => e.textContent), /'2,5' is not a number \(use a point: 2\.5\)/);
+  await page.close();
+});
+
+test('a maker\'s chart loaded as csv is charted as the command line charts it', async () => {
+  const page = await open('?shape=chart&stick=15&step=10');
+  const csv = 'stick,volume\n0,0\n10,50\n20,180\n30,400\n40,640\n50,800\n';
+  const dir = mkdtempSync(path.join(tmpdir(), 'dipstick-chart-'));
+  const file = path.join(dir, 'maker.csv');
+  writeFileSync(file, csv);
+  const input = await page.$('#chart-file');
+  await input.uploadFile(file);
+  const fill = await settled(page);
+  const j = JSON.parse(run(['fill', 'chart', file, '--stick', '15', '--format', 'json']));
+  assert.equal(Number(fill.percent), j.percent);
+  const rows = await page.$$eval('#chart tbody tr', (trs) => trs.map((tr) => Number(tr.dataset.stick)));
+  assert.deepEqual(rows, [0, 10, 20, 30, 40, 50]);
+  rmSync(dir, { recursive: true, force: true });
   await page.close();
 });
 
