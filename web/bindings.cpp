@@ -243,24 +243,43 @@ json all_refusals(Asked a)
     return all;
 }
 
-json answer_to(const json &req, bool whole = true)
+// What a request asks, a tank file's text in it (`tank`) read (what the
+// request gives itself wins), and where r is given judged into it: null,
+// or the refusal, with every refusal beside the first.
+json asked_in(const json &req, Asked &a, Origins &from, Request *r)
 {
     std::string bad;
-    Asked a = asked_of(req, bad);
+    a = asked_of(req, bad);
     if (!bad.empty())
         return refusal("dims", bad);
-    // A tank file's text: what the request gives itself wins.
-    Origins from;
     if (std::string toml = field(req, "tank"); !toml.empty())
         if (Refusal no = tank_file(toml, "tank file", a, from))
             return refusal(no.place, no.why);
-    Request r;
-    if (Refusal no = request_of(a, r)) {
-        no = from_file(no, &r, a, from);
+    if (!r)
+        return nullptr;
+    if (Refusal no = request_of(a, *r)) {
+        no = from_file(no, r, a, from);
         json out = refusal(no.place.empty() ? "dims" : no.place, no.why);
         out["all"] = all_refusals(a);
         return out;
     }
+    return nullptr;
+}
+
+// A request's json, or null for one that is no json object.
+json request_json(const char *request)
+{
+    json req = json::parse(request, nullptr, false);
+    return req.is_discarded() || !req.is_object() ? json(nullptr) : req;
+}
+
+json answer_to(const json &req, bool whole = true)
+{
+    Asked a;
+    Origins from;
+    Request r;
+    if (json no = asked_in(req, a, from, &r); !no.is_null())
+        return no;
     Report fill, table;
     if (Refusal no = report_of(r, Kind::fill, fill))
         return refusal(no.place, no.why);
@@ -316,8 +335,8 @@ const char *dipstick_catalogue()
 // and the table, or the refusal of what was typed.
 const char *dipstick_answer(const char *request)
 {
-    json req = json::parse(request, nullptr, false);
-    if (req.is_discarded() || !req.is_object())
+    json req = request_json(request);
+    if (req.is_null())
         return give(refusal("", "the request is not a json object"));
     return give(answer_to(req));
 }
@@ -328,8 +347,8 @@ const char *dipstick_answer(const char *request)
 const char *dipstick_summary(const char *request)
 {
     last.valid = false;
-    json req = json::parse(request, nullptr, false);
-    if (req.is_discarded() || !req.is_object())
+    json req = request_json(request);
+    if (req.is_null())
         return give(refusal("", "the request is not a json object"));
     return give(answer_to(req, false));
 }
@@ -354,22 +373,14 @@ const char *dipstick_csv()
 // The tank file (TOML) of a request's tank, or its refusal, as json.
 const char *dipstick_describe(const char *request)
 {
-    json req = json::parse(request, nullptr, false);
-    if (req.is_discarded() || !req.is_object())
+    json req = request_json(request);
+    if (req.is_null())
         return give(refusal("", "the request is not a json object"));
-    std::string bad;
-    Asked a = asked_of(req, bad);
-    if (!bad.empty())
-        return give(refusal("dims", bad));
+    Asked a;
     Origins from;
-    if (std::string toml = field(req, "tank"); !toml.empty())
-        if (Refusal no = tank_file(toml, "tank file", a, from))
-            return give(refusal(no.place, no.why));
     Request r;
-    if (Refusal no = request_of(a, r)) {
-        no = from_file(no, &r, a, from);
-        return give(refusal(no.place.empty() ? "dims" : no.place, no.why));
-    }
+    if (json no = asked_in(req, a, from, &r); !no.is_null())
+        return give(no);
     std::string name = field(req, "name");
     return give({{"ok", true}, {"toml", tank_file_text(r, name.empty() ? from.name : name)}});
 }
@@ -378,15 +389,13 @@ const char *dipstick_describe(const char *request)
 // form's fields, as typed, for a page to show.
 const char *dipstick_asked(const char *request)
 {
-    json req = json::parse(request, nullptr, false);
-    if (req.is_discarded() || !req.is_object())
+    json req = request_json(request);
+    if (req.is_null())
         return give(refusal("", "the request is not a json object"));
-    std::string bad;
-    Asked a = asked_of(req, bad);
+    Asked a;
     Origins from;
-    if (std::string toml = field(req, "tank"); !toml.empty())
-        if (Refusal no = tank_file(toml, "tank file", a, from))
-            return give(refusal(no.place, no.why));
+    if (json no = asked_in(req, a, from, nullptr); !no.is_null())
+        return give(no);
     json j = {{"ok", true}, {"shape", a.shape}, {"dims", a.dims}, {"name", from.name}};
     for (auto [key, value] : {std::pair<const char *, const std::string *>{"ends", &a.ends}, {"width", &a.width},
                               {"tilt", &a.tilt}, {"dip_at", &a.dip_at}, {"length", &a.length}, {"unit", &a.unit},
