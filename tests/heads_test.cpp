@@ -278,6 +278,20 @@ TEST(Heads, Limits)
     same("spherical:0.19999999999999998", "spherical:0.2", 1e-14);
 }
 
+// How often the fill falls between the neighbouring points of a grid of
+// n steps over the stick.
+int falls(const Tank &tank, int n)
+{
+    double last = fill_fraction(tank, 0);
+    int count = 0;
+    for (int k = 1; k <= n; ++k) {
+        double f = fill_fraction(tank, tank.depth * k / n);
+        count += f < last;
+        last = f;
+    }
+    return count;
+}
+
 // Tanks of every head, lying and standing.
 std::vector<std::string> every_head()
 {
@@ -299,15 +313,7 @@ TEST(Heads, FillIsMonotoneFromEmptyToFull)
             tank = vessel(shape, 2, 3, head, head == "flat" ? "conical:0.8" : "flat");
             EXPECT_EQ(fill_fraction(tank, 0), 0);
             EXPECT_NEAR(fill_fraction(tank, tank.depth), 1, 1e-15);
-            const int n = 20000;
-            double last = 0;
-            int falls = 0;
-            for (int k = 1; k <= n; ++k) {
-                double f = fill_fraction(tank, tank.depth * k / n);
-                falls += f < last;
-                last = f;
-            }
-            EXPECT_EQ(falls, 0);
+            EXPECT_EQ(falls(tank, 20000), 0);
             double step = tank.depth * 1e-12;
             for (double q : {1e-6, 0.1, 0.25, 0.5, 0.75, 0.9}) {
                 double h = tank.depth * q;
@@ -333,17 +339,9 @@ TEST(Heads, TiltedFillIsMonotone)
             Lie lie{0, tilt, 1.5};
             Tank tank = tank_of(lying, v, h, &lie);
             EXPECT_NEAR(tank.depth, 2 * std::sqrt(1 + tilt * tilt), 1e-14);
-            const int n = 5000;
-            double last = fill_fraction(tank, 0);
-            int falls = 0;
-            for (int k = 1; k <= n; ++k) {
-                double f = fill_fraction(tank, tank.depth * k / n);
-                falls += f < last;
-                last = f;
-            }
-            EXPECT_EQ(falls, 0);
+            EXPECT_EQ(falls(tank, 5000), 0);
             EXPECT_GE(fill_fraction(tank, 0), 0);
-            EXPECT_LE(last, 1);
+            EXPECT_LE(fill_fraction(tank, tank.depth), 1);
         }
 }
 
