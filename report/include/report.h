@@ -47,7 +47,7 @@ struct Column {
     double Row::*value;
 };
 
-// Litres in a US gallon, 231 cubic inches.
+// Litres in a US gallon.
 double gallon_litres();
 
 // The row at a stick length whose fill fraction is f: the percentage as
