@@ -25,15 +25,30 @@ struct Bad {
     std::string why;
 };
 
-// A refusal of what was asked, in the command line's words: an option's
-// place is the option, the shape's the argument's name.
-[[noreturn]] void refuse_typed(const Refusal &r)
+// A refusal in the command line's words: an option's place is the
+// option, the shape's the argument's name, a dimension's its label; what
+// a tank file gave is named by the file, the line and the key.
+std::string said(const Refusal &r, const Shape *shape)
 {
-    if (r.place == "shape")
-        throw Bad{"SHAPE: " + r.why};
-    if (r.place == "tank" || r.place == "chart")   // a file's refusal names the file, line and key
-        throw Bad{r.why};
-    throw Bad{r.place.empty() ? r.why : "--" + r.place + ": " + r.why};
+    if (!r.origin.empty())
+        return r.origin + ": " + r.key + ": " + r.why;
+    switch (r.at) {
+    case Place::shape:
+        return "SHAPE: " + r.why;
+    case Place::dim:
+        return r.index < 0 || !shape ? r.why : std::string(shape->dim[r.index].label) + ": " + r.why;
+    case Place::head:
+        return "--" + head_places()[static_cast<size_t>(r.index)] + ": " + r.why;
+    case Place::option:   // a chart's refusals name the chart and its line themselves
+        return r.opt() == Opt::chart ? r.why : flag_of(option(r.opt())) + ": " + r.why;
+    default:
+        return r.why;
+    }
+}
+
+[[noreturn]] void refuse_typed(const Refusal &r, const Shape *shape = nullptr)
+{
+    throw Bad{said(r, shape)};
 }
 
 bool printable(char c) { return c >= 0x20 && c < 0x7f; }
@@ -47,24 +62,11 @@ bool put(void *out, const std::string &text)
 enum class Command { fill, table, describe, compare };
 
 // The whole of a file, or a refusal that says why it cannot be read.
-std::string read_file(const std::string &path, const char *what = "--tank")
+std::string read_file(const std::string &path, const std::string &what = flag_of(option(Opt::tank)))
 {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        throw Bad{std::string(what) + ": cannot read '" + shown(path) + "': " + strerror(errno)};
-    // A tank file or a chart is small: a larger file is no such file
-    // (and a device that never ends is not read for ever).
-    const size_t most = 64 << 20;
     std::string text;
-    char buf[65536];
-    for (size_t n; text.size() <= most && (n = fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    bool failed = ferror(f);
-    fclose(f);
-    if (failed)
-        throw Bad{std::string(what) + ": cannot read '" + shown(path) + "'"};
-    if (text.size() > most)
-        throw Bad{std::string(what) + ": '" + shown(path) + "' is larger than 64 MiB"};
+    if (std::string why = file_text(path, what, text); !why.empty())
+        throw Bad{why};
     return text;
 }
 
@@ -83,7 +85,7 @@ int stream(const Request &r, bool ullage)
         Refusal why;
         std::string row = stream_row(r, s, line, why);
         if (why) {
-            std::string says = why.place.empty() ? why.why : "--" + why.place + ": " + why.why;
+            std::string says = said(why, r.shape);
             fprintf(stderr, "dipstick: line %ld: %s\n", n, says.c_str());
             refused = true;
             continue;
@@ -100,7 +102,7 @@ int stream(const Request &r, bool ullage)
 
 // Judges what was asked (with what a tank file adds), computes all of
 // it, and only then writes it; readings given as "-" come in bulk.
-int run(Asked a, const std::string &path, Command command, const std::string &name, const std::string &chart_path = "")
+int run(Asked a, const std::string &path, Command command, const std::string &chart_path = "")
 {
     Origins from;
     if (!path.empty())
@@ -117,9 +119,9 @@ int run(Asked a, const std::string &path, Command command, const std::string &na
         a.stick = a.ullage = "";
     Request r;
     if (Refusal bad = request_of(a, r))
-        refuse_typed(from_file(bad, &r, a, from));
+        refuse_typed(from_file(bad, a, from), shape_named(a.shape));
     if (command == Command::describe) {
-        put(con_out(), tank_file_text(r, name.empty() ? from.name : name));
+        put(con_out(), tank_file_text(r, a.name.empty() ? from.name : a.name));
         return 0;
     }
     if (command == Command::compare) {
@@ -178,32 +180,12 @@ const char *const examples =
     "  dipstick fill horizontal 2.5 8 --ends asme-fd --tilt 0.01 --dip-at 2 --stick 1.2 --unit m\n"
     "  dipstick table horizontal 2.5 8 --ends 80-10 --volume-step 100L --unit m --offset 0.05\n";
 
-// The options every command has; an option given with an empty value is
+// The options a command has; an option given with an empty value is
 // refused, by the checks below.
 struct Given {
     CLI::Option *opt;
     const std::string *value;
 };
-
-std::vector<std::string> gallon_units()
-{
-    std::vector<std::string> names;
-    for (const Unit &u : units)
-        if (u.cubic_inches > 0)
-            names.push_back(u.name);
-    return names;
-}
-
-// The heads' places of every shape that has them, each an option of its
-// own, in table order.
-std::vector<std::pair<std::string, std::string>> head_places()
-{
-    std::vector<std::pair<std::string, std::string>> places;
-    for (const Shape &s : shapes)
-        for (int i = 0; s.ends[0] && i < 2; ++i)
-            places.push_back({s.ends[i], ""});
-    return places;
-}
 
 const Shape &shape_with_place(const std::string &place)
 {
@@ -214,54 +196,38 @@ const Shape &shape_with_place(const std::string &place)
     return shapes[0];
 }
 
-void add_tank(CLI::App *sub, Asked &a, std::vector<Given> &given, std::string &path)
+// The options of the table that this command offers, in the table's
+// order, each held where what was asked keeps it; the heads by place
+// follow the heads of both ends, and exclude them.
+void add_options(CLI::App *sub, unsigned command, Asked &a, std::vector<Given> &given, std::string &path)
 {
-    sub->add_option("SHAPE", a.shape, "Tank shape: a letter from " + menu_letters() + ", or its name")
-        ->type_name("");
-    given.push_back({sub->add_option("--tank", path, "A tank file (TOML) that describes the tank; "
-                                                     "what the command line gives wins")
-                         ->type_name("FILE"),
-                     &path});
-    sub->add_option("DIMENSION", a.dims, "The shape's dimensions in order; the ones left out take their defaults")
-        ->type_name("");
-    given.push_back({sub->add_option("--length", a.length,
-                                     "Length along the axis of a tank of constant cross-section (" +
-                                         listed(sections()) + ")")
-                         ->type_name("L"),
-                     &a.length});
-    given.push_back({sub->add_option("--unit", a.unit,
-                                     "Length unit: " + either(unit_list()) +
-                                         "; volumes also in litres (US gallons for " + listed(gallon_units()) + ")")
-                         ->type_name("U"),
-                     &a.unit});
-    std::vector<std::string> formats = format_list();
-    formats[0] += " (default)";
-    given.push_back({sub->add_option("--format", a.format, "Output: " + either(formats))->type_name("F"),
-                     &a.format});
-    CLI::Option *ends = sub->add_option("--ends", a.ends, "Both heads of a " + either(with_heads()) + " tank")
-                            ->type_name("HEAD");
-    given.push_back({ends, &a.ends});
-    for (auto &[place, head] : a.heads) {
-        std::string about = "The " + place + " head of a " + shape_with_place(place).name + " tank";
-        CLI::Option *o = sub->add_option("--" + place, head, about)->type_name("HEAD")->excludes(ends);
-        given.push_back({o, &head});
+    CLI::Option *added[option_count] = {};
+    for (const Option &o : options) {
+        if (!(o.commands & command))
+            continue;
+        std::string *value = o.id == Opt::tank ? &path : o.field ? &(a.*o.field) : nullptr;
+        CLI::Option *opt = nullptr;
+        if (o.value == Value::shape)
+            opt = sub->add_option("SHAPE", a.shape, help_of(o));
+        else if (o.value == Value::dims)
+            opt = sub->add_option("DIMENSION", a.dims, help_of(o));
+        else
+            opt = sub->add_option(flag_of(o), *value, help_of(o));
+        opt->type_name(o.type);
+        added[static_cast<int>(o.id)] = opt;
+        for (Opt x : o.excludes)
+            if (x != Opt::none && added[static_cast<int>(x)])
+                opt->excludes(added[static_cast<int>(x)]);
+        if (value)
+            given.push_back({opt, value});
+        if (o.id != Opt::ends)
+            continue;
+        for (auto &[place, head] : a.heads) {
+            std::string about = "The " + place + " head of a " + shape_with_place(place).name + " tank";
+            CLI::Option *h = sub->add_option("--" + place, head, about)->type_name(o.type)->excludes(opt);
+            given.push_back({h, &head});
+        }
     }
-    struct {
-        const char *name;
-        std::string *value;
-        const char *type;
-        std::string about;
-    } more[] = {
-        {"--width", &a.width, "W", "An oval lying tank: its cross-section an ellipse W wide and the diameter tall"},
-        {"--tilt", &a.tilt, "S",
-         "A lying tank's tilt: the rise of its right end per unit of length, " + shortest(-tilt_most) + " to " +
-             shortest(tilt_most) + " (S = (deeper dip - shallower dip) / the openings' horizontal distance apart)"},
-        {"--dip-at", &a.dip_at, "X", "Where a lying tank is dipped: along the shell from the left tangent line [the middle]"},
-        {"--offset", &a.offset, "O", "The stick's zero O above its foot: the level is the reading plus O"},
-        {"--reference-height", &a.reference, "H", "Ullage is measured down from a point H above the stick's foot"},
-    };
-    for (auto &m : more)
-        given.push_back({sub->add_option(m.name, *m.value, m.about)->type_name(m.type), m.value});
     sub->footer(shapes_help() + "\n" + examples);
 }
 
@@ -322,59 +288,6 @@ std::string tamed(std::string msg, const std::vector<std::string> &args)
 
 } // namespace
 
-bool tank_args(const std::vector<std::string> &args, Asked &a, std::string &path, std::string &why)
-{
-    CLI::App app{"A tank", "dipstick"};
-    a = Asked{};
-    a.heads = head_places();
-    std::vector<Given> given;
-    add_tank(&app, a, given, path);
-    try {
-        check_words(args);
-        std::vector<std::string> reversed(args.rbegin(), args.rend());
-        app.parse(reversed);
-        for (const Given &g : given)
-            if (g.opt->count() > 0 && g.value->empty())
-                throw Bad{g.opt->get_name() + ": an empty value"};
-    } catch (const CLI::ParseError &e) {
-        why = tamed(e.what(), args);
-        return false;
-    } catch (const Bad &b) {
-        why = b.why;
-        return false;
-    }
-    return true;
-}
-
-std::string read_chart(Asked &a, const std::string &path_in_file)
-{
-    const Shape *shape = shape_named(a.shape);
-    if (!shape || !shape->charted || !a.chart.empty())
-        return "";
-    std::string chart = !a.dims.empty() ? a.dims[0] : path_in_file;
-    if (chart.empty())
-        return "a chart is read from a csv file: dipstick fill chart FILE.csv ...";
-    try {
-        a.chart = read_file(chart, "the chart");
-    } catch (const Bad &b) {
-        return b.why;
-    }
-    if (!a.dims.empty())
-        a.dims.erase(a.dims.begin());
-    a.chart_name = chart;
-    return "";
-}
-
-std::string read_text(const std::string &path, std::string &text)
-{
-    try {
-        text = read_file(path);
-    } catch (const Bad &b) {
-        return b.why;
-    }
-    return "";
-}
-
 int cli(const std::vector<std::string> &args)
 {
     CLI::App app{"Tank fill and dipstick calibration from a wetted stick length.\n"
@@ -384,44 +297,20 @@ int cli(const std::vector<std::string> &args)
     app.require_subcommand(0, 1);
     app.footer(shapes_help() + "\n" + examples);
     Asked a;
-    a.heads = head_places();   // before the options that hold them
+    for (const std::string &place : head_places())   // before the options that hold them
+        a.heads.push_back({place, ""});
     std::vector<Given> given;
+    std::string path;
     CLI::App *fill = app.add_subcommand("fill", "The fill of the tank at a stick length");
-    std::string path, name;
-    add_tank(fill, a, given, path);
-    CLI::Option *stick = fill->add_option("--stick", a.stick, "Wetted stick length, from 0 to the tank's depth; "
-                                                              "- reads one a line from standard input")
-                             ->type_name("LENGTH");
-    CLI::Option *ullage = fill->add_option("--ullage", a.ullage, "Or the reading down from the top inside point")
-                              ->type_name("U")
-                              ->excludes(stick);
-    given.push_back({stick, &a.stick});
-    given.push_back({ullage, &a.ullage});
+    add_options(fill, on_fill, a, given, path);
     CLI::App *tab = app.add_subcommand("table", "Calibration table: by percentage (default), by stick length or by volume");
-    add_tank(tab, a, given, path);
-    CLI::Option *inc = tab->add_option("--increment", a.increment,
-                                       "Percentage step of the rows, " + shortest(increment_min) + " to " +
-                                           shortest(increment_max) + " [10]")
-                           ->type_name("PCT");
-    CLI::Option *step = tab->add_option("--step", a.step, "Stick-length step of the rows (a dip chart)")
-                            ->type_name("LENGTH")
-                            ->excludes(inc);
-    CLI::Option *volume = tab->add_option("--volume-step", a.volume_step,
-                                          "Volume step of the rows (a chart by volume), in cubic units, or 100L "
-                                          "litres or 10gal US gallons with --unit")
-                              ->type_name("V")
-                              ->excludes(inc)
-                              ->excludes(step);
-    given.push_back({inc, &a.increment});
-    given.push_back({step, &a.step});
-    given.push_back({volume, &a.volume_step});
+    add_options(tab, on_table, a, given, path);
     std::string chart_path;
     CLI::App *cmp = app.add_subcommand("compare", "A maker's chart (csv: stick,volume) against the tank");
     cmp->add_option("CHART", chart_path, "The chart's csv file")->type_name("")->required();
-    add_tank(cmp, a, given, path);
+    add_options(cmp, on_compare, a, given, path);
     CLI::App *desc = app.add_subcommand("describe", "The tank file (TOML) of the tank the arguments describe");
-    add_tank(desc, a, given, path);
-    given.push_back({desc->add_option("--name", name, "The tank's name in the file")->type_name("N"), &name});
+    add_options(desc, on_describe, a, given, path);
     try {
         check_words(args);
         check_order(args);
@@ -432,13 +321,13 @@ int cli(const std::vector<std::string> &args)
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};
-        if (fill->parsed() && !stick->count() && !ullage->count())
-            throw Bad{"--stick or --ullage is needed"};
+        if (fill->parsed() && a.stick.empty() && a.ullage.empty())
+            throw Bad{flag_of(option(Opt::stick)) + " or " + flag_of(option(Opt::ullage)) + " is needed"};
         Command command = fill->parsed()  ? Command::fill
                           : tab->parsed() ? Command::table
                           : cmp->parsed() ? Command::compare
                                           : Command::describe;
-        return run(a, path, command, name, chart_path);
+        return run(a, path, command, chart_path);
     } catch (const CLI::CallForHelp &) {
         fputs(app.help().c_str(), con_out());
     } catch (const CLI::CallForVersion &e) {

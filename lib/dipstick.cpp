@@ -2,7 +2,6 @@
 // command line judges it, kept with its solver.
 #include "dipstick.h"
 
-#include "cli.h"
 #include "exact.h"
 #include "report.h"
 #include "stick.h"
@@ -13,26 +12,58 @@
 #include <string>
 #include <vector>
 
+#ifndef DIPSTICK_VERSION
+#define DIPSTICK_VERSION "unknown"
+#endif
+
 struct dipstick_tank {
     Request request;
-    std::unique_ptr<Solver> solver;
+    std::unique_ptr<Solver> solver;   // of request's tank
 };
 
 namespace {
 
 thread_local std::string last_error;
 
+// A refusal in plain words: what it refuses by name, then why; what a
+// tank file gave by the file, the line and the key.
+std::string said(const Refusal &r, const Shape *shape)
+{
+    if (!r.origin.empty())
+        return r.origin + ": " + r.key + ": " + r.why;
+    switch (r.at) {
+    case Place::shape:
+        return "shape: " + r.why;
+    case Place::dim:
+        return r.index < 0 || !shape ? r.why : std::string(shape->dim[r.index].label) + ": " + r.why;
+    case Place::head:
+        return "the " + head_places()[static_cast<size_t>(r.index)] + " head: " + r.why;
+    case Place::option:
+        return r.opt() == Opt::chart ? r.why : std::string("the ") + option(r.opt()).noun + ": " + r.why;
+    default:
+        return r.why;
+    }
+}
+
+template <class F>
+auto guarded(F f, decltype(f()) on_failure) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc &) {
+        last_error = "out of memory";
+    } catch (const std::exception &e) {
+        last_error = std::string("failed: ") + e.what();
+    } catch (...) {
+        last_error = "failed";
+    }
+    return on_failure;
+}
+
 double failed(const std::string &why)
 {
     last_error = why;
     return NAN;
-}
-
-std::string said(const Refusal &r)
-{
-    if (r.place.empty() || r.place == "tank" || r.place == "chart")
-        return r.why;
-    return (r.place == "shape" ? "SHAPE" : "--" + r.place) + ": " + r.why;
 }
 
 dipstick_tank *made(Asked &a, const Origins &from)
@@ -42,16 +73,12 @@ dipstick_tank *made(Asked &a, const Origins &from)
         return nullptr;
     }
     if (a.shape.empty()) {
-        last_error = "SHAPE is required";
+        last_error = "the shape is needed";
         return nullptr;
     }
-    auto t = std::unique_ptr<dipstick_tank>(new (std::nothrow) dipstick_tank{});
-    if (!t) {
-        last_error = "out of memory";
-        return nullptr;
-    }
+    auto t = std::make_unique<dipstick_tank>();
     if (Refusal bad = request_of(a, t->request)) {
-        last_error = said(from_file(bad, &t->request, a, from));
+        last_error = said(from_file(bad, a, from), shape_named(a.shape));
         return nullptr;
     }
     t->solver = std::make_unique<Solver>(solver_for(t->request.tank));
@@ -63,87 +90,118 @@ dipstick_tank *made(Asked &a, const Origins &from)
 
 extern "C" {
 
+const char *dipstick_version(void)
+{
+    last_error.clear();
+    return DIPSTICK_VERSION;
+}
+
 dipstick_tank *dipstick_from_toml(const char *toml, const char *name)
 {
-    try {
-        Asked a;
-        Origins from;
-        if (Refusal bad = tank_file(toml ? toml : "", name ? name : "tank", a, from)) {
-            last_error = said(bad);
-            return nullptr;
-        }
-        return made(a, from);
-    } catch (...) {
-        last_error = "out of memory";
-        return nullptr;
-    }
+    return guarded(
+        [&]() -> dipstick_tank * {
+            if (!toml) {
+                last_error = "no tank file's text";
+                return nullptr;
+            }
+            Asked a;
+            Origins from;
+            if (Refusal bad = tank_file(toml, name ? name : "tank", a, from)) {
+                last_error = said(bad, nullptr);
+                return nullptr;
+            }
+            return made(a, from);
+        },
+        nullptr);
 }
 
 dipstick_tank *dipstick_from_args(int argc, const char *const *argv)
 {
-    try {
-        std::vector<std::string> args;
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i] ? argv[i] : "");
-        Asked a;
-        Origins from;
-        std::string path, why;
-        if (!tank_args(args, a, path, why)) {
-            last_error = why;
-            return nullptr;
-        }
-        if (!path.empty()) {
-            std::string text;
-            if (std::string no = read_text(path, text); !no.empty()) {
-                last_error = no;
+    return guarded(
+        [&]() -> dipstick_tank * {
+            if (argc < 0 || (argc > 0 && !argv)) {
+                last_error = "no words";
                 return nullptr;
             }
-            if (Refusal bad = tank_file(text, path, a, from)) {
-                last_error = said(bad);
+            std::vector<std::string> words;
+            for (int i = 0; i < argc; ++i)
+                words.push_back(argv[i] ? argv[i] : "");
+            Asked a;
+            Origins from;
+            std::string path, why;
+            if (!tank_words(words, a, path, why)) {
+                last_error = why;
                 return nullptr;
             }
-        }
-        return made(a, from);
-    } catch (...) {
-        last_error = "out of memory";
-        return nullptr;
-    }
+            if (!path.empty()) {
+                std::string text;
+                if (std::string no = file_text(path, "the tank file", text); !no.empty()) {
+                    last_error = no;
+                    return nullptr;
+                }
+                if (Refusal bad = tank_file(text, path, a, from)) {
+                    last_error = said(bad, nullptr);
+                    return nullptr;
+                }
+            }
+            return made(a, from);
+        },
+        nullptr);
 }
 
-void dipstick_free(dipstick_tank *tank) { delete tank; }
+void dipstick_free(dipstick_tank *tank)
+{
+    delete tank;
+    last_error.clear();
+}
 
 double dipstick_fill(const dipstick_tank *tank, double reading)
 {
-    if (!tank)
-        return failed("no tank");
-    const Request &r = tank->request;
-    if (!(reading >= 0 && reading <= r.tank.depth - r.offset))
-        return failed("the reading must lie between 0 and " + shortest(r.tank.depth - r.offset));
-    last_error.clear();
-    return fill_fraction(r.tank, level_at(r, reading), &tank->solver->kept);
+    return guarded(
+        [&]() -> double {
+            if (!tank)
+                return failed("no tank");
+            const Request &r = tank->request;
+            if (!(reading >= 0 && reading <= r.tank.depth - r.offset))
+                return failed("the reading must lie between 0 and " + shortest(r.tank.depth - r.offset) +
+                              ", not " + shortest(reading));
+            double f = fill_fraction(r.tank, level_at(r, reading), &tank->solver->kept);
+            last_error.clear();
+            return f;
+        },
+        NAN);
 }
 
 double dipstick_reading(const dipstick_tank *tank, double fraction)
 {
-    if (!tank)
-        return failed("no tank");
-    if (!(fraction >= 0 && fraction <= 1))
-        return failed("the fraction must lie between 0 and 1");
-    const Request &r = tank->request;
-    Solver s = solver_for(r.tank);
-    double h = stick_fine(s, 0, r.tank.depth, fraction, 0);
-    last_error.clear();
-    return r.offset > 0 ? std::fmax(h - r.offset, 0.0) : h;
+    return guarded(
+        [&]() -> double {
+            if (!tank)
+                return failed("no tank");
+            if (!(fraction >= 0 && fraction <= 1))
+                return failed("the fraction must lie between 0 and 1, not " + shortest(fraction));
+            const Request &r = tank->request;
+            double h = stick_fine(*tank->solver, 0, r.tank.depth, fraction, 0);
+            last_error.clear();
+            return r.offset > 0 ? std::fmax(h - r.offset, 0.0) : h;
+        },
+        NAN);
 }
 
 double dipstick_capacity(const dipstick_tank *tank)
 {
-    return tank ? tank->request.volumes.capacity : failed("no tank");
+    if (!tank)
+        return failed("no tank");
+    last_error.clear();
+    return tank->request.volumes.capacity;
 }
 
 double dipstick_depth(const dipstick_tank *tank)
 {
-    return tank ? tank->request.tank.depth - tank->request.offset : failed("no tank");
+    if (!tank)
+        return failed("no tank");
+    last_error.clear();
+    return tank->request.tank.depth - tank->request.offset;
 }
 
 const char *dipstick_error(void) { return last_error.c_str(); }

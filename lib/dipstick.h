@@ -1,12 +1,15 @@
 /* dipstick: tank fill and dipstick calibration, as a library.
  *
  * A tank is made from a tank file's text (TOML, as `dipstick describe`
- * writes it) or from the command line's tank arguments; then the fill at
- * a reading, the reading for a fill, the capacity and the depth. Readings
- * are on the stick as it is held (its zero where the tank says), lengths
- * and volumes in the tank's units. Every number is the command line's own
- * double for the same tank. Nothing here throws; a function that fails
- * returns NULL or NaN, and dipstick_error() then says why. */
+ * writes it) or from words as the command line's tank options take them;
+ * then the fill at a reading, the reading for a fill, the capacity and
+ * the depth. Readings are on the stick as it is held (its zero where the
+ * tank says), lengths and volumes in the tank's units. Every number is
+ * the command line's own double for the same tank.
+ *
+ * Nothing here throws or aborts. A function that fails returns NULL or
+ * NaN, and dipstick_error() then says why, in plain words; a call that
+ * succeeds clears it. */
 #ifndef DIPSTICK_H
 #define DIPSTICK_H
 
@@ -14,28 +17,50 @@
 extern "C" {
 #endif
 
-#if defined(__GNUC__)
+#if defined(_WIN32)
+#if defined(DIPSTICK_BUILD_SHARED)
+#define DIPSTICK_API __declspec(dllexport)
+#elif defined(DIPSTICK_STATIC)
+#define DIPSTICK_API
+#else
+#define DIPSTICK_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
 #define DIPSTICK_API __attribute__((visibility("default")))
 #else
 #define DIPSTICK_API
 #endif
 
+/* The version of this header; dipstick_version() gives the library's,
+ * as "MAJOR.MINOR.PATCH". */
+#define DIPSTICK_VERSION_MAJOR 1
+#define DIPSTICK_VERSION_MINOR 3
+#define DIPSTICK_VERSION_PATCH 0
+DIPSTICK_API const char *dipstick_version(void);
+
+/* A tank, with what its readings keep between them. It belongs to the
+ * caller from the call that made it until dipstick_free. Its readings
+ * search from where the last one ended, so one tank is used by one thread
+ * at a time; different tanks by any threads at once. */
 typedef struct dipstick_tank dipstick_tank;
 
-/* A tank from a tank file's text; name is what refusals call it ("diesel.toml"). */
+/* A tank from a tank file's text; name is what refusals call it
+ * ("diesel.toml"; NULL: "tank"). Neither is kept after the call. */
 DIPSTICK_API dipstick_tank *dipstick_from_toml(const char *toml, const char *name);
 
-/* A tank from arguments as the command line takes them, such as
- * {"horizontal", "2.5", "8", "--ends", "asme-fd", "--unit", "m"}. */
+/* A tank from argc words as the command line's tank options take them,
+ * such as {"horizontal", "2.5", "8", "--ends", "asme-fd", "--unit", "m"};
+ * "--tank FILE" reads that tank file. None is kept after the call. */
 DIPSTICK_API dipstick_tank *dipstick_from_args(int argc, const char *const *argv);
 
+/* Frees the tank; NULL is nothing to free. */
 DIPSTICK_API void dipstick_free(dipstick_tank *tank);
 
 /* The fill at a reading, as a fraction of the capacity (1 means full). */
 DIPSTICK_API double dipstick_fill(const dipstick_tank *tank, double reading);
 
 /* The reading at which the tank holds this fraction of its capacity, to
- * 1e-12 of the depth (the nearer end of the stick where none does). */
+ * 1e-13 of the depth (the nearer end of the stick where none does). */
 DIPSTICK_API double dipstick_reading(const dipstick_tank *tank, double fraction);
 
 /* The capacity (0 for a tank of constant cross-section given no length)
@@ -43,7 +68,8 @@ DIPSTICK_API double dipstick_reading(const dipstick_tank *tank, double fraction)
 DIPSTICK_API double dipstick_capacity(const dipstick_tank *tank);
 DIPSTICK_API double dipstick_depth(const dipstick_tank *tank);
 
-/* Why the last call on this thread failed; "" when it did not. */
+/* Why the last call on this thread failed; "" when it did not. The text
+ * is the library's, good until the next call on this thread. */
 DIPSTICK_API const char *dipstick_error(void);
 
 #ifdef __cplusplus

@@ -12,7 +12,7 @@ const char *const not_finite = "the tank gives results that are not finite numbe
 
 double gallon_litres()
 {
-    return 231 * unit_named("in")->litres;
+    return gallon_cubic_inches * unit_named("in")->litres;
 }
 
 Row row_at(const Volumes &v, double stick, double f)
@@ -22,7 +22,7 @@ Row row_at(const Volumes &v, double stick, double f)
         r.volume = v.capacity * f;
     if (v.capacity > 0 && v.unit) {
         r.litres = r.volume * v.unit->litres;
-        r.us_gallons = (r.volume * v.unit->cubic_inches) / 231;
+        r.us_gallons = (r.volume * v.unit->cubic_inches) / gallon_cubic_inches;
     }
     return r;
 }
@@ -34,7 +34,7 @@ Row space_of(const Volumes &v, const Row &r)
         s.volume = v.capacity - r.volume;
     if (v.capacity > 0 && v.unit) {
         s.litres = s.volume * v.unit->litres;
-        s.us_gallons = (s.volume * v.unit->cubic_inches) / 231;
+        s.us_gallons = (s.volume * v.unit->cubic_inches) / gallon_cubic_inches;
     }
     return s;
 }
@@ -123,10 +123,10 @@ Refusal report_of(const Request &r, Kind kind, Report &out)
             p.stick = reading_at(r, p.stick);
     }
     if (kind != Kind::percent && !std::isfinite(r.volumes.capacity))
-        return {"", not_finite};
+        return Refusal{Place::none, 0, not_finite, "", ""};
     for (size_t k = 0; k < out.points.size(); ++k)
         if (!finite_row(out.columns, row(r, out, k)))
-            return {"", not_finite};
+            return Refusal{Place::none, 0, not_finite, "", ""};
     return {};
 }
 

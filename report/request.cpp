@@ -23,8 +23,8 @@ namespace {
 const char *const format_names[] = {"text", "csv", "json"};
 
 // The heads as typed, for the tank typed: a head given by a place belongs
-// to the one shape that has that place.
-Refusal heads_of(const Shape &s, const Asked &a, Typed &t)
+// to the one shape that has that place. What is refused is not given.
+void heads_of(const Shape &s, const Asked &a, Typed &t, Refusals &no)
 {
     t.ends = a.ends;
     for (const auto &[place, head] : a.heads) {
@@ -35,36 +35,44 @@ Refusal heads_of(const Shape &s, const Asked &a, Typed &t)
                 if (place != k.ends[i])
                     continue;
                 if (&k != &s)
-                    return {place, "only for a " + std::string(k.name) + " tank"};
-                if (!a.ends.empty())
-                    return {place, "give both heads with ends, or each by its place, not both"};
-                t.end[i] = head;
+                    no.push_back(refused_head(head_place(place), "only for a " + std::string(k.name) + " tank"));
+                else if (!a.ends.empty())
+                    no.push_back(refused_head(head_place(place),
+                                              "give both heads with ends, or each by its place, not both"));
+                else
+                    t.end[i] = head;
             }
     }
-    return {};
 }
 
 // The stick's zero above its foot, and the reference point ullage is
 // measured down from.
-Refusal zeros_of(const Asked &a, Request &r)
+// What is refused is not given.
+void zeros_of(const Asked &a, Request &r, Refusals &no)
 {
     double depth = r.tank.depth;
     if (!a.offset.empty()) {
         if (std::string why = read_plain(a.offset, r.offset); !why.empty())
-            return {"offset", why};
-        if (!(r.offset >= 0 && r.offset < depth))
-            return {"offset", "must be at least 0 and below the depth " + shortest(depth) + ", not " + shown(a.offset)};
+            no.push_back(refused(Opt::offset, why));
+        else if (!(r.offset >= 0 && r.offset < depth))
+            no.push_back(refused(Opt::offset, "must be at least 0 and below the depth " + shortest(depth) +
+                                                  ", not " + shown(a.offset)));
+        if (no.size() && no.back().opt() == Opt::offset)
+            r.offset = 0;
         r.offset = r.offset + 0.0;   // −0 is no offset
     }
     if (!a.reference.empty()) {
         r.referenced = true;
         if (std::string why = read_plain(a.reference, r.reference); !why.empty())
-            return {"reference-height", why};
-        if (!(r.reference > 0 && r.reference <= dim_max))
-            return {"reference-height", "must be greater than 0 and at most " + shortest(dim_max) + ", not " +
-                                            shown(a.reference)};
+            no.push_back(refused(Opt::reference_height, why));
+        else if (!(r.reference > 0 && r.reference <= dim_max))
+            no.push_back(refused(Opt::reference_height, "must be greater than 0 and at most " + shortest(dim_max) +
+                                                            ", not " + shown(a.reference)));
+        if (no.size() && no.back().opt() == Opt::reference_height) {
+            r.referenced = false;
+            r.reference = 0;
+        }
     }
-    return {};
 }
 
 // The reading as typed, on the stick or as the ullage; without either,
@@ -72,7 +80,7 @@ Refusal zeros_of(const Asked &a, Request &r)
 Refusal reading_of(const Asked &a, Request &r)
 {
     if (!a.stick.empty() && !a.ullage.empty())
-        return {"ullage", "give the stick or the ullage, not both"};
+        return refused(Opt::ullage, "give the stick or the ullage, not both");
     r.defaulted = a.stick.empty() && a.ullage.empty();
     r.stick = (r.tank.depth - r.offset) / 3;
     if (r.defaulted)
@@ -86,29 +94,30 @@ Refusal volume_step_of(const Asked &a, Request &r)
 {
     const std::string &typed = a.volume_step;
     if (!(r.volumes.capacity > 0))
-        return {"volume-step", "the tank has no volume: give its length along the axis"};
+        return refused(Opt::volume_step, "the tank has no volume: give its length along the axis");
     std::string number = typed, low = lowered(typed);
     double per_unit = 1;   // the step's unit in cubic units of the lengths
     for (const char *suffix : {"l", "gal"}) {
         size_t n = strlen(suffix);
         if (low.size() > n && low.compare(low.size() - n, n, suffix) == 0) {
             if (!r.volumes.unit)
-                return {"volume-step", "litres and gallons need the unit of the lengths: give --unit"};
+                return refused(Opt::volume_step,
+                               "litres and gallons need the unit of the lengths: give " + flag_of(option(Opt::unit)));
             number = typed.substr(0, typed.size() - n);
             per_unit = suffix[0] == 'l' ? 1 / r.volumes.unit->litres : gallon_litres() / r.volumes.unit->litres;
         }
     }
     double v = 0;
     if (std::string why = read_plain(number, v); !why.empty())
-        return {"volume-step", why};
+        return refused(Opt::volume_step, why);
     if (!(v > 0) || !step_of(number, r.volume_step))
-        return {"volume-step", "must be greater than 0, not " + shown(typed)};
+        return refused(Opt::volume_step, "must be greater than 0, not " + shown(typed));
     if (r.volume_step.digits.size() > step_digits)
-        return {"volume-step", "more than " + std::to_string(step_digits) + " significant digits"};
+        return refused(Opt::volume_step, "more than " + std::to_string(step_digits) + " significant digits");
     r.per_fraction = r.volumes.capacity / per_unit;
     long rows = volume_chart_size(r.tank, step_at(r.volume_step, 1) / r.per_fraction);
     if (rows < 0)
-        return {"volume-step", shown(typed) + " gives more than " + std::to_string(chart_most) + " rows"};
+        return refused(Opt::volume_step, shown(typed) + " gives more than " + std::to_string(chart_most) + " rows");
     return {};
 }
 
@@ -121,22 +130,22 @@ Refusal reading_in(const Request &r, const std::string &stick, const std::string
         return typed_reading(t, stick, ullage, reading);
     double span = t.depth - r.offset;
     bool down = stick.empty();
-    const char *place = down ? "ullage" : "stick";
+    Opt place = down ? Opt::ullage : Opt::stick;
     const std::string &typed = down ? ullage : stick;
     double v = 0;
     if (std::string why = read_plain(typed, v); !why.empty())
-        return {place, why};
+        return refused(place, why);
     if (!down) {
         if (!(v >= 0 && v <= span))
-            return {place, "must lie between 0 and the depth less the offset, " + shortest(span) + ", not " +
-                               shown(typed)};
+            return refused(place, "must lie between 0 and the depth less the offset, " + shortest(span) + ", not " +
+                                      shown(typed));
         reading = v;
         return {};
     }
     double base = r.referenced ? r.reference : t.depth, level = base - v;
     if (!(level >= 0 && level <= t.depth) || !(level >= r.offset))
-        return {place, "must lie between " + shortest(base - t.depth) + " and " + shortest(base - r.offset) +
-                           (r.referenced ? " below the reference height" : "") + ", not " + shown(typed)};
+        return refused(place, "must lie between " + shortest(base - t.depth) + " and " + shortest(base - r.offset) +
+                                  (r.referenced ? " below the reference height" : "") + ", not " + shown(typed));
     reading = level - r.offset;
     return {};
 }
@@ -154,29 +163,34 @@ std::vector<std::string> format_list()
     return {format_names, format_names + 3};
 }
 
-Refusal request_of(const Asked &a, Request &r)
+Refusals judged(const Asked &a, Request &r)
 {
+    Refusals no;
     const Shape *s = shape_named(a.shape);
-    if (!s)
-        return {"shape", "unknown shape '" + shown(a.shape) + "' (" + menu_letters() + ", or a name from --help)"};
     r = Request{};
+    if (!s) {
+        no.push_back(refused_shape("unknown shape '" + shown(a.shape) + "' (" + menu_letters() +
+                                   ", or a name from --help)"));
+        return no;
+    }
     r.shape = s;
     Typed typed{a.dims, "", {}, a.width, a.tilt, a.dip_at};
-    if (Refusal bad = heads_of(*s, a, typed))
-        return bad;
+    heads_of(*s, a, typed, no);
+    bool whole = true;
     if (s->charted) {
         if (!a.dims.empty())
-            return {"", "a chart has no dimensions: its tank is its csv"};
+            no.push_back(refused_dim(-1, "a chart has no dimensions: its tank is its csv"));
         if (a.chart.empty())
-            return {"chart", "give the chart, a csv file with the header stick,volume"};
+            no.push_back(refused(Opt::chart, "give the chart, a csv file with the header stick,volume"));
         typed.dims.clear();
         Tank none;
-        if (Refusal bad = typed_tank(*s, typed, none))   // what no chart takes
-            return bad;
-        if (Refusal bad = typed_chart(a.chart, a.chart_name, r.tank))
-            return bad;
-    } else if (Refusal bad = typed_tank(*s, typed, r.tank)) {
-        return bad;
+        typed_tank(*s, typed, none, no);   // what no chart takes
+        if (!a.chart.empty())
+            if (Refusal bad = typed_chart(a.chart, a.chart_name, r.tank))
+                no.push_back(bad);
+        whole = no.empty();
+    } else {
+        whole = typed_tank(*s, typed, r.tank, no);
     }
     const Tank &t = r.tank;
     if (!a.format.empty()) {
@@ -188,38 +202,53 @@ Refusal request_of(const Asked &a, Request &r)
                 known = true;
             }
         if (!known)
-            return {"format", "unknown format '" + shown(a.format) + "' (" +
-                                  either(format_list()) + ")"};
+            no.push_back(refused(Opt::format, "unknown format '" + shown(a.format) + "' (" + either(format_list()) + ")"));
     }
     r.volumes = {s->solid ? t.capacity : 0, nullptr};
     if (!a.length.empty()) {
         double length = 0;
-        if (Refusal bad = typed_length(*s, a.length, length))
-            return bad;
-        r.length = length;
-        r.volumes.capacity = t.area * length;
+        if (Refusal bad = typed_length(*s, a.length, length)) {
+            no.push_back(bad);
+        } else {
+            r.length = length;
+            r.volumes.capacity = t.area * length;
+        }
     }
     if (!a.unit.empty() && !(r.volumes.unit = unit_named(a.unit)))
-        return {"unit", "unknown unit '" + shown(a.unit) + "' (" + either(unit_list()) + ")"};
-    if (Refusal bad = zeros_of(a, r))
-        return bad;
-    if (Refusal bad = reading_of(a, r))
-        return bad;
+        no.push_back(refused(Opt::unit, "unknown unit '" + shown(a.unit) + "' (" + either(unit_list()) + ")"));
     int tables = !a.increment.empty() + !a.step.empty() + !a.volume_step.empty();
-    if (tables > 1)
-        return {a.volume_step.empty() ? "step" : "volume-step", "give one of the increment, the step and the volume step"};
+    if (!whole) {   // what depends on the tank cannot be judged
+        if (tables > 1)
+            no.push_back(refused(a.volume_step.empty() ? Opt::step : Opt::volume_step,
+                                 "give one of the increment, the step and the volume step"));
+        return no;
+    }
+    zeros_of(a, r, no);
+    if (Refusal bad = reading_of(a, r))
+        no.push_back(bad);
+    if (tables > 1) {
+        no.push_back(refused(a.volume_step.empty() ? Opt::step : Opt::volume_step,
+                             "give one of the increment, the step and the volume step"));
+        return no;
+    }
     r.by_step = !a.step.empty();
     r.by_volume = !a.volume_step.empty();
     if (r.by_step) {
         if (std::string why = step_refusal(t.depth - r.offset, a.step, r.step); !why.empty())
-            return {"step", why};
+            no.push_back(refused(Opt::step, why));
     } else if (r.by_volume) {
         if (Refusal bad = volume_step_of(a, r))
-            return bad;
+            no.push_back(bad);
     } else if (std::string why = increment_refusal(a.increment, r.increment); !why.empty()) {
-        return {"increment", why};
+        no.push_back(refused(Opt::increment, why));
     }
-    return {};
+    return no;
+}
+
+Refusal request_of(const Asked &a, Request &r)
+{
+    Refusals no = judged(a, r);
+    return no.empty() ? Refusal{} : no.front();
 }
 
 Kind table_kind(const Request &r)

@@ -14,29 +14,17 @@
 
 namespace {
 
-// The keys that are not a shape's dimensions: each with the field of
-// Asked it fills, and the place a refusal names for it.
-struct Key {
-    const char *name;
-    std::string Asked::*field;
-    const char *place;
-};
-
-const Key keys[] = {
-    {"shape", &Asked::shape, "shape"},       {"ends", &Asked::ends, "ends"},
-    {"width", &Asked::width, "width"},       {"tilt", &Asked::tilt, "tilt"},
-    {"dip_at", &Asked::dip_at, "dip-at"},    {"length", &Asked::length, "length"},
-    {"unit", &Asked::unit, "unit"},          {"offset", &Asked::offset, "offset"},
-    {"reference_height", &Asked::reference, "reference-height"},
-};
+// The options a tank file may give: those that describe a tank, each
+// kept where the request keeps it as typed.
+const Option *file_key(const std::string &key)
+{
+    const Option *o = option_keyed(key);
+    return o && o->described && o->field ? o : nullptr;
+}
 
 bool is_head_place(const std::string &key)
 {
-    for (const Shape &s : shapes)
-        for (int i = 0; s.ends[0] && i < 2; ++i)
-            if (key == s.ends[i])
-                return true;
-    return false;
+    return head_place(key) >= 0;
 }
 
 // A value as typed: a text as it stands, a number as the shortest text
@@ -82,25 +70,30 @@ Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Or
 {
     toml::parse_result doc = toml::parse(std::string_view(text), path);
     if (!doc)
-        return {"tank", where(path, doc.error().source()) + ": " + std::string(doc.error().description())};
+        return refused_file(where(path, doc.error().source()) + ": " + std::string(doc.error().description()));
     const toml::table &t = doc.table();
     // The shape first: the command line's, else the file's.
     std::string shape = a.shape;
     if (shape.empty())
-        if (const toml::node *s = t.get("shape"))
+        if (const toml::node *s = t.get(key_of(option(Opt::shape))))
             typed_of(*s, shape);
     const Shape *s = shape_named(shape);
     std::map<int, std::string> dims;
+    // Heads the command line gives replace the file's, all of them.
+    bool heads_given = !a.ends.empty();
+    for (const auto &[place, head] : a.heads)
+        heads_given = heads_given || !head.empty();
     for (auto &&[key, value] : t) {
         std::string k(key.str()), v;
         std::string at = where(path, key.source());
-        if (k == "name") {
+        const Option *known = file_key(k);
+        if (known && known->id == Opt::name) {
             if (!value.is_string())
-                return {"tank", at + ": name: must be a text"};
+                return refused_file(at + ": " + k + ": must be a text");
             from.name = value.as_string()->get();
             continue;
         }
-        if (k == "chart") {
+        if (known && known->id == Opt::chart) {
             from.lines[k] = at;
             if (!a.chart.empty())
                 continue;
@@ -111,7 +104,7 @@ Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Or
                     std::string stick, volume;
                     if (!pair || pair->size() != 2 || !typed_of(*pair->get(0), stick) ||
                         !typed_of(*pair->get(1), volume))
-                        return {"tank", where(path, row.source()) + ": chart: each row is [stick, volume]"};
+                        return refused_file(where(path, row.source()) + ": " + k + ": each row is [stick, volume]");
                     csv += stick + "," + volume + "\n";
                 }
                 a.chart = csv;
@@ -125,7 +118,7 @@ Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Or
                 from.chart_path = slash == std::string::npos || file.empty() || file[0] == '/' ? file
                                                                                                : path.substr(0, slash + 1) + file;
             } else {
-                return {"tank", at + ": chart: a csv text, a file's path, or rows of [stick, volume]"};
+                return refused_file(at + ": " + k + ": a csv text, a file's path, or rows of [stick, volume]");
             }
             continue;
         }
@@ -133,36 +126,35 @@ Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Or
         for (int i = 0; s && i < s->dims; ++i)
             if (k == s->dim[i].key)
                 dim = i;
-        const Key *known = nullptr;
-        for (const Key &x : keys)
-            if (k == x.name && !(dim >= 0 && k == "length"))
-                known = &x;
+        if (dim >= 0)
+            known = nullptr;   // a dimension's key before an option's of the same name
         if (dim < 0 && !known && !is_head_place(k)) {
-            std::vector<std::string> offered = {"name"};
+            std::vector<std::string> offered = {key_of(option(Opt::name))};
             for (int i = 0; s && i < s->dims; ++i)
                 offered.push_back(s->dim[i].key);
-            for (const Key &x : keys)
-                if (std::find(offered.begin(), offered.end(), x.name) == offered.end())
-                    offered.push_back(x.name);
-            offered.push_back("chart");
+            for (const Option &o : options)
+                if (file_key(key_of(o)) && std::find(offered.begin(), offered.end(), key_of(o)) == offered.end())
+                    offered.push_back(key_of(o));
             offered.push_back("a head's place");
-            return {"tank", at + ": " + k + ": unknown key (" + either(offered) + ")"};
+            return refused_file(at + ": " + k + ": unknown key (" + either(offered) + ")");
         }
         if (!typed_of(value, v))
-            return {"tank", at + ": " + k + ": must be a finite number or a text"};
+            return refused_file(at + ": " + k + ": must be a finite number or a text");
         from.lines[k] = at;
         if (dim >= 0) {
             dims[dim] = v;
+        } else if (known && known->id == Opt::ends) {
+            if (!heads_given)
+                a.ends = v;
         } else if (known) {
             if ((a.*known->field).empty())
                 a.*known->field = v;
-        } else {
+        } else if (!heads_given) {   // the file's heads, both ways, for the rules to judge
             bool given = false;
             for (auto &[place, head] : a.heads)
                 if (place == k) {
                     given = true;
-                    if (head.empty() && a.ends.empty())
-                        head = v;
+                    head = v;
                 }
             if (!given)
                 a.heads.push_back({k, v});
@@ -178,25 +170,24 @@ Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Or
     return {};
 }
 
-Refusal from_file(const Refusal &r, const Request *req, const Asked &a, const Origins &from)
+Refusal from_file(Refusal r, const Asked &a, const Origins &from)
 {
-    std::string key = r.place;
-    for (const Key &x : keys)
-        if (r.place == x.place)
-            key = x.name;
-    if (r.place.empty()) {   // a dimension: its label starts the reason
-        const Shape *s = req && req->shape ? req->shape : shape_named(a.shape);
-        for (int i = 0; s && i < s->dims; ++i)
-            if (r.why.compare(0, strlen(s->dim[i].label) + 1, std::string(s->dim[i].label) + ":") == 0)
-                key = s->dim[i].key;
-    }
+    std::string key;
+    if (r.at == Place::shape)
+        key = key_of(option(Opt::shape));
+    else if (r.at == Place::option)
+        key = key_of(option(r.opt()));
+    else if (r.at == Place::head)
+        key = head_places()[static_cast<size_t>(r.index)];
+    else if (r.at == Place::dim && r.index >= 0)
+        if (const Shape *s = shape_named(a.shape))
+            key = s->dim[r.index].key;
     auto it = from.lines.find(key);
-    if (it == from.lines.end())
-        return r;
-    std::string why = r.why;
-    if (r.place.empty())
-        why = why.substr(why.find(':') + 2);
-    return {"tank", it->second + ": " + key + ": " + why};
+    if (!key.empty() && it != from.lines.end()) {
+        r.origin = it->second;
+        r.key = key;
+    }
+    return r;
 }
 
 std::string tank_file_text(const Request &r, const std::string &name)
@@ -204,13 +195,14 @@ std::string tank_file_text(const Request &r, const std::string &name)
     const Shape &s = *r.shape;
     const Tank &t = r.tank;
     std::string f;
+    auto put = [&f](Opt o, const std::string &value) { f += key_of(option(o)) + " = " + value + "\n"; };
     if (!name.empty())
-        f += "name = " + toml_string(name) + "\n";
-    f += "shape = " + toml_string(s.name) + "\n";
+        put(Opt::name, toml_string(name));
+    put(Opt::shape, toml_string(s.name));
     for (int i = 0; i < s.dims; ++i)
         f += std::string(s.dim[i].key) + " = " + shortest(dim_value(s, t, i)) + "\n";
     if (s.charted) {
-        f += "chart = [\n";
+        f += key_of(option(Opt::chart)) + " = [\n";
         for (size_t k = 0; k < t.chart_x.size(); ++k)
             f += "  [" + shortest(t.chart_x[k]) + ", " + shortest(t.chart_y[k]) + "],\n";
         f += "]\n";
@@ -218,23 +210,23 @@ std::string tank_file_text(const Request &r, const std::string &name)
     if (s.ends[0]) {
         std::string a = head_text(t.ends[0]), b = head_text(t.ends[1]);
         if (a == b)
-            f += "ends = " + toml_string(a) + "\n";
+            put(Opt::ends, toml_string(a));
         else
             f += std::string(s.ends[0]) + " = " + toml_string(a) + "\n" + s.ends[1] + " = " + toml_string(b) + "\n";
     }
     if (t.lie.width > 0)
-        f += "width = " + shortest(t.lie.width) + "\n";
+        put(Opt::width, shortest(t.lie.width));
     if (t.lie.tilt != 0)
-        f += "tilt = " + shortest(t.lie.tilt) + "\n";
+        put(Opt::tilt, shortest(t.lie.tilt));
     if (s.lies && !(t.lie.dip_at == t.shell * 0.5))
-        f += "dip_at = " + shortest(t.lie.dip_at) + "\n";
+        put(Opt::dip_at, shortest(t.lie.dip_at));
     if (r.length > 0)
-        f += "length = " + shortest(r.length) + "\n";
+        put(Opt::length, shortest(r.length));
     if (r.volumes.unit)
-        f += "unit = " + toml_string(r.volumes.unit->name) + "\n";
+        put(Opt::unit, toml_string(r.volumes.unit->name));
     if (r.offset > 0)
-        f += "offset = " + shortest(r.offset) + "\n";
+        put(Opt::offset, shortest(r.offset));
     if (r.referenced)
-        f += "reference_height = " + shortest(r.reference) + "\n";
+        put(Opt::reference_height, shortest(r.reference));
     return f;
 }

@@ -215,10 +215,9 @@ std::string stream_row(const Request &r, Stream &s, const std::string &text, Ref
     }
     std::string typed = text.substr(from, end - from);
     std::vector<std::string> fields = comma == std::string::npos ? std::vector<std::string>{} : fields_of(before);
-    const char *place = s.ullage ? "ullage" : "stick";
     if (s.started && fields.size() != s.fields) {
-        why = {place, std::to_string(fields.size() + 1) + " fields, not " + std::to_string(s.fields + 1) +
-                          " as in the first row"};
+        why = refused(s.ullage ? Opt::ullage : Opt::stick, std::to_string(fields.size() + 1) + " fields, not " +
+                                                               std::to_string(s.fields + 1) + " as in the first row");
         return "";
     }
     double reading = 0;
@@ -230,7 +229,7 @@ std::string stream_row(const Request &r, Stream &s, const std::string &text, Ref
     if (r.referenced)
         at.ullage = r.reference - level_at(r, reading);
     if (!finite_row(s.columns, at) || !std::isfinite(r.volumes.capacity)) {
-        why = {"", not_finite};
+        why = Refusal{Place::none, 0, not_finite, "", ""};
         return "";
     }
     std::string out;
@@ -267,11 +266,11 @@ Refusal compare_text(const Request &r, const Tank &chart, std::string &out)
 {
     const Tank &t = r.tank;
     if (!(r.volumes.capacity > 0))
-        return {"", "the tank has no volume to compare: give its length along the axis"};
+        return Refusal{Place::none, 0, "the tank has no volume to compare: give its length along the axis", "", ""};
     double span = t.depth - r.offset;
     if (chart.chart_x.back() > span)
-        return {"chart", "the chart reads up to " + shortest(chart.chart_x.back()) + ", beyond the tank's stick, " +
-                             shortest(span)};
+        return refused(Opt::chart, "the chart reads up to " + shortest(chart.chart_x.back()) +
+                                       ", beyond the tank's stick, " + shortest(span));
     double worst = -1, at = 0;
     std::string rows;
     char line[400];
@@ -279,7 +278,7 @@ Refusal compare_text(const Request &r, const Tank &chart, std::string &out)
         double h = chart.chart_x[k], v = chart.chart_y[k];
         double tank = r.volumes.capacity * fill_fraction(t, level_at(r, h)), d = tank - v;
         if (!std::isfinite(tank))
-            return {"", not_finite};
+            return Refusal{Place::none, 0, not_finite, "", ""};
         if (std::fabs(d) > worst) {
             worst = std::fabs(d);
             at = h;

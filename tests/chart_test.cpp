@@ -33,6 +33,8 @@ TEST(Chart, KnownValues)
     for (double h : {0.0, 0.3, 1.0, 2.2, 5.5, 7.0})
         EXPECT_NEAR(chart_volume(line, h), 10 * h, 1e-13) << h;
     EXPECT_EQ(frac_chart(line, 7), 1);
+    // Blank lines before the header are no header.
+    EXPECT_EQ(chart_of("\r\n\nstick,volume\n0,0\n1,1\n2,4\n").chart_m, t.chart_m);
 }
 
 // A maker's chart with flat stretches, steep steps and uneven spacing:
@@ -71,11 +73,15 @@ TEST(Chart, Refusals)
         {"stick,volume\n0,0\n\n2\n", "c.csv:4: a row is a stick and a volume"},
         {"stick,volume\n0,-1\n2,1\n", "c.csv:2: the volume must be at least 0"},
         {"stick,volume\n0,0\n2,0\n", "c.csv: the chart holds no volume"},
+        // The header is the first line that is not blank, and a chart
+        // without one is no chart.
+        {"0,0\n1,1\n", "c.csv:1: the header must be stick,volume, not 0,0"},
+        {"\n \n0,0\n1,1\n", "c.csv:3: the header must be stick,volume, not 0,0"},
     };
     for (auto &c : cases) {
         Tank t;
         Refusal r = typed_chart(c.csv, "c.csv", t);
-        EXPECT_EQ(r.place, "chart");
+        EXPECT_EQ(r.opt(), Opt::chart);
         EXPECT_EQ(r.why.rfind(c.says, 0), 0u) << r.why;
     }
 }

@@ -47,7 +47,8 @@ struct Column {
     double Row::*value;
 };
 
-// Litres in a US gallon.
+// Cubic inches in a US gallon, and litres.
+constexpr double gallon_cubic_inches = 231;
 double gallon_litres();
 
 // The row at a stick length whose fill fraction is f: the percentage as
@@ -73,6 +74,7 @@ struct Asked {
     std::string width, tilt, dip_at;
     std::string length, unit, offset, reference, stick, ullage, increment, step, volume_step, format;
     std::string chart, chart_name;   // a maker's chart: its csv text, and the name it is known by
+    std::string name;                // the tank's own name, for its file
 };
 
 // What was asked, judged: the tank and everything shown of it. A reading
@@ -105,13 +107,28 @@ struct Origins {
 };
 
 // Reads a tank file (TOML) into what was asked: each key fills what the
-// front end has not given itself. A refusal names the file, the line and
-// the key ("diesel.toml:3: tilt: ..."), at the place "tank".
+// front end has not given itself. A refusal is of the file (Place::file)
+// and says where itself ("diesel.toml:3: tilt: must be a finite number
+// or a text").
 Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Origins &from);
 
-// A refusal of what was asked, where the key refused came from a tank
-// file: the file, the line and the key, at the place "tank".
-Refusal from_file(const Refusal &r, const Request *req, const Asked &a, const Origins &from);
+// A refusal of what was asked, with where a tank file gave what it
+// refuses (its origin and key) when one did.
+Refusal from_file(Refusal r, const Asked &a, const Origins &from);
+
+// The whole of the file at path into text; "" or why not, after what
+// names it ("--tank: cannot read 'x': No such file or directory").
+std::string file_text(const std::string &path, const std::string &what, std::string &text);
+
+// A maker's chart that what was asked names (where the dimensions would
+// stand, or by the tank file's path) read into it; "" or why not.
+std::string read_chart(Asked &a, const std::string &path_in_file);
+
+// The tank that words describe as the command line's tank options take
+// them ("horizontal", "2.5", "8", "--ends", "asme-fd", "--tilt=0.01"):
+// into what was asked, and the tank file's path; false with why not, in
+// plain words.
+bool tank_words(const std::vector<std::string> &words, Asked &a, std::string &path, std::string &why);
 
 // The tank file of a request: what describes its tank, the shape, its
 // dimensions by name, heads, how it lies, length, unit, the stick's zero
@@ -119,11 +136,12 @@ Refusal from_file(const Refusal &r, const Request *req, const Asked &a, const Or
 // read back, it is the same tank and gives the same file.
 std::string tank_file_text(const Request &r, const std::string &name);
 
-// Judges what was asked by the rules every front end shares, the first
-// refusal naming its place: "shape", "" (a dimension, whose label starts
-// the reason), "ends" or a head's place, "width", "tilt", "dip-at",
-// "length", "unit", "format", "offset", "reference-height", "stick" or
-// "ullage", "increment", "step" or "volume-step".
+// Judges what was asked by the rules every front end shares, in one pass:
+// every refusal, each naming its place, what it refuses set aside so that
+// the rest is judged too. The request is whole only when there is none.
+Refusals judged(const Asked &a, Request &r);
+
+// The first of them, or none.
 Refusal request_of(const Asked &a, Request &r);
 
 // A reading of the request's tank as typed, on the stick or, when stick

@@ -1,0 +1,62 @@
+// The table of options: one row for each thing a person can ask of a
+// tank beyond its shape and dimensions, holding every fact a front end
+// needs about it: its one name, what its value is, the commands and
+// shapes it applies to, what it cannot stand with, its help line, and
+// where the request keeps it. The command line's options, the tank file's
+// keys, the page's fields and address parameters and the json keys are
+// all read from here.
+#pragma once
+#include <string>
+#include <vector>
+
+struct Asked;
+
+// The options, in the table's order (the order of the help).
+enum class Opt {
+    shape, dims, tank, length, unit, format, ends, width, tilt, dip_at, offset, reference_height,
+    stick, ullage, increment, step, volume_step, name, chart, none
+};
+
+// What an option's value is.
+enum class Value { shape, dims, file, length, ratio, percent, unit, format, head, volume, text, chart };
+
+// The commands that offer an option, as bits.
+enum : unsigned {
+    on_fill = 1, on_table = 2, on_compare = 4, on_describe = 8,
+    on_tank = on_fill | on_table | on_compare | on_describe
+};
+
+// The shapes an option applies to.
+enum class Applies { any, lying, sections, heads, charted };
+
+struct Option {
+    Opt id;
+    const char *name;         // the command line's, after "--"; files, json and the page write '_' for '-'
+    const char *noun;         // in plain words, as a message without option syntax names it
+    Value value;
+    const char *type;         // its value's name in the help ("L", "HEAD"); "" for an argument
+    unsigned commands;        // the commands that offer it on the command line; 0: none
+    bool described;           // part of what describes a tank: a tank file's key
+    Applies applies;
+    Opt excludes[2];          // what it cannot stand with (Opt::none: nothing)
+    std::string Asked::*field;   // where a request keeps it as typed; nullptr: not there
+    const char *help;         // its help line, or the start of it
+    std::string (*more)();    // what the help line goes on to say, from the other tables; nullptr: nothing
+};
+
+constexpr int option_count = static_cast<int>(Opt::none);
+extern const Option options[option_count];
+
+// The row of this option.
+const Option &option(Opt o);
+
+// Its name in a file, in json and on the page ("dip_at"), and on the
+// command line ("--dip-at").
+std::string key_of(const Option &o);
+std::string flag_of(const Option &o);
+
+// The option with this key ("dip_at"), or nullptr.
+const Option *option_keyed(const std::string &key);
+
+// Its whole help line.
+std::string help_of(const Option &o);

@@ -1,0 +1,92 @@
+// Tanks as a person types them, in words and plain decimal numbers, by the
+// same rules wherever they are typed: each refusal names what it refuses.
+#pragma once
+#include "options.h"
+#include "shapes.h"
+
+#include <string>
+#include <vector>
+
+// What a refusal refuses: the shape, a dimension or a head (by its
+// place), an option of the table, or a tank file as a whole (what it
+// says cannot be read as one).
+enum class Place { none, shape, dim, head, option, file };
+
+// A refusal as a value: what it refuses and why, in words that follow
+// the name of what is refused ("must lie between 0 and 8, not 9"). Each
+// front end names the place its own way. Where a tank file gave what is
+// refused, origin says where ("tank.toml:3") and key by which name.
+struct Refusal {
+    Place at = Place::none;
+    int index = 0;          // the dimension's place, the head's end, or the option
+    std::string why;
+    std::string origin, key;
+    explicit operator bool() const { return !why.empty(); }
+    Opt opt() const { return at == Place::option ? static_cast<Opt>(index) : Opt::none; }
+};
+
+// Refusals of each kind of place.
+Refusal refused(Opt o, std::string why);
+Refusal refused_dim(int i, std::string why);
+Refusal refused_head(int place, std::string why);   // by its place in head_places()
+Refusal refused_shape(std::string why);
+Refusal refused_file(std::string why);
+
+// Every refusal of one request, in the order they are judged; the first
+// is the one a front end that shows one shows.
+using Refusals = std::vector<Refusal>;
+
+// The shape with this menu letter or this name, in any case; nullptr for
+// none.
+const Shape *shape_named(const std::string &typed);
+
+// The names of the shapes with standard heads; the letters of those of
+// constant cross-section; the menu's letters as "a to i".
+std::vector<std::string> with_heads();
+std::vector<std::string> sections();
+std::string menu_letters();
+
+// A tank as typed: its dimensions in order, the ones left out taking their
+// defaults, and for a shape with standard heads either one head for both
+// ends or one for each place (an empty text: flat).
+struct Typed {
+    std::vector<std::string> dims;
+    std::string ends;
+    std::string end[2];
+    std::string width, tilt, dip_at;   // of a shape that lies
+};
+
+// The steepest tilt a tank may have, either way: 1 in 10.
+constexpr double tilt_most = 0.1;
+
+// The places of the heads of every shape that has them, in the table's
+// order (left, right, bottom, top); the place of this name among them, or
+// -1.
+const std::vector<std::string> &head_places();
+int head_place(const std::string &name);
+
+// Sets up the tank of shape s from what was typed, each dimension by the
+// dialogue's rules, each head by its notation, and for a shape that lies
+// its width (from 0.000001 to 1000000000), tilt (−0.1 to 0.1) and dip
+// point (0 to the shell's length; by default the middle), where the stick
+// must reach a bottom. Every refusal is added to no, and what it refuses
+// is taken at its default (a dimension) or as not given, so that the rest
+// is judged too. True when the tank so made is one: what depends on the
+// tank can then be judged against it.
+bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no);
+
+// The stick length of a reading of the tank, typed as the stick or, when
+// that is empty, as the ullage down from the top: 0 to the depth either
+// way.
+Refusal typed_reading(const Tank &tank, const std::string &stick, const std::string &ullage, double &at);
+
+// A maker's chart as csv text: a header stick,volume (its first line
+// that is not blank), then rows of a stick and a volume in the units of
+// the lengths, the first at stick 0, the sticks rising, the volumes never
+// falling. Refusals, of the option chart, name the chart and the line
+// themselves ("tank.csv:4: ...").
+Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank);
+
+// The length along the axis of a tank of constant cross-section, which
+// gives it a volume: the dimensions' range; no other shape takes one.
+Refusal typed_length(const Shape &s, const std::string &text, double &length);

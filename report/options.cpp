@@ -1,0 +1,116 @@
+#include "options.h"
+
+#include "exact.h"
+#include "report.h"
+#include "table.h"
+
+namespace {
+
+std::string shape_more() { return menu_letters() + ", or its name"; }
+std::string length_more() { return " (" + listed(sections()) + ")"; }
+
+std::string unit_more()
+{
+    std::vector<std::string> gallons;
+    for (const Unit &u : units)
+        if (u.cubic_inches > 0)
+            gallons.push_back(u.name);
+    return either(unit_list()) + "; volumes also in litres (US gallons for " + listed(gallons) + ")";
+}
+
+std::string format_more()
+{
+    std::vector<std::string> formats = format_list();
+    formats[0] += " (default)";
+    return either(formats);
+}
+
+std::string ends_more() { return either(with_heads()) + " tank"; }
+
+std::string tilt_more()
+{
+    return shortest(-tilt_most) + " to " + shortest(tilt_most) +
+           " (S = (deeper dip - shallower dip) / the openings' horizontal distance apart)";
+}
+
+std::string increment_more() { return shortest(increment_min) + " to " + shortest(increment_max) + " [10]"; }
+std::string volume_step_more() { return flag_of(option(Opt::unit)); }
+
+} // namespace
+
+// The rows, in the order of the enum and of the help.
+const Option options[option_count] = {
+    {Opt::shape, "shape", "shape", Value::shape, "", on_tank, true, Applies::any, {Opt::none, Opt::none},
+     &Asked::shape, "Tank shape: a letter from ", shape_more},
+    {Opt::dims, "dims", "dimensions", Value::dims, "", on_tank, true, Applies::any, {Opt::none, Opt::none}, nullptr,
+     "The shape's dimensions in order; the ones left out take their defaults", nullptr},
+    {Opt::tank, "tank", "tank file", Value::file, "FILE", on_tank, false, Applies::any, {Opt::none, Opt::none}, nullptr,
+     "A tank file (TOML) that describes the tank; what the command line gives wins", nullptr},
+    {Opt::length, "length", "length", Value::length, "L", on_tank, true, Applies::sections, {Opt::none, Opt::none},
+     &Asked::length, "Length along the axis of a tank of constant cross-section", length_more},
+    {Opt::unit, "unit", "unit", Value::unit, "U", on_tank, true, Applies::any, {Opt::none, Opt::none}, &Asked::unit,
+     "Length unit: ", unit_more},
+    {Opt::format, "format", "format", Value::format, "F", on_tank, false, Applies::any, {Opt::none, Opt::none},
+     &Asked::format, "Output: ", format_more},
+    {Opt::ends, "ends", "heads", Value::head, "HEAD", on_tank, true, Applies::heads, {Opt::none, Opt::none},
+     &Asked::ends, "Both heads of a ", ends_more},
+    {Opt::width, "width", "width", Value::length, "W", on_tank, true, Applies::lying, {Opt::none, Opt::none},
+     &Asked::width, "An oval lying tank: its cross-section an ellipse W wide and the diameter tall", nullptr},
+    {Opt::tilt, "tilt", "tilt", Value::ratio, "S", on_tank, true, Applies::lying, {Opt::none, Opt::none}, &Asked::tilt,
+     "A lying tank's tilt: the rise of its right end per unit of length, ", tilt_more},
+    {Opt::dip_at, "dip-at", "dip point", Value::length, "X", on_tank, true, Applies::lying, {Opt::none, Opt::none},
+     &Asked::dip_at, "Where a lying tank is dipped: along the shell from the left tangent line [the middle]", nullptr},
+    {Opt::offset, "offset", "stick's zero", Value::length, "O", on_tank, true, Applies::any, {Opt::none, Opt::none},
+     &Asked::offset, "The stick's zero O above its foot: the level is the reading plus O", nullptr},
+    {Opt::reference_height, "reference-height", "reference height", Value::length, "H", on_tank, true, Applies::any,
+     {Opt::none, Opt::none}, &Asked::reference, "Ullage is measured down from a point H above the stick's foot",
+     nullptr},
+    {Opt::stick, "stick", "reading", Value::length, "LENGTH", on_fill, false, Applies::any, {Opt::none, Opt::none},
+     &Asked::stick, "Wetted stick length, from 0 to the tank's depth; - reads one a line from standard input", nullptr},
+    {Opt::ullage, "ullage", "ullage", Value::length, "U", on_fill, false, Applies::any, {Opt::stick, Opt::none},
+     &Asked::ullage, "Or the reading down from the top inside point", nullptr},
+    {Opt::increment, "increment", "increment", Value::percent, "PCT", on_table, false, Applies::any,
+     {Opt::none, Opt::none}, &Asked::increment, "Percentage step of the rows, ", increment_more},
+    {Opt::step, "step", "step", Value::length, "LENGTH", on_table, false, Applies::any, {Opt::increment, Opt::none},
+     &Asked::step, "Stick-length step of the rows (a dip chart)", nullptr},
+    {Opt::volume_step, "volume-step", "volume step", Value::volume, "V", on_table, false, Applies::any,
+     {Opt::increment, Opt::step}, &Asked::volume_step,
+     "Volume step of the rows (a chart by volume), in cubic units, or 100L litres or 10gal US gallons with ",
+     volume_step_more},
+    {Opt::name, "name", "name", Value::text, "N", on_describe, true, Applies::any, {Opt::none, Opt::none},
+     &Asked::name, "The tank's name in the file", nullptr},
+    {Opt::chart, "chart", "chart", Value::chart, "", 0, true, Applies::charted, {Opt::none, Opt::none}, &Asked::chart,
+     "A maker's chart: csv text with the header stick,volume", nullptr},
+};
+
+const Option &option(Opt o)
+{
+    return options[static_cast<int>(o)];
+}
+
+std::string key_of(const Option &o)
+{
+    std::string k = o.name;
+    for (char &c : k)
+        if (c == '-')
+            c = '_';
+    return k;
+}
+
+std::string flag_of(const Option &o)
+{
+    return std::string("--") + o.name;
+}
+
+const Option *option_keyed(const std::string &key)
+{
+    for (const Option &o : options)
+        if (key == key_of(o))
+            return &o;
+    return nullptr;
+}
+
+std::string help_of(const Option &o)
+{
+    return o.help + (o.more ? o.more() : std::string());
+}

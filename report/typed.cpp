@@ -1,0 +1,263 @@
+#include "typed.h"
+
+#include "exact.h"
+#include "heads.h"
+
+#include <algorithm>
+
+Refusal refused(Opt o, std::string why) { return {Place::option, static_cast<int>(o), std::move(why), "", ""}; }
+Refusal refused_dim(int i, std::string why) { return {Place::dim, i, std::move(why), "", ""}; }
+Refusal refused_head(int place, std::string why) { return {Place::head, place, std::move(why), "", ""}; }
+Refusal refused_shape(std::string why) { return {Place::shape, 0, std::move(why), "", ""}; }
+Refusal refused_file(std::string why) { return {Place::file, 0, std::move(why), "", ""}; }
+
+const std::vector<std::string> &head_places()
+{
+    static const std::vector<std::string> places = [] {
+        std::vector<std::string> p;
+        for (const Shape &s : shapes)
+            for (int i = 0; s.ends[0] && i < 2; ++i)
+                if (std::find(p.begin(), p.end(), s.ends[i]) == p.end())
+                    p.push_back(s.ends[i]);
+        return p;
+    }();
+    return places;
+}
+
+int head_place(const std::string &name)
+{
+    const std::vector<std::string> &p = head_places();
+    auto it = std::find(p.begin(), p.end(), name);
+    return it == p.end() ? -1 : static_cast<int>(it - p.begin());
+}
+
+std::vector<std::string> with_heads()
+{
+    std::vector<std::string> names;
+    for (const Shape &k : shapes)
+        if (k.ends[0])
+            names.push_back(k.name);
+    return names;
+}
+
+std::vector<std::string> sections()
+{
+    std::vector<std::string> letters;
+    for (const Shape &k : shapes)
+        if (!k.solid)
+            letters.push_back(std::string(1, static_cast<char>(k.letter)));
+    return letters;
+}
+
+std::string menu_letters()
+{
+    return std::string(1, static_cast<char>(shapes[0].letter)) + " to " +
+           std::string(1, static_cast<char>(shapes[menu_count - 1].letter));
+}
+
+
+const Shape *shape_named(const std::string &typed)
+{
+    std::string s = lowered(typed);
+    for (const Shape &k : shapes)
+        if ((k.menu && s.size() == 1 && s[0] == k.letter) || s == k.name)
+            return &k;
+    return nullptr;
+}
+
+namespace {
+
+std::vector<std::string> lying()
+{
+    std::vector<std::string> names;
+    for (const Shape &k : shapes)
+        if (k.lies)
+            names.push_back(k.name);
+    return names;
+}
+
+// The width, tilt and dip point as typed, for a shape that lies; v holds
+// its dimensions, the diameter and the shell's length first. What is
+// refused is taken as not given.
+void typed_lie(const Shape &s, const Typed &t, const double *v, Lie &lie, Refusals &no)
+{
+    const std::string *given[3] = {&t.width, &t.tilt, &t.dip_at};
+    const Opt opts[3] = {Opt::width, Opt::tilt, Opt::dip_at};
+    if (!s.lies) {
+        for (int i = 0; i < 3; ++i)
+            if (!given[i]->empty())
+                no.push_back(refused(opts[i], "only for a lying tank with standard heads (" + listed(lying()) + ")"));
+        return;
+    }
+    lie = Lie{0, 0, v[1] * 0.5};
+    if (!t.width.empty()) {
+        if (std::string why = read_plain(t.width, lie.width); !why.empty())
+            no.push_back(refused(Opt::width, why));
+        else if (!(lie.width >= dim_min && lie.width <= dim_max))
+            no.push_back(refused(Opt::width, between(dim_min, dim_max) + ", not " + shown(t.width)));
+        if (no.size() && no.back().opt() == Opt::width)
+            lie.width = 0;
+    }
+    if (!t.tilt.empty()) {
+        if (std::string why = read_plain(t.tilt, lie.tilt); !why.empty())
+            no.push_back(refused(Opt::tilt, why));
+        else if (!(lie.tilt >= -tilt_most && lie.tilt <= tilt_most))
+            no.push_back(refused(Opt::tilt, between(-tilt_most, tilt_most) + ", not " + shown(t.tilt)));
+        if (no.size() && no.back().opt() == Opt::tilt)
+            lie.tilt = 0;
+        lie.tilt = lie.tilt + 0.0;   // −0 is level too
+    }
+    if (!t.dip_at.empty()) {
+        if (std::string why = read_plain(t.dip_at, lie.dip_at); !why.empty())
+            no.push_back(refused(Opt::dip_at, why));
+        else if (!(lie.dip_at >= 0 && lie.dip_at <= v[1]))
+            no.push_back(refused(Opt::dip_at, "must lie between 0 and the shell's length " + shortest(v[1]) +
+                                                  ", not " + shown(t.dip_at)));
+        if (no.size() && no.back().opt() == Opt::dip_at)
+            lie.dip_at = v[1] * 0.5;
+    }
+}
+
+} // namespace
+
+bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no)
+{
+    bool whole = true;
+    if (t.dims.size() > static_cast<size_t>(s.dims))
+        no.push_back(refused_dim(-1, "too many dimensions: a " + std::string(s.name) + " has " + std::to_string(s.dims)));
+    double v[3] = {0, 0, 0};
+    for (size_t i = 0; i < static_cast<size_t>(s.dims); ++i) {
+        int k = static_cast<int>(i);
+        bool typed = i < t.dims.size();
+        v[i] = s.dim[i].def;
+        if (typed) {
+            if (std::string why = read_plain(t.dims[i], v[i]); !why.empty()) {
+                no.push_back(refused_dim(k, why));
+                v[i] = s.dim[i].def;
+                typed = false;
+            } else if (std::string fault = dim_fault(s, k, v); !fault.empty()) {
+                no.push_back(refused_dim(k, fault + ", not " + shown(t.dims[i])));
+                v[i] = s.dim[i].def;
+                typed = false;
+            } else {
+                continue;
+            }
+        }
+        if (std::string why = dim_fault(s, k, v); !why.empty()) {
+            if (no.empty() || no.back().at != Place::dim || no.back().index != k)
+                no.push_back(refused_dim(k, why + " (its default)"));
+            whole = false;
+        }
+    }
+    Lie lie{0, 0, 0};
+    typed_lie(s, t, v, lie, no);
+    if (!s.ends[0]) {
+        bool given = !t.ends.empty() || !t.end[0].empty() || !t.end[1].empty();
+        if (given)
+            no.push_back(refused(Opt::ends, "only for the tanks with standard heads (" + listed(with_heads()) + ")"));
+        tank = tank_of(s, v);
+        return whole;
+    }
+    Head heads[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string &head = t.ends.empty() ? t.end[i] : t.ends;
+        heads[i] = flat_head();
+        if (head.empty() || (i == 1 && !t.ends.empty() && no.size() && no.back().opt() == Opt::ends))
+            continue;
+        if (std::string why = head_of(head, v[0], heads[i]); !why.empty()) {
+            std::string says = "'" + shown(head) + "': " + why;
+            no.push_back(t.ends.empty() ? refused_head(head_place(s.ends[i]), says) : refused(Opt::ends, says));
+            heads[i] = flat_head();
+        }
+    }
+    tank = tank_of(s, v, heads, s.lies ? &lie : nullptr);
+    if (tank.blocked) {
+        no.push_back(refused(Opt::dip_at, std::string("the stick would meet the ") + s.ends[tank.lie.tilt > 0 ? 0 : 1] +
+                                              " head before the bottom: dip further from that end"));
+        lie.dip_at = v[1] * 0.5;
+        tank = tank_of(s, v, heads, &lie);
+        whole = whole && !tank.blocked;
+    }
+    return whole;
+}
+
+Refusal typed_reading(const Tank &tank, const std::string &stick, const std::string &ullage, double &at)
+{
+    bool down = stick.empty() && !ullage.empty();
+    Opt place = down ? Opt::ullage : Opt::stick;
+    const std::string &typed = down ? ullage : stick;
+    double v = 0;
+    if (std::string why = read_plain(typed, v); !why.empty())
+        return refused(place, why);
+    if (!(v >= 0 && v <= tank.depth))
+        return refused(place, "must lie between 0 and the depth " + shortest(tank.depth) + ", not " + shown(typed));
+    at = down ? tank.depth - v : v;
+    return {};
+}
+
+Refusal typed_length(const Shape &s, const std::string &typed, double &length)
+{
+    if (s.solid)
+        return refused(Opt::length, "only for the tanks of constant cross-section (" + listed(sections()) + ")");
+    if (std::string why = read_plain(typed, length); !why.empty())
+        return refused(Opt::length, why);
+    if (!(length >= dim_min && length <= dim_max))
+        return refused(Opt::length, between(dim_min, dim_max) + ", not " + shown(typed));
+    return {};
+}
+
+Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank)
+{
+    Tank t{};
+    t.shape = shape_named("chart")->letter;
+    size_t at = 0, line = 0;
+    bool header = false;
+    auto fail = [&](const std::string &why) { return refused(Opt::chart, name + ":" + std::to_string(line) + ": " + why); };
+    while (at <= csv.size()) {
+        size_t end = csv.find('\n', at);
+        if (end == std::string::npos)
+            end = csv.size();
+        std::string row = csv.substr(at, end - at);
+        at = end + 1;
+        ++line;
+        if (!row.empty() && row.back() == '\r')
+            row.pop_back();
+        if (row.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        std::string text = lowered(row);
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        if (!header) {   // the first line that is not blank
+            if (text != "stick,volume")
+                return fail("the header must be stick,volume, not " + shown(row));
+            header = true;
+            continue;
+        }
+        size_t comma = text.find(',');
+        if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
+            return fail("a row is a stick and a volume, not " + shown(row));
+        double h = 0, v = 0;
+        if (std::string why = read_plain(text.substr(0, comma), h); !why.empty())
+            return fail("stick: " + why);
+        if (std::string why = read_plain(text.substr(comma + 1), v); !why.empty())
+            return fail("volume: " + why);
+        if (t.chart_x.empty() && h != 0)
+            return fail("the first row is the stick's zero, 0, not " + shown(text.substr(0, comma)));
+        if (!t.chart_x.empty() && !(h > t.chart_x.back()))
+            return fail("the sticks must rise, and " + shortest(h) + " is not above " + shortest(t.chart_x.back()));
+        if (!(v >= 0))
+            return fail("the volume must be at least 0, not " + shown(text.substr(comma + 1)));
+        if (!t.chart_y.empty() && v < t.chart_y.back())
+            return fail("the volumes must never fall, and " + shortest(v) + " is below " + shortest(t.chart_y.back()));
+        if (!(h <= dim_max && v <= 1e30))
+            return fail("out of range");
+        t.chart_x.push_back(h);
+        t.chart_y.push_back(v);
+    }
+    if (!header || t.chart_x.size() < 2)
+        return refused(Opt::chart, name + ": a chart needs its header, stick,volume, and at least two rows");
+    if (!(t.chart_y.back() > 0))
+        return refused(Opt::chart, name + ": the chart holds no volume");
+    shape_named("chart")->derive(t);
+    tank = std::move(t);
+    return {};
+}
