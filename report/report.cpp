@@ -46,21 +46,21 @@ std::vector<Column> columns_of(const Request &r, Kind kind)
 {
     const Volumes &v = r.volumes;
     if (kind == Kind::percent) {
-        std::vector<Column> c = {{"percent", &Row::percent}, {"stick", &Row::stick}};
+        std::vector<Column> c = {{"percent", &Row::percent, &Texts::percent}, {"stick", &Row::stick, &Texts::stick}};
         if (r.referenced)
-            c.push_back({"ullage", &Row::ullage});
+            c.push_back({"ullage", &Row::ullage, &Texts::ullage});
         return c;
     }
-    std::vector<Column> c = {{"stick", &Row::stick}};
+    std::vector<Column> c = {{"stick", &Row::stick, &Texts::stick}};
     if (r.referenced)
-        c.push_back({"ullage", &Row::ullage});
-    c.push_back({"percent", &Row::percent});
+        c.push_back({"ullage", &Row::ullage, &Texts::ullage});
+    c.push_back({"percent", &Row::percent, &Texts::percent});
     if (v.capacity > 0)
-        c.push_back({"volume", &Row::volume});
+        c.push_back({"volume", &Row::volume, &Texts::volume});
     if (v.capacity > 0 && v.unit)
-        c.push_back({"litres", &Row::litres});
+        c.push_back({"litres", &Row::litres, &Texts::litres});
     if (v.capacity > 0 && v.unit && v.unit->cubic_inches > 0)
-        c.push_back({"us_gallons", &Row::us_gallons});
+        c.push_back({"us_gallons", &Row::us_gallons, &Texts::us_gallons});
     return c;
 }
 
@@ -138,6 +138,14 @@ Row row(const Request &r, const Report &p, size_t k)
     if (r.referenced)
         row.ullage = r.reference - level_at(r, at.stick);
     return row;
+}
+
+Row fill_row(const Request &r, double reading, const Kept *kept)
+{
+    Row at = row_at(r.volumes, reading, fill_fraction(r.tank, level_at(r, reading), kept));
+    if (r.referenced)
+        at.ullage = r.reference - level_at(r, reading);
+    return at;
 }
 
 Texts texts_of(const Request &r, Kind kind, const Row &row)

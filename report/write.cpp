@@ -225,9 +225,7 @@ std::string stream_row(const Request &r, Stream &s, const std::string &text, Ref
         return "";
     if (s.columns.empty())
         s.columns = columns_of(r, Kind::fill);
-    Row at = row_at(r.volumes, reading, fill_fraction(r.tank, level_at(r, reading)));
-    if (r.referenced)
-        at.ullage = r.reference - level_at(r, reading);
+    Row at = fill_row(r, reading);
     if (!finite_row(s.columns, at) || !std::isfinite(r.volumes.capacity)) {
         why = Refusal{Place::none, 0, not_finite, "", ""};
         return "";

@@ -75,8 +75,17 @@
     $('chart-file-row').hidden = !shape.charted;
   }
 
-  // The fields of the form by the request's names, each as typed.
-  const optional = ['width', 'tilt', 'dip_at', 'offset', 'reference_height'];
+  // The core's table of options: what each applies to, and which the
+  // form holds in a box of the option's own key (length, width, tilt, ...).
+  const applies = (o, shape) =>
+    ({ any: true, lying: shape.lies, sections: !shape.solid, heads: shape.ends.length > 0, charted: shape.charted })[o.applies];
+  const boxes = catalogue.options.filter((o) => o.addressed && o.described && $(o.key) && $(o.key).tagName === 'INPUT');
+  const headKeys = [...catalogue.options.filter((o) => o.applies === 'heads').map((o) => o.key), ...catalogue.places];
+
+  // What the address asked, as it asked it, until something is typed: the
+  // core judges it whole, so that the page refuses what the command line
+  // refuses (a stick with an ullage, a tilt on a standing tank).
+  let addressed = null;
 
   const by = () => document.querySelector('input[name="by"]:checked').value;
   const from = () => document.querySelector('input[name="from"]:checked').value;
@@ -84,6 +93,7 @@
   // What was typed, in the command line's words: the request for the core
   // and the page's address alike.
   function typed() {
+    if (addressed) return addressed;
     const shape = current();
     const r = { shape: shape.name, dims: shape.dims.map((_, i) => $(`dim${i}`).value.trim()) };
     const heads = shape.ends.map((p) => $(`head-${p}`).value.trim());
@@ -92,11 +102,7 @@
     } else {
       shape.ends.forEach((p, i) => { if (heads[i]) r[p] = heads[i]; });
     }
-    if (!shape.solid && $('length').value.trim()) r.length = $('length').value.trim();
-    for (const k of optional) {
-      if (!shape.lies && ['width', 'tilt', 'dip_at'].includes(k)) continue;
-      if ($(k).value.trim()) r[k] = $(k).value.trim();
-    }
+    for (const o of boxes) if (applies(o, shape) && $(o.key).value.trim()) r[o.key] = $(o.key).value.trim();
     if (shape.charted && $('maker-chart').value.trim()) r.chart = $('maker-chart').value.trim();
     if ($('unit').value) r.unit = $('unit').value;
     if ($('reading').value.trim()) r[from()] = $('reading').value.trim();
@@ -112,12 +118,13 @@
 
   // An address's parameters the page cannot use, each named in a notice;
   // the address itself is left as it was until something is typed.
-  const known = ['shape', 'dims', 'ends', 'left', 'right', 'bottom', 'top', 'length', 'unit', 'stick', 'ullage',
-    'increment', 'step', 'volume_step', ...optional];
+  const known = [...catalogue.options.filter((o) => o.addressed).map((o) => o.key), ...catalogue.places];
   const unusable = [];
 
   // The form from an address such as ?shape=i&dims=100,1000,800&stick=37.5
   function restore(q) {
+    addressed = {};
+    for (const [k, v] of q.entries()) if (known.includes(k)) addressed[k] = k === 'dims' ? v.split(',') : v;
     for (const k of q.keys()) if (!known.includes(k)) unusable.push(`${k}: not a setting of this page`);
     const typedShape = q.get('shape');
     const found = typedShape !== null && catalogue.shapes.find((s) =>
@@ -126,18 +133,17 @@
     const shape = found || shapeOf(null);
     $('shape').value = shape.name;
     const heads = {};
-    for (const k of ['ends', 'left', 'right', 'bottom', 'top']) if (q.has(k)) heads[k] = q.get(k);
+    for (const k of headKeys) if (q.has(k)) heads[k] = q.get(k);
     const dims = q.has('dims') ? q.get('dims').split(',') : [];
     if (dims.length > shape.dims.length)
       unusable.push(`dims=${q.get('dims')}: a ${shape.name} has ${shape.dims.length} dimension${shape.dims.length === 1 ? '' : 's'}`);
     layout(shape, dims, heads);
-    if (q.has('length')) $('length').value = q.get('length');
     if (q.has('unit')) {
       const unit = q.get('unit').toLowerCase();
       if (catalogue.units.some((u) => u.name === unit)) $('unit').value = unit;
       else unusable.push(`unit=${q.get('unit')}: no such unit`);
     }
-    for (const k of optional) if (q.has(k)) $(k).value = q.get(k);
+    for (const o of boxes) $(o.key).value = q.get(o.key) || '';
     const reading = q.has('ullage') ? 'ullage' : 'stick';
     document.querySelector(`input[name="from"][value="${reading}"]`).checked = true;
     $('reading').value = q.get(reading) || '';
@@ -247,6 +253,7 @@
     const mine = generation;
     const w = await send({ kind: 'rows', from: first, count: windowRows });
     if (mine !== generation) return;
+    if (!w || !w.rows) return failure(w);
     const spacer = (n) => {
       const tr = make('tr', { className: 'spacer' });
       tr.style.height = `${n * rowHeight}px`;
@@ -276,6 +283,7 @@
       const mine = generation;
       all = await send({ kind: 'rows', from: 0, count: t.count });
       if (mine !== generation) return;
+      if (!all || !all.rows) return failure(all);
       fillTable($('chart'), t, all.rows, all.texts);
       await makeCsv();
     } else {
@@ -287,6 +295,7 @@
     const mine = generation;
     const blob = await send({ kind: 'csv' });
     if (mine !== generation) return;
+    if (!(blob instanceof Blob)) return failure(blob);
     if (csvUrl) URL.revokeObjectURL(csvUrl);
     csvUrl = URL.createObjectURL(blob);
     $('csv').href = csvUrl;
@@ -397,6 +406,13 @@
 
   // ---- Putting it together --------------------------------------------
 
+  // What the core could not answer, said where its refusals are said.
+  function failure(a) {
+    $('error').hidden = false;
+    $('error').textContent = a && a.why ? a.why : 'the core gave no answer';
+    document.body.dataset.state = 'refused';
+  }
+
   // A refusal: the message beside what it names, and no result of other
   // input left on show. A number typed with a comma gets the hint.
   function showError(a, r) {
@@ -405,11 +421,10 @@
     const comma = /^[-+]?\d*,\d+$/.test(typedValue) ? ` (use a point: ${typedValue.replace(',', '.')})` : '';
     $('error').textContent = a.why + comma;
     for (const id of ['result', 'charts']) $(id).hidden = true;
+    // Each option's box has the option's key; the rest are named here.
     const ids = { dims: current().dims.map((_, i) => `dim${i}`), stick: ['reading'], ullage: ['reading'],
-      ends: current().ends.map((p) => `head-${p}`), length: ['length'], unit: ['unit'], step: ['step'], increment: ['increment'],
-      volume_step: ['volume_step'], 'volume-step': ['volume_step'], width: ['width'], tilt: ['tilt'], 'dip-at': ['dip_at'],
-      offset: ['offset'], 'reference-height': ['reference_height'], chart: ['maker-chart'] };
-    for (const p of current().ends) ids[p] = [`head-${p}`];
+      ends: current().ends.map((p) => `head-${p}`), chart: ['maker-chart'] };
+    for (const o of catalogue.options) if (!ids[o.key] && $(o.key)) ids[o.key] = [o.key];
     for (const p of current().ends) ids[p] = [`head-${p}`];
     // Every refused field at once, each message beside its field.
     for (const e of document.querySelectorAll('.field-error')) e.remove();
@@ -476,15 +491,20 @@
     pending = setTimeout(update, 120);
   };
   $('shape').addEventListener('change', () => {
+    addressed = null;
     layout(current());
     $('length').value = '';
     update();
   });
   $('form').addEventListener('input', () => {
     unusable.length = 0;   // once typed, the address follows the form again
+    addressed = null;
     soon();
   });
-  $('charts').addEventListener('input', soon);
+  $('charts').addEventListener('input', () => {
+    addressed = null;
+    soon();
+  });
   $('print').addEventListener('click', () => window.print());
   $('chart-box').addEventListener('scroll', () => { if (shown && shown.table.count > whole) drawWindow(); });
   $('csv').addEventListener('click', async (e) => {
@@ -516,6 +536,7 @@
     if (!r) return;
     unusable.length = 0;
     restore(new URLSearchParams(address(r).slice(1)));
+    addressed = null;   // the form holds all of it, the chart too
     if (r.chart !== undefined) $('maker-chart').value = r.chart;
     $('tank-name').value = name;
     update();
@@ -548,7 +569,7 @@
     e.preventDefault();
     const name = $('tank-name').value.trim();
     const d = await send({ kind: 'describe', request: { ...typed(), ...(name ? { name } : {}) } });
-    if (!d.ok) return;
+    if (!d.ok) return failure(d);
     const link = make('a', { href: URL.createObjectURL(new Blob([d.toml], { type: 'text/plain' })),
       download: `${name || 'tank'}.toml` });
     link.dataset.toml = d.toml;
@@ -569,6 +590,7 @@
     const { ok, dims, name, chart, ...rest } = a;
     unusable.length = 0;
     restore(new URLSearchParams(address({ ...rest, dims: dims || [] }).slice(1)));
+    addressed = null;
     if (chart) $('maker-chart').value = chart;
     if (name) $('tank-name').value = name;
     update();

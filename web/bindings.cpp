@@ -5,9 +5,13 @@
 // a request and the report back into json.
 #include "exact.h"
 #include "report.h"
+#include "stick.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,17 +32,85 @@ const char *give(const json &j)
     return answer.c_str();
 }
 
-// A request's field as typed: its text, or "" when it is missing or not
-// a text.
-std::string field(const json &req, const char *key)
+// A value as typed: a text as it stands, a number as the shortest text
+// that reads back as it (a script writes 2.5, a form "2.5"); false for
+// anything else.
+bool typed_value(const json &v, std::string &out)
+{
+    if (v.is_string()) {
+        out = v.get<std::string>();
+        return true;
+    }
+    if (v.is_number()) {
+        out = shortest(v.get<double>());
+        return true;
+    }
+    return false;
+}
+
+// What makes a request no request: the key, and why.
+struct Bad {
+    std::string place, why;
+};
+
+// A request's field as typed, "" when it is missing; bad says why when it
+// is there but neither a text nor a number.
+std::string field(const json &req, const std::string &key, Bad *bad = nullptr)
 {
     auto it = req.find(key);
-    return it != req.end() && it->is_string() ? it->get<std::string>() : "";
+    std::string out;
+    if (it != req.end() && !it->is_null() && !typed_value(*it, out) && bad && bad->why.empty())
+        *bad = {key, "must be a number or a text"};
+    return out;
 }
 
 json refusal(const std::string &place, const std::string &why)
 {
     return json{{"ok", false}, {"place", place}, {"why", why}};
+}
+
+// A refusal as the page names its place: the request's own key ("dims"
+// for a dimension, with its index; "tank" for what a tank file gave),
+// and why, a dimension's with its label first as the page's message
+// shows it.
+json refusal_json(const Refusal &r, const Shape *shape)
+{
+    json j;
+    std::string why = r.why;
+    if (!r.origin.empty()) {
+        j["place"] = "tank";
+        why = r.origin + ": " + r.key + ": " + r.why;
+    } else if (r.at == Place::shape) {
+        j["place"] = key_of(option(Opt::shape));
+    } else if (r.at == Place::dim) {
+        j["place"] = key_of(option(Opt::dims));
+        if (r.index >= 0 && shape) {
+            j["dim"] = r.index;
+            why = std::string(shape->dim[r.index].label) + ": " + r.why;
+        }
+    } else if (r.at == Place::head) {
+        j["place"] = head_places()[static_cast<size_t>(r.index)];
+    } else if (r.at == Place::option) {
+        j["place"] = key_of(option(r.opt()));
+    } else if (r.at == Place::file) {
+        j["place"] = key_of(option(Opt::tank));
+    } else {
+        j["place"] = "";
+    }
+    j["why"] = why;
+    return j;
+}
+
+// Every refusal of a request, the first as the answer's own.
+json refused_json(const Refusals &all, const Shape *shape)
+{
+    json out = refusal_json(all.front(), shape);
+    out["ok"] = false;
+    json list = json::array();
+    for (const Refusal &r : all)
+        list.push_back(refusal_json(r, shape));
+    out["all"] = list;
+    return out;
 }
 
 json texts_json(const Texts &t)
@@ -121,10 +193,9 @@ void rows_of(const Request &r, const Report &p, size_t from, size_t count, json 
             line.push_back(at.*c.value);
         values.push_back(std::move(line));
         Texts x = texts_of(r, p.kind, at);
-        json shown = p.kind == Kind::percent ? json{x.percent, x.stick} : json{x.stick, x.percent};
-        for (const std::string *v : {&x.volume, &x.litres, &x.us_gallons})
-            if (!v->empty())
-                shown.push_back(*v);
+        json shown = json::array();
+        for (const Column &c : p.columns)   // each text under its own column
+            shown.push_back(x.*c.text);
         texts.push_back(std::move(shown));
     }
 }
@@ -159,88 +230,49 @@ struct Kept_table {
 };
 Kept_table last;
 
-// What a request says, in the command line's words.
-Asked asked_of(const json &req, std::string &bad)
+// The keys a request may have, as a refusal lists them.
+std::string known_keys()
+{
+    std::vector<std::string> keys;
+    for (const Option &o : options)
+        keys.push_back(key_of(o));
+    for (const std::string &place : head_places())
+        keys.push_back(place);
+    return either(keys);
+}
+
+// What a request says, in the command line's words: each option of the
+// table by its key, each head by its place.
+Asked asked_of(const json &req, Bad &bad)
 {
     Asked a;
-    a.shape = field(req, "shape");
-    if (auto it = req.find("dims"); it != req.end() && it->is_array())
-        for (const json &d : *it)
-            a.dims.push_back(d.is_string() ? d.get<std::string>() : "");
+    a.shape = field(req, key_of(option(Opt::shape)), &bad);
+    if (auto it = req.find(key_of(option(Opt::dims))); it != req.end() && !it->is_null()) {
+        std::string dims = key_of(option(Opt::dims));
+        if (!it->is_array() && bad.why.empty())
+            bad = {dims, "must be a list of numbers or texts"};
+        for (const json &d : it->is_array() ? *it : json::array()) {
+            std::string v;
+            if (!typed_value(d, v) && bad.why.empty())
+                bad = {dims, "each must be a number or a text"};
+            a.dims.push_back(v);
+        }
+    }
     while (!a.dims.empty() && a.dims.back().empty())
         a.dims.pop_back();   // empty boxes at the end take their defaults
     for (const std::string &d : a.dims)
-        if (d.empty())
-            bad = "a dimension is empty: only those at the end take their defaults";
-    a.ends = field(req, "ends");
-    for (const Shape &s : shapes)
-        for (int i = 0; s.ends[0] && i < 2; ++i)
-            a.heads.push_back({s.ends[i], field(req, s.ends[i])});
-    a.width = field(req, "width");
-    a.tilt = field(req, "tilt");
-    a.dip_at = field(req, "dip_at");
-    a.offset = field(req, "offset");
-    a.reference = field(req, "reference_height");
-    a.volume_step = field(req, "volume_step");
-    a.chart = field(req, "chart");
-    a.chart_name = "chart";
-    a.length = field(req, "length");
-    a.unit = field(req, "unit");
-    a.stick = field(req, "stick");
-    a.ullage = field(req, "ullage");
-    a.increment = field(req, "increment");
-    a.step = field(req, "step");
+        if (d.empty() && bad.why.empty())
+            bad = {key_of(option(Opt::dims)), "a dimension is empty: only those at the end take their defaults"};
+    for (const Option &o : options)
+        if (o.field && o.value != Value::shape)
+            a.*o.field = field(req, key_of(o), &bad);
+    for (const std::string &place : head_places())
+        a.heads.push_back({place, field(req, place, &bad)});
+    a.chart_name = key_of(option(Opt::chart));
+    for (auto it = req.begin(); it != req.end() && bad.why.empty(); ++it)
+        if (!option_keyed(it.key()) && head_place(it.key()) < 0)
+            bad = {it.key(), "not an option (" + known_keys() + ")"};
     return a;
-}
-
-// Every refusal of what was asked, not only the first: each refused field
-// is set aside (a dimension takes its default, another field is left out)
-// and the rest judged again. Each has its place, and for a dimension its
-// place among the dimensions.
-json all_refusals(Asked a)
-{
-    json all = json::array();
-    for (int k = 0; k < 16; ++k) {
-        Request r;
-        Refusal no = request_of(a, r);
-        if (!no)
-            break;
-        json one = {{"place", no.place.empty() ? "dims" : no.place}, {"why", no.why}};
-        const Shape *s = shape_named(a.shape);
-        bool cleared = false;
-        if (no.place.empty() && s) {
-            for (int i = 0; i < s->dims && i < static_cast<int>(a.dims.size()); ++i)
-                if (no.why.rfind(std::string(s->dim[i].label) + ":", 0) == 0) {
-                    one["dim"] = i;
-                    a.dims[static_cast<size_t>(i)] = shortest(s->dim[i].def);
-                    cleared = true;
-                }
-        } else {
-            const std::pair<const char *, std::string Asked::*> fields[] = {
-                {"ends", &Asked::ends},       {"width", &Asked::width},
-                {"tilt", &Asked::tilt},       {"dip-at", &Asked::dip_at},
-                {"length", &Asked::length},   {"unit", &Asked::unit},
-                {"offset", &Asked::offset},   {"reference-height", &Asked::reference},
-                {"stick", &Asked::stick},     {"ullage", &Asked::ullage},
-                {"increment", &Asked::increment}, {"step", &Asked::step},
-                {"volume-step", &Asked::volume_step},
-            };
-            for (const auto &[place, field] : fields)
-                if (no.place == place) {
-                    (a.*field).clear();
-                    cleared = true;
-                }
-            for (auto &[place, head] : a.heads)
-                if (no.place == place) {
-                    head.clear();
-                    cleared = true;
-                }
-        }
-        all.push_back(one);
-        if (!cleared)
-            break;
-    }
-    return all;
 }
 
 // What a request asks, a tank file's text in it (`tank`) read (what the
@@ -248,22 +280,21 @@ json all_refusals(Asked a)
 // or the refusal, with every refusal beside the first.
 json asked_in(const json &req, Asked &a, Origins &from, Request *r)
 {
-    std::string bad;
+    Bad bad;
     a = asked_of(req, bad);
-    if (!bad.empty())
-        return refusal("dims", bad);
-    if (std::string toml = field(req, "tank"); !toml.empty())
+    if (!bad.why.empty())
+        return refusal(bad.place, bad.why);
+    if (std::string toml = field(req, key_of(option(Opt::tank))); !toml.empty())
         if (Refusal no = tank_file(toml, "tank file", a, from))
-            return refusal(no.place, no.why);
+            return refused_json({no}, nullptr);
     if (!r)
         return nullptr;
-    if (Refusal no = request_of(a, *r)) {
-        no = from_file(no, r, a, from);
-        json out = refusal(no.place.empty() ? "dims" : no.place, no.why);
-        out["all"] = all_refusals(a);
-        return out;
-    }
-    return nullptr;
+    Refusals all = judged(a, *r);
+    if (all.empty())
+        return nullptr;
+    for (Refusal &no : all)
+        no = from_file(no, a, from);
+    return refused_json(all, shape_named(a.shape));
 }
 
 // A request's json, or null for one that is no json object.
@@ -282,9 +313,9 @@ json answer_to(const json &req, bool whole = true)
         return no;
     Report fill, table;
     if (Refusal no = report_of(r, Kind::fill, fill))
-        return refusal(no.place, no.why);
+        return refused_json({no}, r.shape);
     if (Refusal no = report_of(r, table_kind(r), table))
-        return refusal(no.place, no.why);
+        return refused_json({no}, r.shape);
     json plot = json::array();
     for (const Point &p : ::plot(r.tank, 200))
         plot.push_back({p.stick, p.fraction * 100});
@@ -296,6 +327,21 @@ json answer_to(const json &req, bool whole = true)
         last.valid = true;
     }
     return out;
+}
+
+// The tanks a program holds open through the package, by handle: each
+// judged once, with its solver, so that a reading costs a reading.
+struct Held {
+    Request request;
+    std::unique_ptr<Solver> solver;   // of request's tank
+};
+std::map<double, std::unique_ptr<Held>> held;
+double handles = 0;
+
+Held *held_at(double handle)
+{
+    auto it = held.find(handle);
+    return it == held.end() ? nullptr : it->second.get();
 }
 
 } // namespace
@@ -327,8 +373,29 @@ const char *dipstick_catalogue()
         heads_j.push_back({{"name", h.name}, {"args", h.args}, {"about", h.about}});
     json units_j = json::array();
     for (const Unit &u : units)
-        units_j.push_back({{"name", u.name}, {"gallons", u.cubic_inches > 0}});
-    return give({{"shapes", shapes_j}, {"heads", heads_j}, {"units", units_j}, {"version", DIPSTICK_VERSION}});
+        units_j.push_back({{"name", u.name}, {"gallons", u.cubic_inches > 0}, {"litres", u.litres}});
+    const char *applies[] = {"any", "lying", "sections", "heads", "charted"};
+    json options_j = json::array();
+    for (const Option &o : options) {
+        json excludes = json::array();
+        for (Opt x : o.excludes)
+            if (x != Opt::none)
+                excludes.push_back(key_of(option(x)));
+        options_j.push_back({{"key", key_of(o)},
+                             {"flag", flag_of(o)},
+                             {"noun", o.noun},
+                             {"described", o.described},
+                             {"addressed", o.addressed},
+                             {"applies", applies[static_cast<int>(o.applies)]},
+                             {"excludes", excludes},
+                             {"help", help_of(o)}});
+    }
+    return give({{"shapes", shapes_j},
+                 {"heads", heads_j},
+                 {"places", head_places()},
+                 {"units", units_j},
+                 {"options", options_j},
+                 {"version", DIPSTICK_VERSION}});
 }
 
 // The answer to a request: the tank, the fill at the reading, the plot
@@ -381,8 +448,7 @@ const char *dipstick_describe(const char *request)
     Request r;
     if (json no = asked_in(req, a, from, &r); !no.is_null())
         return give(no);
-    std::string name = field(req, "name");
-    return give({{"ok", true}, {"toml", tank_file_text(r, name.empty() ? from.name : name)}});
+    return give({{"ok", true}, {"toml", tank_file_text(r, a.name.empty() ? from.name : a.name)}});
 }
 
 // What a request asks once a tank file's text in it (`tank`) is read: the
@@ -396,16 +462,89 @@ const char *dipstick_asked(const char *request)
     Origins from;
     if (json no = asked_in(req, a, from, nullptr); !no.is_null())
         return give(no);
-    json j = {{"ok", true}, {"shape", a.shape}, {"dims", a.dims}, {"name", from.name}};
-    for (auto [key, value] : {std::pair<const char *, const std::string *>{"ends", &a.ends}, {"width", &a.width},
-                              {"tilt", &a.tilt}, {"dip_at", &a.dip_at}, {"length", &a.length}, {"unit", &a.unit},
-                              {"offset", &a.offset}, {"reference_height", &a.reference}, {"chart", &a.chart}})
-        if (!value->empty())
-            j[key] = *value;
+    json j = {{"ok", true}};
+    j[key_of(option(Opt::shape))] = a.shape;
+    j[key_of(option(Opt::dims))] = a.dims;
+    j[key_of(option(Opt::name))] = a.name.empty() ? from.name : a.name;
+    for (const Option &o : options)   // what describes a tank, as the form shows it
+        if (o.described && o.field && o.value != Value::shape && o.id != Opt::name && !(a.*o.field).empty())
+            j[key_of(o)] = a.*o.field;
     for (const auto &[place, head] : a.heads)
         if (!head.empty())
             j[place] = head;
     return give(j);
+}
+
+// A tank held open for many readings: its handle and its description, or
+// the refusal of what was asked.
+const char *dipstick_open(const char *request)
+{
+    json req = request_json(request);
+    if (req.is_null())
+        return give(refusal("", "the request is not a json object"));
+    Asked a;
+    Origins from;
+    auto h = std::make_unique<Held>();
+    if (json no = asked_in(req, a, from, &h->request); !no.is_null())
+        return give(no);
+    h->solver = std::make_unique<Solver>(solver_for(h->request.tank));
+    json out = {{"ok", true}, {"handle", ++handles}, {"tank", describe(h->request)}};
+    held[handles] = std::move(h);
+    return give(out);
+}
+
+// The fill of a held tank at a reading typed on the stick or, when stick
+// is empty, as the ullage: the row's values, or the refusal.
+const char *dipstick_fill_at(double handle, const char *stick, const char *ullage)
+{
+    Held *h = held_at(handle);
+    if (!h)
+        return give(refusal("", "no such tank: it was closed"));
+    const Request &r = h->request;
+    double reading = 0;
+    if (Refusal no = reading_in(r, stick ? stick : "", ullage ? ullage : "", reading))
+        return give(refused_json({no}, r.shape));
+    Row at = fill_row(r, reading, &h->solver->kept);
+    std::vector<Column> cols = columns_of(r, Kind::fill);
+    if (!finite_row(cols, at))
+        return give(refusal("", not_finite));
+    json out = row_json(cols, at);
+    out["ok"] = true;
+    return give(out);
+}
+
+// The reading at which a held tank holds this fraction of its capacity,
+// as the C library's dipstick_reading gives it; NaN for none.
+double dipstick_reading_of(double handle, double fraction)
+{
+    Held *h = held_at(handle);
+    if (!h || !(fraction >= 0 && fraction <= 1))
+        return NAN;
+    const Request &r = h->request;
+    double stick = stick_fine(*h->solver, 0, r.tank.depth, fraction, 0);
+    return r.offset > 0 ? std::fmax(stick - r.offset, 0.0) : stick;
+}
+
+void dipstick_close(double handle)
+{
+    held.erase(handle);
+}
+
+// A request's table alone: its kind, columns, rows, texts and csv.
+const char *dipstick_table(const char *request)
+{
+    json req = request_json(request);
+    if (req.is_null())
+        return give(refusal("", "the request is not a json object"));
+    Asked a;
+    Origins from;
+    Request r;
+    if (json no = asked_in(req, a, from, &r); !no.is_null())
+        return give(no);
+    Report table;
+    if (Refusal no = report_of(r, table_kind(r), table))
+        return give(refused_json({no}, r.shape));
+    return give({{"ok", true}, {"table", table_of(r, table)}});
 }
 
 // The shortest digits of v as csv and json spell them: the same text on

@@ -6,16 +6,23 @@
 importScripts('core.js');
 const ready = createCore();
 
+// Every request is answered, a failure too: { ok: false, failed: true,
+// why }, so that the page never waits for an answer that cannot come.
 onmessage = async (event) => {
-  const core = await ready;
-  const { id, kind, request, from, count } = event.data;
-  const call = (name, types, args) => core.UTF8ToString(core.ccall(name, 'number', types, args));
+  const { id, kind, request, from, count } = event.data || {};
   let answer;
-  if (kind === 'catalogue') answer = JSON.parse(call('dipstick_catalogue', [], []));
-  else if (kind === 'summary') answer = JSON.parse(call('dipstick_summary', ['string'], [JSON.stringify(request)]));
-  else if (kind === 'rows') answer = JSON.parse(call('dipstick_rows', ['number', 'number'], [from, count]));
-  else if (kind === 'csv') answer = new Blob([call('dipstick_csv', [], [])], { type: 'text/csv' });
-  else if (kind === 'describe') answer = JSON.parse(call('dipstick_describe', ['string'], [JSON.stringify(request)]));
-  else if (kind === 'asked') answer = JSON.parse(call('dipstick_asked', ['string'], [JSON.stringify(request)]));
+  try {
+    const core = await ready;
+    const call = (name, types, args) => core.UTF8ToString(core.ccall(name, 'number', types, args));
+    if (kind === 'catalogue') answer = JSON.parse(call('dipstick_catalogue', [], []));
+    else if (kind === 'summary') answer = JSON.parse(call('dipstick_summary', ['string'], [JSON.stringify(request)]));
+    else if (kind === 'rows') answer = JSON.parse(call('dipstick_rows', ['number', 'number'], [from, count]));
+    else if (kind === 'csv') answer = new Blob([call('dipstick_csv', [], [])], { type: 'text/csv' });
+    else if (kind === 'describe') answer = JSON.parse(call('dipstick_describe', ['string'], [JSON.stringify(request)]));
+    else if (kind === 'asked') answer = JSON.parse(call('dipstick_asked', ['string'], [JSON.stringify(request)]));
+    else answer = { ok: false, failed: true, place: '', why: `the core has no request '${kind}'` };
+  } catch (e) {
+    answer = { ok: false, failed: true, place: '', why: `the core failed: ${e && e.message ? e.message : e}` };
+  }
   postMessage({ id, answer });
 };

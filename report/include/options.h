@@ -37,6 +37,7 @@ struct Option {
     const char *type;         // its value's name in the help ("L", "HEAD"); "" for an argument
     unsigned commands;        // the commands that offer it on the command line; 0: none
     bool described;           // part of what describes a tank: a tank file's key
+    bool addressed;           // the page's address may carry it
     Applies applies;
     Opt excludes[2];          // what it cannot stand with (Opt::none: nothing)
     std::string Asked::*field;   // where a request keeps it as typed; nullptr: not there

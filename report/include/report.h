@@ -41,10 +41,13 @@ struct Row {
     double stick, percent, volume, litres, us_gallons, ullage;
 };
 
-// A column of a row: its name, as csv headers and json keys give it.
+// A column of a row: its name, as csv headers and json keys give it, its
+// value and its text.
+struct Texts;
 struct Column {
     const char *name;
     double Row::*value;
+    std::string Texts::*text;
 };
 
 // Cubic inches in a US gallon, and litres.
@@ -191,6 +194,10 @@ double level_at(const Request &r, double reading);
 // Computes the rows of this kind and checks every number they show,
 // before anything is shown: a refusal when one is not finite.
 Refusal report_of(const Request &r, Kind kind, Report &out);
+
+// The row of the request's tank at a reading; kept, when given, is what
+// kept_for made for its tank (the same doubles, sooner).
+Row fill_row(const Request &r, double reading, const Kept *kept = nullptr);
 
 // Row k of the report.
 Row row(const Request &r, const Report &p, size_t k);

@@ -1,25 +1,31 @@
 // The dipstick core in WebAssembly.
 
-/** A tank as the command line's options describe it; every value as typed. */
+/** A value as typed: a text, or a number (read as its shortest digits). */
+export type Typed = string | number;
+
+/** A tank as the command line's options describe it, each by its key
+ * (the option's name with '_' for '-'). */
 export interface TankDescription {
   shape?: string;
-  dims?: string[];
+  dims?: Typed[];
   ends?: string;
   left?: string;
   right?: string;
   bottom?: string;
   top?: string;
-  width?: string;
-  tilt?: string;
-  dip_at?: string;
-  length?: string;
+  width?: Typed;
+  tilt?: Typed;
+  dip_at?: Typed;
+  length?: Typed;
   unit?: string;
-  offset?: string;
-  reference_height?: string;
+  offset?: Typed;
+  reference_height?: Typed;
   /** A maker's chart as csv text: stick,volume. */
   chart?: string;
   /** A tank file's text (TOML); what else is given wins over it. */
   tank?: string;
+  /** The tank's name, for its file. */
+  name?: string;
 }
 
 /** The numbers of one reading: those that apply to the tank. */
@@ -46,9 +52,13 @@ export interface Tank {
   capacity: number | null;
   fill(reading: number | string): Fill;
   fillByUllage(ullage: number | string): Fill;
-  table(by?: { increment?: number | string; step?: number | string; volume_step?: string }): Table;
+  /** The reading at which the tank holds this fraction of its capacity. */
+  reading(fraction: number): number;
+  table(by?: { increment?: Typed; step?: Typed; volume_step?: Typed }): Table;
   /** The tank file of this tank. */
   toml(name?: string): string;
+  /** Lets the core forget the tank now (else when it is collected). */
+  close(): void;
 }
 
 export class DipstickError extends Error {

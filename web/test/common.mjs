@@ -1,9 +1,13 @@
 // What the page's tests share: where the site and the native program are,
 // the native program's answers, and how near two doubles are.
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import puppeteer from 'puppeteer-core';
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const site = process.env.DIPSTICK_SITE || path.join(top, 'build-web/web/site');
@@ -106,4 +110,51 @@ export function compareCsv(ours, theirs, full = {}) {
   const oursText = ours.split('\r\n'), theirsText = theirs.split('\r\n');
   const differ = oursText.filter((l, k) => l !== theirsText[k]).length;
   return { worst, differ, rows: a.rows, native: b.rows };
+}
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml' };
+
+// A folder served on this machine: the server and its address.
+export async function serve(dir) {
+  const server = createServer((req, res) => {
+    const name = path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    const file = path.join(dir, name === '/' ? 'index.html' : name);
+    try {
+      const body = readFileSync(file);
+      res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  return { server, base: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// Debian's chromium, or the one a setting names.
+function chromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
+}
+
+// Headless chromium in a profile of its own, removed when it closes.
+export async function launch() {
+  const profile = mkdtempSync(path.join(tmpdir(), 'dipstick-chromium-'));
+  // Chromium runs as root only without its sandbox; a user keeps it.
+  const root = process.getuid?.() === 0;
+  const browser = await puppeteer.launch({
+    executablePath: chromium(),
+    headless: true,
+    userDataDir: profile,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', ...(root ? ['--no-sandbox'] : [])],
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
 }

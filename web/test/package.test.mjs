@@ -8,9 +8,26 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { run } from './common.mjs';
+import { launch, run, serve } from './common.mjs';
 
 const pkg = process.env.DIPSTICK_PACKAGE;
+
+// What the tests below ask of the package wherever it runs: the same
+// tank given in texts and in numbers, a reading and its fill, and
+// refusals; as one script for node and for the browser.
+const uses = `
+  const texts = core.tank({ shape: 'horizontal', dims: ['2.5', '8'], ends: 'asme-fd', unit: 'm' });
+  const numbers = core.tank({ shape: 'horizontal', dims: [2.5, 8], ends: 'asme-fd', unit: 'm' });
+  const half = numbers.reading(0.5);
+  const refusals = [];
+  for (const bad of [{ shape: 'horizontal', dims: [true] }, { shape: 'a', dims: [10], stick: 3, ullage: 2 },
+                     { shape: 'a', reference: 3 }])
+    try { core.tank(bad); refusals.push('none'); } catch (e) { refusals.push(e.place + ': ' + e.why); }
+  let closed = '';
+  numbers.close();
+  try { numbers.fill(1); } catch (e) { closed = e.message; }
+  const result = { texts: texts.fill(1.2), numbers: core.tank({ shape: 'horizontal', dims: [2.5, 8], ends: 'asme-fd', unit: 'm' }).fill(1.2),
+    half, atHalf: texts.fill(half).percent, refusals, closed };`;
 
 test('the packed core installs offline and computes as the command line', () => {
   const work = mkdtempSync(path.join(tmpdir(), 'dipstick-npm-'));
@@ -39,6 +56,47 @@ test('the packed core installs offline and computes as the command line', () => 
     assert.equal(got.table.split('\r\n').length, run(['table', ...args, '--increment', '25', '--format', 'csv']).split('\r\n').length);
     assert.match(got.refused, /Tank diameter: must lie between 0.000001 and 1000000000, not 0/);
   } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+test('the package from import in node and in a browser: numbers read as typed, readings held', async () => {
+  const script = `import { load } from 'dipstick-core';\nconst core = await load();\n${uses}\nconsole.log(JSON.stringify(result));`;
+  const work = mkdtempSync(path.join(tmpdir(), 'dipstick-npm-'));
+  let server, browser;
+  try {
+    const app = path.join(work, 'node_modules', 'dipstick-core');
+    execFileSync('mkdir', ['-p', app]);
+    execFileSync('cp', ['-r', `${pkg}/.`, app]);
+    writeFileSync(path.join(work, 'use.mjs'), script);
+    const inNode = JSON.parse(execFileSync('node', ['use.mjs'], { cwd: work, encoding: 'utf8' }));
+    const native = JSON.parse(run(['fill', 'horizontal', '2.5', '8', '--ends', 'asme-fd', '--unit', 'm', '--stick', '1.2',
+      '--format', 'json']));
+    assert.deepEqual(inNode.numbers, inNode.texts);
+    assert.ok(Math.abs(inNode.texts.percent - native.percent) <= 4e-14, `${inNode.texts.percent} / ${native.percent}`);
+    assert.ok(Math.abs(inNode.atHalf - 50) < 1e-9, inNode.atHalf);
+    assert.match(inNode.refusals[0], /^dims: /);
+    assert.match(inNode.refusals[1], /^ullage: give the stick or the ullage, not both/);
+    assert.match(inNode.refusals[2], /^reference: not an option/);
+    assert.match(inNode.closed, /closed/);
+    // The same in headless chromium, the package served as it is
+    // installed, with no node in sight.
+    writeFileSync(path.join(work, 'index.html'),
+      `<script type="importmap">{"imports":{"dipstick-core":"./node_modules/dipstick-core/index.mjs"}}</script>
+       <script type="module">${script.replace('console.log(JSON.stringify(result));', 'window.result = result;')}</script>`);
+    ({ server } = await serve(work));
+    const base = `http://127.0.0.1:${server.address().port}/`;
+    browser = await launch();
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(base);
+    await page.waitForFunction(() => window.result || null, { timeout: 20000 }).catch(() => {});
+    assert.deepEqual(errors, []);
+    assert.deepEqual(await page.evaluate(() => window.result), inNode);
+  } finally {
+    await browser?.close();
+    server?.close();
     rmSync(work, { recursive: true, force: true });
   }
 });

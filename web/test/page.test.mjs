@@ -2,60 +2,25 @@
 // puppeteer-core, the page served from this machine. Its answers are
 // compared with the native command line's.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import puppeteer from 'puppeteer-core';
+import { check, compareCsv, fill_ulps, fullUlps, launch, run, serve, site } from './common.mjs';
 
-import { check, compareCsv, fill_ulps, fullUlps, run, site } from './common.mjs';
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml' };
-let server, base, browser, profile;
+let server, base, browser;
 const requested = [];
-
-// Debian's chromium, or the one a setting names.
-function chromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
-}
 
 before(async () => {
   check();
-  server = createServer((req, res) => {
-    const name = path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-    const file = path.join(site, name === '/' ? 'index.html' : name);
-    try {
-      const body = readFileSync(file);
-      res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
-      res.end(body);
-    } catch {
-      res.writeHead(404);
-      res.end();
-    }
-  });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  base = `http://127.0.0.1:${server.address().port}/`;
-  profile = mkdtempSync(path.join(tmpdir(), 'dipstick-chromium-'));
-  // Chromium runs as root only without its sandbox; a user keeps it.
-  const root = process.getuid?.() === 0;
-  browser = await puppeteer.launch({
-    executablePath: chromium(),
-    headless: true,
-    userDataDir: profile,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', ...(root ? ['--no-sandbox'] : [])],
-  });
+  ({ server, base } = await serve(site));
+  browser = await launch();
 });
 
 after(async () => {
   await browser?.close();
   server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
 async function open(query = '', width = 1200) {

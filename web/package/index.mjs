@@ -1,0 +1,85 @@
+// The dipstick core in WebAssembly: tanks as the command line takes them,
+// their fills, readings and tables, every number the command line's own
+// double. Nothing is fetched from elsewhere: under node the module's
+// bytes are read from this package's folder, in a browser they come from
+// beside this file.
+
+export class DipstickError extends Error {
+  constructor(place, why) {
+    super(place ? `${place}: ${why}` : why);
+    this.name = 'DipstickError';
+    this.place = place;
+    this.why = why;
+  }
+}
+
+const inNode = typeof process === 'object' && !!(process.versions && process.versions.node);
+
+async function createCore() {
+  if (inNode) {
+    const { createRequire } = await import('node:module');
+    const require = createRequire(import.meta.url);
+    const create = require('./core.js');
+    return create({ wasmBinary: require('fs').readFileSync(new URL('./core.wasm', import.meta.url)) });
+  }
+  const { default: create } = await import('./es/core.mjs');
+  return create();
+}
+
+export async function load() {
+  const core = await createCore();
+  const text = (name, types, args) => core.UTF8ToString(core.ccall(name, 'number', types, args));
+  const answer = (name, types, args) => {
+    const a = JSON.parse(text(name, types, args));
+    if (!a.ok) throw new DipstickError(a.place, a.why);
+    return a;
+  };
+  const call = (name, request) => answer(name, ['string'], [JSON.stringify(request)]);
+  // What a held tank's JavaScript object no longer reaches is closed.
+  const closing = typeof FinalizationRegistry === 'function'
+    ? new FinalizationRegistry((handle) => core.ccall('dipstick_close', null, ['number'], [handle])) : null;
+  const values = ({ ok, ...rest }) => rest;
+
+  // A tank: what describes it, as the page's requests and the command
+  // line's options name it ({ shape, dims, ends, left, right, tilt, ... },
+  // texts or numbers), or a tank file's text as { tank: '...' }. It is
+  // judged once and held in the core for its readings.
+  const tank = (described) => {
+    const base = { ...described };
+    const opened = call('dipstick_open', base);
+    const handle = opened.handle;
+    let open = true;
+    const live = () => {
+      if (!open) throw new DipstickError('', 'the tank was closed');
+      return handle;
+    };
+    const fillAt = (stick, ullage) =>
+      values(answer('dipstick_fill_at', ['number', 'string', 'string'], [live(), stick, ullage]));
+    const t = {
+      description: opened.tank,
+      depth: opened.tank.depth - opened.tank.offset,
+      capacity: opened.tank.capacity,
+      fill: (reading) => fillAt(String(reading), ''),
+      fillByUllage: (ullage) => fillAt('', String(ullage)),
+      reading: (fraction) => {
+        const h = core.ccall('dipstick_reading_of', 'number', ['number', 'number'], [live(), Number(fraction)]);
+        if (Number.isNaN(h)) throw new DipstickError('', `the fraction must lie between 0 and 1, not ${fraction}`);
+        return h;
+      },
+      table: (by = {}) => {
+        const x = call('dipstick_table', { ...base, ...by }).table;
+        return { kind: x.kind, columns: x.columns, rows: x.rows, csv: x.csv };
+      },
+      toml: (name) => call('dipstick_describe', { ...base, ...(name ? { name } : {}) }).toml,
+      close: () => {
+        if (!open) return;
+        open = false;
+        if (closing) closing.unregister(t);
+        core.ccall('dipstick_close', null, ['number'], [handle]);
+      },
+    };
+    if (closing) closing.register(t, handle, t);
+    return t;
+  };
+  return { tank, DipstickError };
+}
