@@ -30,11 +30,12 @@ struct Bad {
 // a tank file gave is named by the file, the line and the key.
 std::string said(const Refusal &r, const Shape *shape)
 {
+    std::string why = r.at == Place::shape ? r.why + " (" + menu_letters() + ", or a name from --help)" : r.why;
     if (!r.origin.empty())
-        return r.origin + ": " + r.key + ": " + r.why;
+        return r.origin + ": " + r.key + ": " + why;
     switch (r.at) {
     case Place::shape:
-        return "SHAPE: " + r.why;
+        return "SHAPE: " + why;
     case Place::dim:
         return r.index < 0 || !shape ? r.why : std::string(shape->dim[r.index].label) + ": " + r.why;
     case Place::head:

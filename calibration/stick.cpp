@@ -135,3 +135,9 @@ double stick_fine(Solver &s, double lower, double upper, double target, double)
     s.last_frac = flo + target;
     return found;
 }
+
+double stick_alone(Solver &s, double lower, double upper, double target)
+{
+    s.rows = 0;
+    return stick_fine(s, lower, upper, target, 0);
+}

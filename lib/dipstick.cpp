@@ -29,11 +29,18 @@ thread_local std::string last_error;
 // tank file gave by the file, the line and the key.
 std::string said(const Refusal &r, const Shape *shape)
 {
+    std::string why = r.why;
+    if (r.at == Place::shape) {
+        std::vector<std::string> names;
+        for (const Shape &k : shapes)
+            names.push_back(k.name);
+        why += " (" + menu_letters() + ", or " + either(names) + ")";
+    }
     if (!r.origin.empty())
-        return r.origin + ": " + r.key + ": " + r.why;
+        return r.origin + ": " + r.key + ": " + why;
     switch (r.at) {
     case Place::shape:
-        return "shape: " + r.why;
+        return "shape: " + why;
     case Place::dim:
         return r.index < 0 || !shape ? r.why : std::string(shape->dim[r.index].label) + ": " + r.why;
     case Place::head:
@@ -181,7 +188,7 @@ double dipstick_reading(const dipstick_tank *tank, double fraction)
             if (!(fraction >= 0 && fraction <= 1))
                 return failed("the fraction must lie between 0 and 1, not " + shortest(fraction));
             const Request &r = tank->request;
-            double h = stick_fine(*tank->solver, 0, r.tank.depth, fraction, 0);
+            double h = stick_alone(*tank->solver, 0, r.tank.depth, fraction);
             last_error.clear();
             return r.offset > 0 ? std::fmax(h - r.offset, 0.0) : h;
         },

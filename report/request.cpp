@@ -169,8 +169,7 @@ Refusals judged(const Asked &a, Request &r)
     const Shape *s = shape_named(a.shape);
     r = Request{};
     if (!s) {
-        no.push_back(refused_shape("unknown shape '" + shown(a.shape) + "' (" + menu_letters() +
-                                   ", or a name from --help)"));
+        no.push_back(refused_shape("unknown shape '" + shown(a.shape) + "'"));   // each front end says where the names are
         return no;
     }
     r.shape = s;

@@ -76,10 +76,10 @@ json refusal(const std::string &place, const std::string &why)
 json refusal_json(const Refusal &r, const Shape *shape)
 {
     json j;
-    std::string why = r.why;
+    std::string why = r.at == Place::shape ? r.why + " (" + menu_letters() + ", or a name from the list)" : r.why;
     if (!r.origin.empty()) {
         j["place"] = "tank";
-        why = r.origin + ": " + r.key + ": " + r.why;
+        why = r.origin + ": " + r.key + ": " + why;
     } else if (r.at == Place::shape) {
         j["place"] = key_of(option(Opt::shape));
     } else if (r.at == Place::dim) {
@@ -521,7 +521,7 @@ double dipstick_reading_of(double handle, double fraction)
     if (!h || !(fraction >= 0 && fraction <= 1))
         return NAN;
     const Request &r = h->request;
-    double stick = stick_fine(*h->solver, 0, r.tank.depth, fraction, 0);
+    double stick = stick_alone(*h->solver, 0, r.tank.depth, fraction);
     return r.offset > 0 ? std::fmax(stick - r.offset, 0.0) : stick;
 }
 

@@ -56,3 +56,8 @@ double stick_plain(Solver &s, double lower, double upper, double target, double 
 // precision. Targets beyond the fractions at the ends give the ends. The
 // tolerance is not used.
 double stick_fine(Solver &s, double lower, double upper, double target, double tolerance);
+
+// The same inverse searched from the ends alone, whatever the solver
+// searched before (only the ends' fractions are kept): the same stick for
+// the same target on every call, as one reading at a time wants.
+double stick_alone(Solver &s, double lower, double upper, double target);

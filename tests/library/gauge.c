@@ -5,9 +5,58 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
+
+/* The contract every entry keeps: a failure says why, in plain words
+ * (no option syntax), and the next call that succeeds clears it; a tank
+ * kept for many readings gives each the same as a fresh tank would. */
+static int contract(void)
+{
+    char version[32];
+    snprintf(version, sizeof version, "%d.%d.%d", DIPSTICK_VERSION_MAJOR, DIPSTICK_VERSION_MINOR, DIPSTICK_VERSION_PATCH);
+    if (strcmp(dipstick_version(), version) != 0)
+        return 10;
+    if (!isnan(dipstick_fill(NULL, 1)) || strcmp(dipstick_error(), "no tank") != 0)
+        return 11;
+    if (!isnan(dipstick_reading(NULL, 0.5)) || !isnan(dipstick_capacity(NULL)) || !isnan(dipstick_depth(NULL)))
+        return 12;
+    if (dipstick_from_toml(NULL, NULL) != NULL || dipstick_error()[0] == '\0')
+        return 13;
+    dipstick_free(NULL);
+    const char *words[] = {"vertical", "2", "3", "--bottom", "asme-fd", "--unit", "m"};
+    dipstick_tank *tank = dipstick_from_args(7, words);
+    if (!tank || dipstick_error()[0] != '\0')
+        return 14;
+    if (!isnan(dipstick_reading(tank, 2)) || strstr(dipstick_error(), "fraction") == NULL)
+        return 15;
+    double f = dipstick_fill(tank, 1);
+    if (isnan(f) || dipstick_error()[0] != '\0')   /* cleared by the call that succeeded */
+        return 16;
+    const char *again[] = {"vertical", "2", "3", "--bottom", "asme-fd"};
+    for (int k = 0; k <= 20; ++k) {
+        dipstick_tank *fresh = dipstick_from_args(5, again);
+        double r = dipstick_reading(tank, k / 20.0), s = dipstick_reading(fresh, k / 20.0);
+        dipstick_free(fresh);
+        if (!(r == s))
+            return 17;
+    }
+    dipstick_free(tank);
+    const char *refused[][4] = {{"a", "10", "--tilt", "0.1"}, {"a", "10", "--left", "flat"}, {"cone", "1", "2", "3"},
+                                {"a", "0", "--unit", "m"}};
+    for (int k = 0; k < 4; ++k)
+        if (dipstick_from_args(4, refused[k]) != NULL || strstr(dipstick_error(), "--") != NULL ||
+            dipstick_error()[0] == '\0')
+            return 18;
+    return 0;
+}
 
 int main(void)
 {
+    int broken = contract();
+    if (broken) {
+        fprintf(stderr, "contract %d: %s\n", broken, dipstick_error());
+        return broken;
+    }
     const char *args[] = {"horizontal", "2.5", "8", "--ends", "asme-fd", "--tilt", "0.01", "--dip-at", "2", "--unit", "m"};
     dipstick_tank *tank = dipstick_from_args(11, args);
     if (!tank) {

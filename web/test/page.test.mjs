@@ -254,6 +254,67 @@ test('the capacity, a tilted tank and its other options are the command line\'s'
   await page.close();
 });
 
+// Conflicting or impossible requests: each address refused by the page
+// as its command line is refused by the native program. Where the core
+// refuses, the words are the same; the command line's parser refuses the
+// first three in its own.
+test('the page refuses what the command line refuses', async () => {
+  const cases = [
+    ['?shape=a&dims=10&stick=3&ullage=2', ['fill', 'a', '10', '--stick', '3', '--ullage', '2'], 'give the stick or the ullage, not both'],
+    ['?shape=horizontal&dims=10,30&ends=conical:3&left=asme-fd&stick=3',
+      ['fill', 'horizontal', '10', '30', '--ends', 'conical:3', '--left', 'asme-fd', '--stick', '3'], 'not both'],
+    ['?shape=a&dims=10&increment=10&step=1', ['table', 'a', '10', '--increment', '10', '--step', '1'], 'give one of the increment'],
+    ['?shape=vertical&dims=2,3&tilt=0.01&stick=1', ['fill', 'vertical', '2', '3', '--tilt', '0.01', '--stick', '1']],
+    ['?shape=vertical&dims=2,3&width=1&stick=1', ['fill', 'vertical', '2', '3', '--width', '1', '--stick', '1']],
+    ['?shape=a&dims=10&bottom=asme-fd&stick=3', ['fill', 'a', '10', '--bottom', 'asme-fd', '--stick', '3']],
+    ['?shape=b&dims=3&length=4&stick=1', ['fill', 'b', '3', '--length', '4', '--stick', '1']],
+    ['?shape=a&dims=10&stick=11', ['fill', 'a', '10', '--stick', '11']],
+    ['?shape=horizontal&dims=2,8&tilt=0.1&dip_at=0&stick=1',
+      ['fill', 'horizontal', '2', '8', '--tilt', '0.1', '--dip-at', '0', '--stick', '1']],
+    ['?shape=horizontal&dims=2,8&dip_at=9&stick=1', ['fill', 'horizontal', '2', '8', '--dip-at', '9', '--stick', '1']],
+    ['?shape=a&dims=10&unit=m&volume_step=5', ['table', 'a', '10', '--unit', 'm', '--volume-step', '5']],
+    ['?shape=a&dims=10&offset=10&stick=1', ['fill', 'a', '10', '--offset', '10', '--stick', '1']],
+  ];
+  const page = await browser.newPage();
+  for (const [query, args, words] of cases) {
+    let said = '';
+    try {
+      run(args);
+    } catch (e) {
+      said = String(e.stderr).split('\n')[0].replace(/^dipstick: (--[a-z-]+: )?/, '');
+    }
+    assert.notEqual(said, '', `the command line took ${args.join(' ')}`);
+    await page.goto(base + query);
+    await page.waitForSelector('body[data-state="refused"]');
+    const error = await page.$eval('#error', (e) => e.textContent);
+    assert.ok(error.includes(words || said), `${query}: the page says "${error}", the command line "${said}"`);
+  }
+  await page.close();
+});
+
+// Every kind of table, with the ullage a reference height adds: each
+// text stands under its own heading, as the command line's csv has it.
+test('the page\'s table texts stand under their own headings', async () => {
+  const tank = ['a', '10', '--length', '20', '--unit', 'm', '--reference-height', '12'];
+  const kinds = [['increment=25', ['--increment', '25']], ['step=2.5', ['--step', '2.5']], ['volume_step=300', ['--volume-step', '300']]];
+  const page = await browser.newPage();
+  for (const [by, args] of kinds) {
+    await page.goto(`${base}?shape=a&dims=10&length=20&unit=m&reference_height=12&stick=3&${by}`);
+    await page.waitForSelector('body[data-state="answered"]');
+    const heads = await page.$$eval('#chart thead th', (th) => th.map((e) => e.className.replace('c-', '')));
+    const rows = await page.$$eval('#chart tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+    const csv = run(['table', ...tank, ...args, '--format', 'csv']).trim().split('\r\n');
+    assert.deepEqual(heads, csv[0].split(','), by);
+    assert.equal(rows.length, csv.length - 1, by);
+    rows.forEach((texts, k) => {
+      const values = csv[k + 1].split(',').map(Number);
+      assert.equal(texts.length, heads.length, `${by}: row ${k}`);
+      texts.forEach((t, i) => assert.ok(Math.abs(Number(t) - values[i]) <= 0.006, `${by}: row ${k} ${heads[i]} shows ${t}, not ${values[i]}`));
+    });
+  }
+  await page.close();
+});
+
 test('a chart of a million rows leaves the main thread free and shows its rows a window at a time', async () => {
   const page = await browser.newPage();
   await page.setViewport({ width: 1200, height: 900 });
