@@ -8,7 +8,7 @@ import { before, test } from 'node:test';
 
 import { check, compareCsv, fill_ulps, fine_stick, fullUlps, run, site, tanks } from './common.mjs';
 
-let ask, exact;
+let ask, exact, catalogue;
 
 before(async () => {
   check();
@@ -17,6 +17,21 @@ before(async () => {
   const core = await createCore({ wasmBinary: readFileSync(path.join(site, 'core.wasm')) });
   ask = (r) => JSON.parse(core.UTF8ToString(core.ccall('dipstick_answer', 'number', ['string'], [JSON.stringify(r)])));
   exact = (v) => core.UTF8ToString(core.ccall('dipstick_exact', 'number', ['number'], [v]));
+  catalogue = JSON.parse(core.UTF8ToString(core.ccall('dipstick_catalogue', 'number', [], [])));
+});
+
+// The npm package's types name what a tank's description may hold: the
+// table's options that describe a tank or are asked of one, by their
+// keys, and the heads' places.
+test('the package\'s TankDescription is the table of options', () => {
+  const dts = readFileSync(new URL('../package/index.d.ts', import.meta.url), 'utf8');
+  const body = dts.match(/interface TankDescription \{([\s\S]*?)\n\}/)[1];
+  const typed = [...body.matchAll(/^\s*(\w+)\?:/gm)].map((m) => m[1]).sort();
+  const described = catalogue.options.filter((o) => o.described || o.key === 'tank').map((o) => o.key);
+  assert.deepEqual(typed, [...described, ...catalogue.places].sort());
+  const by = dts.match(/table\(by\?: \{([^}]*)\}/)[1];
+  const tables = catalogue.options.filter((o) => o.excludes.includes('increment') || o.key === 'increment').map((o) => o.key);
+  assert.deepEqual([...by.matchAll(/(\w+)\?:/g)].map((m) => m[1]).sort(), tables.sort());
 });
 
 test('numbers are spelled as the native program spells them, edge cases included', () => {
