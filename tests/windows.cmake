@@ -37,6 +37,17 @@ add_test(NAME command_line
                  -DPROGRAM=$<TARGET_FILE:dipstick> -DVERSION=${PROJECT_VERSION}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/command_line.cmake)
 
+# The C library as a Windows program uses it: a C program linked against
+# the DLL's import library, run with the DLL beside it.
+enable_language(C)
+add_executable(gauge library/gauge.c)
+target_link_libraries(gauge PRIVATE dipstick_shared)
+add_custom_command(TARGET gauge POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:dipstick_shared> $<TARGET_FILE_DIR:gauge>)
+add_test(NAME library
+         COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DPROGRAM=$<TARGET_FILE:gauge>
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/library.cmake)
+
 # Wine's own diagnostics would fill the tests' output.
 get_property(tests DIRECTORY PROPERTY TESTS)
 set_tests_properties(${tests} PROPERTIES ENVIRONMENT WINEDEBUG=-all)
