@@ -30,16 +30,23 @@ void tables(benchmark::State &state, char shape, std::string dims, double inc, b
     }
 }
 
+bool count(void *rows, double, double)
+{
+    ++*static_cast<long *>(rows);
+    return true;
+}
+
 // Full-precision tables of tanks with standard heads, lying level and
-// tilted, and standing.
+// tilted, and standing, and of a box; with the fills each row took.
 void fine(benchmark::State &state, Tank tank, double inc)
 {
+    long fills = 0, rows = 0;
     for (auto _ : state) {
         Solver s = solver_for(tank);
-        double last = 0;
-        table(s, inc, stick_fine, keep, &last);
-        benchmark::DoNotOptimize(last);
+        table(s, inc, stick_fine, count, &rows);
+        fills += s.fills;
     }
+    state.counters["fills_per_row"] = static_cast<double>(fills) / static_cast<double>(rows);
 }
 
 } // namespace
@@ -70,7 +77,7 @@ int main(int argc, char **argv)
     Head asme[2], flat[2] = {flat_head(), flat_head()};
     head_of("asme-fd", 10, asme[0]);
     asme[1] = asme[0];
-    double lying[2] = {10, 30}, standing[2] = {3, 4};
+    double lying[2] = {10, 30}, standing[2] = {3, 4}, box[3] = {2, 3, 4};
     Lie tilted{0, 0.01, 10};
     struct {
         const char *name;
@@ -80,7 +87,10 @@ int main(int argc, char **argv)
         {"horizontal-asme-fd/0.01", tank_of(*shape_named("horizontal"), lying, asme), 0.01},
         {"horizontal-flat/0.01", tank_of(*shape_named("horizontal"), lying, flat), 0.01},
         {"vertical-asme-fd/0.01", tank_of(*shape_named("vertical"), standing, asme), 0.01},
+        {"vertical-flat/0.01", tank_of(*shape_named("vertical"), standing, flat), 0.01},
+        {"box/0.01", tank_of(*shape_named("box"), box), 0.01},
         {"horizontal-asme-fd-tilted/1", tank_of(*shape_named("horizontal"), lying, asme, &tilted), 1},
+        {"horizontal-asme-fd-tilted/0.01", tank_of(*shape_named("horizontal"), lying, asme, &tilted), 0.01},
     };
     for (auto &f : fines)
         benchmark::RegisterBenchmark(f.name, fine, f.tank, f.inc)->Unit(benchmark::kMillisecond);

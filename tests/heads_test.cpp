@@ -435,22 +435,31 @@ TEST(Heads, Refusals)
 }
 
 // Percentage tables of these tanks invert to full precision: the fill
-// passes the target within 1e-12 of the depth of the stick found.
+// passes the target within 1e-13 of the depth of the stick found, for
+// rows in order and for one reading at a time alike (and that the same
+// however often it is asked). The box's fill is a straight line.
 TEST(Heads, FineInverse)
 {
-    Tank tank{};
+    std::vector<Tank> tanks;
     for (const char *shape : {"horizontal", "vertical"})
-        for (const char *head : {"asme-fd", "ellipsoidal", "conical:0.8"}) {
-            SCOPED_TRACE(std::string(shape) + " " + head);
-            tank = vessel(shape, 2, 3, head);
-            Solver solver = solver_for(tank);
-            double eps = tank.depth * 1e-12;
-            for (double target : {0.0, 1e-9, 0.001, 0.1, 0.37, 0.5, 0.9, 0.999, 1 - 1e-9, 1.0}) {
-                double s = stick_fine(solver, 0, tank.depth, target, 0.00001);
-                EXPECT_LE(fill_fraction(tank, s - eps), target) << target;
-                EXPECT_GE(fill_fraction(tank, s + eps), target) << target;
+        for (const char *head : {"asme-fd", "ellipsoidal", "conical:0.8", "flat"})
+            tanks.push_back(vessel(shape, 2, 3, head));
+    double box[3] = {2, 3, 4};
+    tanks.push_back(tank_of(*shape_named("box"), box));
+    for (const Tank &tank : tanks) {
+        SCOPED_TRACE(std::to_string(tank.shape) + " " + head_text(tank.ends[0]));
+        Solver rows = solver_for(tank), alone = solver_for(tank);
+        double eps = tank.depth * 1e-13;
+        for (double target : {0.0, 1e-9, 0.001, 0.1, 0.37, 0.5, 0.9, 0.999, 1 - 1e-9, 1.0}) {
+            double s = stick_fine(rows, 0, tank.depth, target, 0.00001);
+            double a = stick_alone(alone, 0, tank.depth, target);
+            for (double h : {s, a}) {
+                EXPECT_LE(fill_fraction(tank, std::fmax(h - eps, 0.0)), target) << target;
+                EXPECT_GE(fill_fraction(tank, std::fmin(h + eps, tank.depth)), target) << target;
             }
+            EXPECT_EQ(a, stick_alone(alone, 0, tank.depth, target));
         }
+    }
 }
 
 } // namespace

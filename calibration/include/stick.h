@@ -19,15 +19,21 @@ constexpr int search_steps = 501;
 struct Solver {
     const Tank &tank;
     Kept kept;
-    uint64_t mids[search_steps];
-    double fracs[search_steps];
-    bool seen[search_steps];
+    uint64_t mids[search_steps] = {};
+    double fracs[search_steps] = {};
+    bool seen[search_steps] = {};
     // The full-precision inverse: the fractions at the ends it searched
-    // between, and the last row's target with the lower end it closed on.
-    bool ends_known;
-    double lower, upper, f_lower, f_upper;
-    long rows;
-    double last_target, last_stick, last_frac;
+    // between; the last row's target, the stick found, the lower end it
+    // closed on with its fraction, and the slope from the row before; the
+    // fractions at sixteenths of the depth, where one reading at a time
+    // starts; and how many fills it has evaluated.
+    bool ends_known = false;
+    double lower = 0, upper = 0, f_lower = 0, f_upper = 0;
+    long rows = 0;
+    double last_target = 0, last_found = 0, last_stick = 0, last_frac = 0, last_slope = 0;
+    bool grid_known = false;
+    double grid[17] = {};
+    long fills = 0;
 };
 
 Solver solver_for(const Tank &t);
