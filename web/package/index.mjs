@@ -62,7 +62,7 @@ export async function load() {
       fill: (reading) => fillAt(String(reading), ''),
       fillByUllage: (ullage) => fillAt('', String(ullage)),
       reading: (fraction) => {
-        const h = core.ccall('dipstick_reading_of', 'number', ['number', 'number'], [live(), Number(fraction)]);
+        const h = core._dipstick_reading_of(live(), Number(fraction));   // numbers alone: no ccall needed
         if (Number.isNaN(h)) throw new DipstickError('', `the fraction must lie between 0 and 1, not ${fraction}`);
         return h;
       },
