@@ -71,33 +71,37 @@ std::string read_file(const std::string &path, const std::string &what = flag_of
     return text;
 }
 
-// Readings in bulk from standard input, a row written for each as it is
-// read (flushed at once to a pipe or a terminal, where a reader waits for
-// it); a refused line is named on standard error and the rest go on.
-// 2 when a line was refused.
+// Readings in bulk from standard input, a row for each as it is read.
+// Rows go out whenever the program would wait for more input, so that a
+// slow sensor's rows are seen at once wherever they go (a pipe, a
+// terminal or a file another program follows), and otherwise a large
+// piece at a time. A refused line is named on standard error, after the
+// rows before it, and the rest go on. 2 when a line was refused.
 int stream(const Request &r, bool ullage)
 {
     Stream s{ullage, false, 0, {}};
-    bool refused = false, flush = term_streams(con_out());
+    bool refused = false;
     if (r.format == Format::csv)
         term_exact(con_out());
-    std::string line;
+    std::string line, out;
+    auto flush = [&out] {
+        bool ok = out.empty() || put(con_out(), out);
+        out.clear();
+        fflush(con_out());
+        return ok && con_wrote();
+    };
     for (long n = 1; con_next_line(line); ++n) {
         Refusal why;
-        std::string row = stream_row(r, s, line, why);
-        if (why) {
-            std::string says = said(why, r.shape);
-            fprintf(stderr, "dipstick: line %ld: %s\n", n, says.c_str());
+        if (!stream_row(r, s, line, out, why) && why) {
+            if (!flush())
+                break;
+            fprintf(stderr, "dipstick: line %ld: %s\n", n, said(why, r.shape).c_str());
             refused = true;
-            continue;
         }
-        if (row.empty())
-            continue;
-        if (!put(con_out(), row))
+        if ((out.size() >= (1u << 16) || term_waiting(con_in())) && !flush())
             break;
-        if (flush)
-            fflush(con_out());
     }
+    flush();
     return refused ? 2 : 0;
 }
 

@@ -32,9 +32,10 @@ bool term_wait(FILE *in, int err);
 // mode, that is binary mode.
 void term_exact(FILE *out);
 
-// True when `out` goes to a pipe, a socket or a terminal, where a reader
-// waits for each line, rather than to a file.
-bool term_streams(FILE *out);
+// True when reading `in` now would wait: nothing is in its buffer and
+// nothing more has arrived (a pipe, a socket or a terminal with no more
+// yet). False when there is more, at its end, and for a file.
+bool term_waiting(FILE *in);
 
 // A stream that writes to `out` and, where `out` is a non-blocking pipe
 // or socket, waits until it can take more instead of failing; `out`

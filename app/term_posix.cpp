@@ -271,13 +271,17 @@ ssize_t write_all(void *c, const char *buf, size_t n)
 
 } // namespace
 
-bool term_streams(FILE *out)
+bool term_waiting(FILE *in)
 {
-    int fd = fileno(out);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0)
-        return true;
-    return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || isatty(fd);
+#if defined(__GLIBC__)
+    if (in->_IO_read_ptr < in->_IO_read_end)   // what stdio has read ahead
+        return false;
+#endif
+    int fd = fileno(in);
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 0;
 }
 
 FILE *term_output(FILE *out)

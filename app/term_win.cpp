@@ -56,11 +56,15 @@ void term_exact(FILE *out)
 // Windows pipes and files block: nothing to wait for.
 FILE *term_output(FILE *out) { return out; }
 
-bool term_streams(FILE *out)
+bool term_waiting(FILE *in)
 {
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
-    DWORD type = GetFileType(h);
-    return type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
+    if (in->_cnt > 0)   // what the C runtime has read ahead
+        return false;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(in)));
+    DWORD type = GetFileType(h), n = 0;
+    if (type == FILE_TYPE_PIPE)
+        return PeekNamedPipe(h, nullptr, 0, nullptr, &n, nullptr) && n == 0;
+    return type == FILE_TYPE_CHAR;   // a console waits for its user
 }
 
 // The C runtime's argv went through the ANSI code page, which maps some

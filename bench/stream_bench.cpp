@@ -35,11 +35,16 @@ void readings(benchmark::State &state, const char *format, bool stamped)
     size_t done = 0;
     for (auto _ : state) {
         Stream s{false, false, 0, {}};
+        std::string out;
         for (const std::string &line : lines) {
             Refusal why;
-            std::string row = stream_row(r, s, line, why);
-            fputs(row.c_str(), null);
+            stream_row(r, s, line, out, why);
+            if (out.size() >= (1u << 16)) {
+                fwrite(out.data(), 1, out.size(), null);
+                out.clear();
+            }
         }
+        fwrite(out.data(), 1, out.size(), null);
         done += lines.size();
     }
     fclose(null);

@@ -43,7 +43,10 @@ bool step_of(const std::string &text, Step &step)
     }
     if (digits.empty())
         return false;   // zero
-    step = Step{digits, exponent};
+    double whole = 0;
+    for (char c : digits)
+        whole = whole < 1e15 ? whole * 10 + (c - '0') : 0;
+    step = Step{digits, exponent, digits.size() <= 15 ? whole : 0};
     return true;
 }
 
@@ -62,10 +65,20 @@ static std::string times(const std::string &digits, long k)
     return r;
 }
 
+// The powers of ten a double holds exactly.
+static const double exact_tens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 double step_at(const Step &step, long k)
 {
     if (k == 0)
         return 0;
+    // Where digits × k and the power of ten are both exact, one
+    // multiplication or division rounds once, to the nearest double: what
+    // strtod gives of the decimal (Clinger's fast path).
+    double n = step.whole * static_cast<double>(k);
+    if (step.whole > 0 && n < 9007199254740992.0 && step.exponent >= -22 && step.exponent <= 22)
+        return step.exponent < 0 ? n / exact_tens[-step.exponent] : n * exact_tens[step.exponent];
     std::string s = times(step.digits, k) + "e" + std::to_string(step.exponent);
     return strtod(s.c_str(), nullptr);
 }

@@ -29,14 +29,6 @@ struct Object {
 };
 
 // A row's members; keys[i] is column i's name, quoted, and a colon.
-std::string row_object(const std::vector<Column> &cols, const std::vector<std::string> &keys, const Row &r)
-{
-    std::string s = "{";
-    for (size_t i = 0; i < cols.size(); ++i)
-        s += (i ? "," : "") + keys[i] + exact(r.*cols[i].value);
-    return s + "}";
-}
-
 Object tank_object(const Request &r)
 {
     const Shape &s = *r.shape;
@@ -116,13 +108,44 @@ std::string text_line(const Request &r, Kind kind, const Row &row)
     return s;
 }
 
-std::string csv_line(const std::vector<Column> &cols, const Row &r)
+// A csv row: each column's digits appended to the line, CR LF at its end.
+void csv_row(std::string &out, const std::vector<Column> &cols, const Row &r)
 {
-    std::string s;
-    for (const Column &c : cols)
-        s += (s.empty() ? "" : ",") + exact(r.*c.value);
-    return s + "\r\n";
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (i)
+            out += ',';
+        append_exact(out, r.*cols[i].value);
+    }
+    out += "\r\n";
 }
+
+// A json row's members; keys[i] is column i's name, quoted, and a colon.
+void json_row(std::string &out, const std::vector<Column> &cols, const std::vector<std::string> &keys, const Row &r)
+{
+    out += '{';
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (i)
+            out += ',';
+        out += keys[i];
+        append_exact(out, r.*cols[i].value);
+    }
+    out += '}';
+}
+
+// Output gathered and handed to the sink a large piece at a time; once
+// the sink stops it, nothing more is handed.
+struct Pieces {
+    const Sink &sink;
+    std::string text;
+    bool ok = true;
+    void flush()
+    {
+        if (ok && !text.empty())
+            ok = sink.put(sink.ctx, text);
+        text.clear();
+    }
+    bool full() const { return text.size() >= (1u << 16); }
+};
 
 bool to_string(void *ctx, const std::string &text)
 {
@@ -131,6 +154,20 @@ bool to_string(void *ctx, const std::string &text)
 }
 
 } // namespace
+
+void csv_rows(std::string &out, const Request &r, const Report &p, size_t from, size_t count)
+{
+    if (from == 0) {
+        for (const Column &c : p.columns) {
+            if (&c != &p.columns[0])
+                out += ',';
+            out += c.name;
+        }
+        out += "\r\n";
+    }
+    for (size_t k = from; k < p.points.size() && k - from < count; ++k)
+        csv_row(out, p.columns, row(r, p, k));
+}
 
 std::string tank_json(const Request &r)
 {
@@ -142,35 +179,40 @@ std::string tank_json(const Request &r)
 bool write_report(const Request &r, const Report &p, const Sink &sink)
 {
     size_t n = p.points.size();
+    Pieces out{sink, {}};
     if (r.format == Format::csv) {
-        std::string head;
-        for (const Column &c : p.columns)
-            head += (head.empty() ? "" : ",") + std::string(c.name);
-        if (!sink.put(sink.ctx, head + "\r\n"))
-            return false;
-        for (size_t k = 0; k < n; ++k)
-            if (!sink.put(sink.ctx, csv_line(p.columns, row(r, p, k))))
-                return false;
-        return true;
-    }
-    if (r.format == Format::json) {
+        for (size_t k = 0; k < n && out.ok; k += 4096) {
+            csv_rows(out.text, r, p, k, 4096);
+            out.flush();
+        }
+    } else if (r.format == Format::json) {
         std::vector<std::string> keys;
         for (const Column &c : p.columns)
             keys.push_back(quoted(c.name) + ":");
-        std::string head = tank_object(r).text;
-        if (p.kind == Kind::fill)
-            return sink.put(sink.ctx, head + "," + row_object(p.columns, keys, row(r, p, 0)).substr(1) + "\n");
-        if (!sink.put(sink.ctx, head + ",\"rows\":["))
-            return false;
-        for (size_t k = 0; k < n; ++k)
-            if (!sink.put(sink.ctx, (k ? ",\n" : "\n") + row_object(p.columns, keys, row(r, p, k))))
-                return false;
-        return sink.put(sink.ctx, "\n]}\n");
+        out.text = tank_object(r).text;
+        if (p.kind == Kind::fill) {
+            std::string one;
+            json_row(one, p.columns, keys, row(r, p, 0));
+            out.text += "," + one.substr(1) + "\n";
+        } else {
+            out.text += ",\"rows\":[";
+            for (size_t k = 0; k < n && out.ok; ++k) {
+                out.text += k ? ",\n" : "\n";
+                json_row(out.text, p.columns, keys, row(r, p, k));
+                if (out.full())
+                    out.flush();
+            }
+            out.text += "\n]}\n";
+        }
+    } else {
+        for (size_t k = 0; k < n && out.ok; ++k) {
+            out.text += text_line(r, p.kind, row(r, p, k));
+            if (out.full())
+                out.flush();
+        }
     }
-    for (size_t k = 0; k < n; ++k)
-        if (!sink.put(sink.ctx, text_line(r, p.kind, row(r, p, k))))
-            return false;
-    return true;
+    out.flush();
+    return out.ok;
 }
 
 std::string report_text(const Request &r, const Report &p, Format f)
@@ -198,66 +240,92 @@ static std::vector<std::string> fields_of(const std::string &before)
     return fields;
 }
 
-std::string stream_row(const Request &r, Stream &s, const std::string &text, Refusal &why)
+// The count of a stream's csv fields before the reading, and when asked
+// for, the fields themselves, quotes and all.
+static size_t count_fields(const std::string &text, size_t end)
+{
+    size_t n = 1;
+    bool quoted_field = false;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '"')
+            quoted_field = !quoted_field;
+        else if (text[i] == ',' && !quoted_field)
+            ++n;
+    }
+    return n;
+}
+
+bool stream_row(const Request &r, Stream &s, const std::string &text, std::string &out, Refusal &why)
 {
     why = {};
     size_t end = text.size();
     if (end && text[end - 1] == '\r')
         --end;
     if (text.find_first_not_of(" \t") >= end)
-        return "";
+        return false;
     size_t comma = text.rfind(',', end - 1);
-    std::string before = comma == std::string::npos ? "" : text.substr(0, comma);
+    size_t before = comma == std::string::npos ? 0 : comma;   // the fields' length
     size_t from = comma == std::string::npos ? 0 : comma + 1;
     if (end - from >= 2 && text[from] == '"' && text[end - 1] == '"') {
         ++from;
         --end;
     }
-    std::string typed = text.substr(from, end - from);
-    std::vector<std::string> fields = comma == std::string::npos ? std::vector<std::string>{} : fields_of(before);
-    if (s.started && fields.size() != s.fields) {
-        why = refused(s.ullage ? Opt::ullage : Opt::stick, std::to_string(fields.size() + 1) + " fields, not " +
+    size_t fields = comma == std::string::npos ? 0 : count_fields(text, before);
+    if (s.started && fields != s.fields) {
+        why = refused(s.ullage ? Opt::ullage : Opt::stick, std::to_string(fields + 1) + " fields, not " +
                                                                std::to_string(s.fields + 1) + " as in the first row");
-        return "";
+        return false;
     }
+    std::string typed(text, from, end - from);
     double reading = 0;
     if ((why = reading_in(r, s.ullage ? "" : typed, s.ullage ? typed : "", reading)))
-        return "";
+        return false;
     if (s.columns.empty())
         s.columns = columns_of(r, Kind::fill);
     Row at = fill_row(r, reading);
     if (!finite_row(s.columns, at) || !std::isfinite(r.volumes.capacity)) {
         why = Refusal{Place::none, 0, not_finite, "", ""};
-        return "";
+        return false;
     }
-    std::string out;
     if (!s.started && r.format == Format::csv) {
-        for (size_t k = 0; k < fields.size(); ++k)
+        for (size_t k = 0; k < fields; ++k)
             out += "field" + std::to_string(k + 1) + ",";
         for (size_t k = 0; k < s.columns.size(); ++k)
             out += (k ? "," : "") + std::string(s.columns[k].name);
         out += "\r\n";
     }
     s.started = true;
-    s.fields = fields.size();
+    s.fields = fields;
     if (r.format == Format::csv) {
-        if (!fields.empty())
-            out += before + ",";
-        return out + csv_line(s.columns, at);
-    }
-    if (r.format == Format::json) {
-        std::string line = "{";
-        if (!fields.empty()) {
-            line += "\"fields\":[";
-            for (size_t k = 0; k < fields.size(); ++k)
-                line += (k ? "," : "") + nlohmann::json(fields[k]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            line += "],";
+        if (fields) {
+            out.append(text, 0, before);
+            out += ',';
         }
-        for (size_t k = 0; k < s.columns.size(); ++k)
-            line += (k ? ",\"" : "\"") + std::string(s.columns[k].name) + "\":" + exact(at.*s.columns[k].value);
-        return line + "}\n";
+        csv_row(out, s.columns, at);
+    } else if (r.format == Format::json) {
+        out += '{';
+        if (fields) {
+            std::vector<std::string> each = fields_of(text.substr(0, before));
+            out += "\"fields\":[";
+            for (size_t k = 0; k < each.size(); ++k)
+                out += (k ? "," : "") + nlohmann::json(each[k]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            out += "],";
+        }
+        for (size_t k = 0; k < s.columns.size(); ++k) {
+            out += k ? ",\"" : "\"";
+            out += s.columns[k].name;
+            out += "\":";
+            append_exact(out, at.*s.columns[k].value);
+        }
+        out += "}\n";
+    } else {
+        if (fields) {
+            out.append(text, 0, before);
+            out += ", ";
+        }
+        out += text_line(r, Kind::readings, at);
     }
-    return (fields.empty() ? "" : before + ", ") + text_line(r, Kind::readings, at);
+    return true;
 }
 
 Refusal compare_text(const Request &r, const Tank &chart, std::string &out)

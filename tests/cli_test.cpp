@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -783,48 +784,69 @@ TEST(Cli, ReadingsInBulk)
     EXPECT_EQ(j["stick"], 3.0);
 }
 
-// Through a pipe, each row is written as soon as its line is read: the
-// program's first row arrives while its input is still open.
+// Each row is written as soon as the program would wait for its next
+// line: the first row arrives while the input is still open, whether the
+// output is a pipe or a file that another program follows.
 TEST(Cli, ReadingsInBulkArriveAtOnce)
 {
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
-        execl(DIPSTICK, DIPSTICK, "fill", "a", "--stick", "-", "--format", "csv", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    auto read_lines = [&](size_t n) {
-        std::string got;
-        while (static_cast<size_t>(std::count(got.begin(), got.end(), '\n')) < n) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0)
-                break;
-            char buf[256];
-            ssize_t k = read(out[0], buf, sizeof buf);
-            if (k <= 0)
-                break;
-            got.append(buf, static_cast<size_t>(k));
+    for (bool to_file : {false, true}) {
+        SCOPED_TRACE(to_file ? "a file" : "a pipe");
+        int in[2], out[2] = {-1, -1};
+        ASSERT_EQ(pipe(in), 0);
+        char name[] = "/tmp/dipstick-followed-XXXXXX";
+        if (to_file) {
+            out[1] = mkstemp(name);
+            out[0] = open(name, O_RDONLY);
+            unlink(name);
+        } else {
+            ASSERT_EQ(pipe(out), 0);
         }
-        return got;
-    };
-    ASSERT_EQ(write(in[1], "3\n", 2), 2);
-    std::string first = read_lines(2);
-    EXPECT_EQ(first.rfind("stick,percent\r\n3.0,", 0), 0u) << first;
-    ASSERT_EQ(write(in[1], "4\n", 2), 2);
-    EXPECT_EQ(read_lines(1).rfind("4.0,", 0), 0u);
-    close(in[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(out[0]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_GE(out[0], 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execl(DIPSTICK, DIPSTICK, "fill", "a", "--stick", "-", "--format", "csv", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        std::string got;
+        auto read_lines = [&](size_t n) {
+            for (int waited = 0; static_cast<size_t>(std::count(got.begin(), got.end(), '\n')) < n && waited < 20000;) {
+                char buf[256];
+                ssize_t k = 0;
+                if (to_file) {   // a follower reads on as the file grows
+                    k = read(out[0], buf, sizeof buf);
+                    if (k == 0) {
+                        usleep(10000);
+                        waited += 10;
+                        continue;
+                    }
+                } else {
+                    pollfd p{out[0], POLLIN, 0};
+                    if (poll(&p, 1, 20000) <= 0)
+                        break;
+                    k = read(out[0], buf, sizeof buf);
+                }
+                if (k <= 0)
+                    break;
+                got.append(buf, static_cast<size_t>(k));
+            }
+            return got;
+        };
+        ASSERT_EQ(write(in[1], "3\n", 2), 2);
+        EXPECT_EQ(read_lines(2).rfind("stick,percent\r\n3.0,", 0), 0u) << got;
+        ASSERT_EQ(write(in[1], "4\n", 2), 2);
+        EXPECT_NE(read_lines(3).find("\r\n4.0,"), std::string::npos) << got;
+        close(in[1]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(out[0]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 // A maker's chart, by its file or in a tank file: its tables are any

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,71 +11,108 @@
 
 namespace {
 
-// The shortest digits that read back as v, by {fmt} (the same on every
-// platform, whatever its C++ library has), as significant digits without
-// leading or trailing zeros and the power of ten of the first: 0.0125 is
-// "125" and -2. A zero is "0".
+// The shortest digits that read back as v, by {fmt}'s Dragonbox (the
+// same on every platform, whatever its C++ library has; the algorithm its
+// "{}" uses), as significant digits without leading or trailing zeros and
+// the power of ten of the first: 0.0125 is "125" and -2. A zero is "0".
 struct Digits {
     bool negative;
-    std::string digits;
+    int count;
     int exp10;
+    char digits[24];
 };
 
 Digits digits_of(double v)
 {
-    char buf[64];
-    auto end = fmt::format_to_n(buf, sizeof buf - 1, "{}", v).out;
-    std::string s(buf, end);
-    Digits d{s[0] == '-', "", 0};
-    if (d.negative)
-        s.erase(0, 1);
-    size_t e = s.find('e');
-    int shift = e == std::string::npos ? 0 : atoi(s.c_str() + e + 1);
-    std::string mantissa = s.substr(0, e);
-    size_t point = mantissa.find('.');
-    int whole = static_cast<int>(point == std::string::npos ? mantissa.size() : point);
-    if (point != std::string::npos)
-        mantissa.erase(point, 1);
-    size_t first = mantissa.find_first_not_of('0');
-    if (first == std::string::npos)
-        return {d.negative, "0", 0};
-    size_t last = mantissa.find_last_not_of('0');
-    d.digits = mantissa.substr(first, last - first + 1);
-    d.exp10 = whole - 1 - static_cast<int>(first) + shift;
+    Digits d{std::signbit(v), 1, 0, {'0'}};
+    if (v == 0)
+        return d;
+    auto dec = fmt::detail::dragonbox::to_decimal(std::fabs(v));
+    uint64_t n = dec.significand;   // Dragonbox leaves no trailing zeros
+    int e = dec.exponent;
+    int k = fmt::detail::count_digits(n);
+    fmt::detail::format_decimal(d.digits, n, k);
+    d.count = k;
+    d.exp10 = e + k - 1;
     return d;
 }
 
-// The digits laid out: plain from 10^lo to below 10^hi, a whole number
-// with `whole` after it; else one digit, the rest and the exponent with
-// at least `width` digits.
-std::string laid_out(const Digits &d, int lo, int hi, const char *whole, int width)
+// The digits laid out at p: plain from 10^lo to below 10^hi, a whole
+// number with `whole` after it; else one digit, the rest and the exponent
+// with at least `width` digits. At most 32 characters; returns their end.
+char *laid_out(char *p, const Digits &d, int lo, int hi, const char *whole, int width)
 {
-    std::string sign = d.negative ? "-" : "";
-    if (d.digits == "0")
-        return sign + "0" + whole;
-    int k = static_cast<int>(d.digits.size());
+    auto put = [&p](const char *from, int n) {
+        memcpy(p, from, static_cast<size_t>(n));
+        p += n;
+    };
+    auto zeros = [&p](int n) {
+        memset(p, '0', static_cast<size_t>(n));
+        p += n;
+    };
+    int wl = static_cast<int>(strlen(whole));
+    if (d.negative)
+        *p++ = '-';
+    int k = d.count;
+    if (k == 1 && d.digits[0] == '0') {
+        *p++ = '0';
+        put(whole, wl);
+        return p;
+    }
     int n = d.exp10 + 1;   // where the point falls, counted from the first digit
-    if (k <= n && n <= hi)
-        return sign + d.digits + std::string(static_cast<size_t>(n - k), '0') + whole;
-    if (0 < n && n <= hi)
-        return sign + d.digits.substr(0, static_cast<size_t>(n)) + "." + d.digits.substr(static_cast<size_t>(n));
-    if (lo < n && n <= 0)
-        return sign + "0." + std::string(static_cast<size_t>(-n), '0') + d.digits;
-    char x[16];
-    snprintf(x, sizeof x, "e%c%0*d", d.exp10 < 0 ? '-' : '+', width, std::abs(d.exp10));
-    return sign + d.digits.substr(0, 1) + (k > 1 ? "." + d.digits.substr(1) : "") + x;
+    if (k <= n && n <= hi) {
+        put(d.digits, k);
+        zeros(n - k);
+        put(whole, wl);
+    } else if (0 < n && n <= hi) {
+        put(d.digits, n);
+        *p++ = '.';
+        put(d.digits + n, k - n);
+    } else if (lo < n && n <= 0) {
+        put("0.", 2);
+        zeros(-n);
+        put(d.digits, k);
+    } else {
+        *p++ = d.digits[0];
+        if (k > 1) {
+            *p++ = '.';
+            put(d.digits + 1, k - 1);
+        }
+        *p++ = 'e';
+        *p++ = d.exp10 < 0 ? '-' : '+';
+        char x[8];
+        int m = 0;
+        for (int a = std::abs(d.exp10); a || m < width; a /= 10)
+            x[m++] = static_cast<char>('0' + a % 10);
+        while (m)
+            *p++ = x[--m];
+    }
+    return p;
 }
 
 } // namespace
 
+char *exact_to(char *out, double v)
+{
+    return laid_out(out, digits_of(v), -4, 15, ".0", 2);
+}
+
+void append_exact(std::string &out, double v)
+{
+    char buf[40];
+    out.append(buf, exact_to(buf, v));
+}
+
 std::string exact(double v)
 {
-    return laid_out(digits_of(v), -4, 15, ".0", 2);
+    char buf[40];
+    return std::string(buf, exact_to(buf, v));
 }
 
 std::string shortest(double v)
 {
-    return laid_out(digits_of(v), -6, 21, "", 1);
+    char buf[40];
+    return std::string(buf, laid_out(buf, digits_of(v), -6, 21, "", 1));
 }
 
 std::string between(double lo, double hi)

@@ -437,6 +437,23 @@ const char *dipstick_csv()
     return answer.c_str();
 }
 
+// Rows from..from+count of the last summary's table as csv (its header
+// before row 0), dipstick_size() bytes: the csv a piece at a time, so
+// that the page joins the pieces' bytes and never holds the whole as text.
+const char *dipstick_csv_part(double from, double count)
+{
+    answer.clear();
+    if (last.valid && from >= 0 && count >= 0)
+        csv_rows(answer, last.request, last.report, static_cast<size_t>(from), static_cast<size_t>(count));
+    return answer.c_str();
+}
+
+// The size in bytes of the last answer.
+double dipstick_size()
+{
+    return static_cast<double>(answer.size());
+}
+
 // The tank file (TOML) of a request's tank, or its refusal, as json.
 const char *dipstick_describe(const char *request)
 {

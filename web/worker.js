@@ -6,6 +6,17 @@
 importScripts('core.js');
 const ready = createCore();
 
+// The last table's csv joined from the bytes of its pieces, a piece at
+// a time: never held as one text, nor all its pieces at once.
+function csvOf(core) {
+  let csv = new Blob([], { type: 'text/csv' });
+  for (let from = 0; ; from += 65536) {
+    const at = core._dipstick_csv_part(from, 65536), size = core._dipstick_size();
+    if (size === 0) return csv;
+    csv = new Blob([csv, core.HEAPU8.slice(at, at + size)], { type: 'text/csv' });
+  }
+}
+
 // Every request is answered, a failure too: { ok: false, failed: true,
 // why }, so that the page never waits for an answer that cannot come.
 onmessage = async (event) => {
@@ -17,7 +28,7 @@ onmessage = async (event) => {
     if (kind === 'catalogue') answer = JSON.parse(call('dipstick_catalogue', [], []));
     else if (kind === 'summary') answer = JSON.parse(call('dipstick_summary', ['string'], [JSON.stringify(request)]));
     else if (kind === 'rows') answer = JSON.parse(call('dipstick_rows', ['number', 'number'], [from, count]));
-    else if (kind === 'csv') answer = new Blob([call('dipstick_csv', [], [])], { type: 'text/csv' });
+    else if (kind === 'csv') answer = csvOf(core);
     else if (kind === 'describe') answer = JSON.parse(call('dipstick_describe', ['string'], [JSON.stringify(request)]));
     else if (kind === 'asked') answer = JSON.parse(call('dipstick_asked', ['string'], [JSON.stringify(request)]));
     else answer = { ok: false, failed: true, place: '', why: `the core has no request '${kind}'` };

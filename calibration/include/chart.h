@@ -16,6 +16,7 @@ struct Point {
 struct Step {
     std::string digits;   // significant digits, no leading zeros
     int exponent;
+    double whole;         // the digits as a number, where it is exact (below 2^53); else 0
 };
 
 // Reads a plain decimal number ("0.3", "2.50", "1e-3") greater than 0 as

@@ -153,17 +153,18 @@ Refusal reading_in(const Request &r, const std::string &stick, const std::string
 
 // Readings in bulk, a line each: the reading, or a csv row whose last
 // field is the reading and whose other fields (a time stamp) stand before
-// the row's own. Each line gives its row in the request's format (csv
-// under a header before the first row, a json object a line, or a text
-// line), or a refusal and no row. Every row of one stream has the first
-// row's count of fields. An empty line gives nothing.
+// the row's own. Each line appends its row to out in the request's format
+// (csv under a header before the first row, a json object a line, or a
+// text line) and gives true, or gives a refusal and no row. Every row of
+// one stream has the first row's count of fields. An empty line gives
+// nothing.
 struct Stream {
     bool ullage;                   // the readings are ullages
     bool started;                  // a row has been given
     size_t fields;                 // the first row's fields before the reading
     std::vector<Column> columns;   // the rows' own columns
 };
-std::string stream_row(const Request &r, Stream &s, const std::string &line, Refusal &why);
+bool stream_row(const Request &r, Stream &s, const std::string &line, std::string &out, Refusal &why);
 
 // A maker's chart against the request's tank: for each row of the chart,
 // its stick, its volume, the tank's volume at that reading and the
@@ -225,6 +226,10 @@ struct Sink {
 // The whole output of the report in the request's format; false when the
 // sink stopped it.
 bool write_report(const Request &r, const Report &p, const Sink &sink);
+
+// Rows from..from+count of the report as csv, appended to out, the header
+// before row 0: the whole csv is the parts from 0 on, joined.
+void csv_rows(std::string &out, const Request &r, const Report &p, size_t from, size_t count);
 
 // The same output in a string, in this format.
 std::string report_text(const Request &r, const Report &p, Format f);

@@ -12,6 +12,11 @@
 // exponent of at least two digits ("1.5e+21", "1e-05"). Finite values only.
 std::string exact(double v);
 
+// The same text written at out, which has room for 40 characters; its
+// end. And appended to a text.
+char *exact_to(char *out, double v);
+void append_exact(std::string &out, double v);
+
 // The same digits as a person writes a number: plain decimals from
 // 0.000001 to below 1e21 with nothing after a whole number ("10", "0.5",
 // "38.28718605176365"), else one digit, the rest and an exponent ("1e-7",
