@@ -133,12 +133,12 @@ int run(Asked a, const std::string &path, Command command, const std::string &ch
         Tank chart;
         if (Refusal bad = typed_chart(read_file(chart_path, "CHART"), chart_path, chart))
             refuse_typed(bad);
-        std::string out;
-        if (Refusal bad = compare_text(r, chart, out))
+        Report p;
+        if (Refusal bad = compare_of(r, chart, p))
             refuse_typed(bad);
         if (r.format == Format::csv)
             term_exact(con_out());
-        put(con_out(), out);
+        write_report(r, p, Sink{put, con_out()});
         return 0;
     }
     if (bulk)

@@ -1,5 +1,6 @@
 #include "console.h"
 #include "dialogue.h"
+#include "report.h"
 #include "shapes.h"
 #include "stick.h"
 #include "table.h"
@@ -26,7 +27,7 @@ void reject()
 
 bool print_row(void *, double pct, double stick)
 {
-    fprintf(con_out(), "Tank volume = %.2lf%%, stick wetted length = %.2lf\n", pct, stick);
+    fputs(row_sentence(fixed(2, pct), fixed(2, stick)).c_str(), con_out());
     return con_wrote();   // nobody can read the rest
 }
 
@@ -93,7 +94,7 @@ bool ask_dimensions(const Shape &s, Tank &tank)
         }
     tank = tank_of(s, v);
     if (s.solid)
-        fprintf(con_out(), "Total volume of %s = %.3lf\n", s.solid, tank.capacity);
+        fputs(capacity_sentence(s.solid, fixed(3, tank.capacity)).c_str(), con_out());
     return true;
 }
 
@@ -110,7 +111,7 @@ int dialogue()
         return ran_out();
     Solver solver = solver_for(tank);
     double fraction = fill_fraction(tank, stick, &solver.kept);
-    fprintf(out, "\nTank has %.2lf%% of its full capacity remaining\n", fraction * 100);
+    fputs(("\n" + fill_sentence(fixed(2, fraction * 100))).c_str(), out);
     con_puts("\nCalibration of dip stick as function of tank volume.\n");
     double inc = 0;
     if (!ask_increment(inc))

@@ -11,6 +11,15 @@ namespace {
 
 const Rule no_rule = {-1, 0, false, nullptr};
 
+// What sets a shape apart beyond its fill: the dialogue's shapes keep the
+// dialogue's search; the tanks with standard heads, the box and the chart
+// invert to full precision; a lying tank also takes a width, a tilt and a
+// dip point; a chart's tank is its csv.
+constexpr Traits as_dialogue{false, false, false};
+constexpr Traits standing{false, true, false};
+constexpr Traits lying{true, true, false};
+constexpr Traits charted{false, true, true};
+
 void derive_a(Tank &t)
 {
     t.radius = t.depth * 0.5;
@@ -104,51 +113,51 @@ void derive_i(Tank &t)
 const Shape shapes[shape_count] = {
     {'a', "A - horizontal cylindrical tank", "cylinder", 1,
      {{"Tank diameter", 10, &Tank::depth, "diameter"}},
-     no_rule, nullptr, derive_a, frac_hcyl, {nullptr, nullptr}, false, false, nullptr, false},
+     no_rule, nullptr, derive_a, frac_hcyl, {nullptr, nullptr}, nullptr, as_dialogue},
     {'b', "B - spherical tank", "sphere", 1,
      {{"Tank diameter", 10, &Tank::depth, "diameter"}},
-     no_rule, "tank", derive_b, frac_sphere, {nullptr, nullptr}, false, false, nullptr, false},
+     no_rule, "tank", derive_b, frac_sphere, {nullptr, nullptr}, nullptr, as_dialogue},
     {'c', "C - elliptical tank", "ellipse", 2,
      {{"Tank horizontal dimension", 10, &Tank::horiz, "horizontal"}, {"Tank vertical dimension", 7, &Tank::vert, "vertical"}},
-     no_rule, nullptr, derive_c, frac_ellipse, {nullptr, nullptr}, false, false, nullptr, false},
+     no_rule, nullptr, derive_c, frac_ellipse, {nullptr, nullptr}, nullptr, as_dialogue},
     {'d', "D - vertical cartouche", "vertical-cartouche", 2,
      {{"Tank horizontal dimension", 4, &Tank::horiz, "horizontal"}, {"Tank vertical dimension", 10, &Tank::vert, "vertical"}},
      {1, 0, true, "a vertical cartouche must be no wider than it is tall"},
-     nullptr, derive_d, frac_vcart, {nullptr, nullptr}, false, false, nullptr, false},
+     nullptr, derive_d, frac_vcart, {nullptr, nullptr}, nullptr, as_dialogue},
     {'e', "E - horizontal cartouche", "horizontal-cartouche", 2,
      {{"Tank horizontal dimension", 10, &Tank::horiz, "horizontal"}, {"Tank vertical dimension", 4, &Tank::vert, "vertical"}},
      {1, 0, false, "a horizontal cartouche must be no taller than it is wide"},
-     nullptr, derive_e, frac_hcart, {nullptr, nullptr}, false, false, nullptr, false},
+     nullptr, derive_e, frac_hcart, {nullptr, nullptr}, nullptr, as_dialogue},
     {'f', "F - bucket (conic frustum)", "bucket", 3,
      {{"Diameter of bucket big end", 4, &Tank::big_diam, "big_end"},
       {"Diameter of bucket small end", 3, &Tank::small_diam, "small_end"},
       {"Vertical height of bucket", 6, &Tank::height, "height"}},
-     no_rule, "bucket", derive_f, frac_bucket, {nullptr, nullptr}, false, false, nullptr, false},
+     no_rule, "bucket", derive_f, frac_bucket, {nullptr, nullptr}, nullptr, as_dialogue},
     {'g', "G - barrel (elliptical sides)", "barrel", 3,
      {{"Diameter of barrel at middle", 8, &Tank::big_diam, "middle"},
       {"Diameter of barrel at end(s)", 6, &Tank::small_diam, "end"},
       {"Vertical height of barrel", 5, &Tank::height, "height"}},
-     no_rule, "barrel", derive_g, frac_barrel, {nullptr, nullptr}, false, false, nullptr, false},
+     no_rule, "barrel", derive_g, frac_barrel, {nullptr, nullptr}, nullptr, as_dialogue},
     {'h', "H - horizontal cylindrical tank with hemispherical ends", "hemispherical", 2,
      {{"Tank diameter", 10, &Tank::depth, "diameter"}, {"Tank length", 20, &Tank::horiz, "overall_length"}},
      {1, 0, true, "the tank must be at least as long as its diameter"},
-     "tank", derive_h, frac_hemiends, {nullptr, nullptr}, false, false, nullptr, false},
+     "tank", derive_h, frac_hemiends, {nullptr, nullptr}, nullptr, as_dialogue},
     {'i', "I - horizontal cylindrical tank with dished ends", "dished", 3,
      {{"Tank diameter", 100, &Tank::depth, "diameter"},
       {"(Maximum) Tank length over ends", 1000, &Tank::overall_len, "overall_length"},
       {"Length of cylindrical portion of tank", 800, &Tank::cyl_len, "cylinder_length"}},
      {2, 1, false, "the cylindrical portion must be no longer than the overall length"},
-     "tank", derive_i, frac_dished, {nullptr, nullptr}, false, false, keep_i, false},
+     "tank", derive_i, frac_dished, {nullptr, nullptr}, keep_i, as_dialogue},
     {'j', nullptr, "horizontal", 2,
      {{"Diameter", 10, &Tank::diameter, "diameter"}, {"Length of the shell", 30, &Tank::shell, "length"}},
-     no_rule, "tank", derive_horizontal, frac_horizontal, {"left", "right"}, true, true, nullptr, false},
+     no_rule, "tank", derive_horizontal, frac_horizontal, {"left", "right"}, nullptr, lying},
     {'k', nullptr, "vertical", 2,
      {{"Diameter", 10, &Tank::diameter, "diameter"}, {"Height of the shell", 20, &Tank::shell, "height"}},
-     no_rule, "tank", derive_vertical, frac_vertical, {"bottom", "top"}, false, true, nullptr, false},
+     no_rule, "tank", derive_vertical, frac_vertical, {"bottom", "top"}, nullptr, standing},
     {'l', nullptr, "box", 3,
      {{"Width", 2, &Tank::width, "width"}, {"Length", 3, &Tank::length, "length"}, {"Height", 1.5, &Tank::height, "height"}},
-     no_rule, "tank", derive_box, frac_box, {nullptr, nullptr}, false, true, nullptr, false},
-    {'m', nullptr, "chart", 0, {}, no_rule, "tank", derive_chart, frac_chart, {nullptr, nullptr}, false, true, nullptr, true},
+     no_rule, "tank", derive_box, frac_box, {nullptr, nullptr}, nullptr, standing},
+    {'m', nullptr, "chart", 0, {}, no_rule, "tank", derive_chart, frac_chart, {nullptr, nullptr}, nullptr, charted},
 };
 
 // The letters run on from 'a' in table order, so a letter is its row's
@@ -182,7 +191,7 @@ Tank tank_of(const Shape &s, const double *v, const Head *ends, const Lie *lie)
         t.*(s.dim[i].dest) = v[i];
     for (int i = 0; i < 2; ++i)
         t.ends[i] = ends ? ends[i] : flat_head();
-    if (s.lies)
+    if (s.is.lies)
         t.lie = lie ? *lie : Lie{0, 0, t.shell * 0.5};
     s.derive(t);
     return t;

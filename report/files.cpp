@@ -34,7 +34,7 @@ std::string file_text(const std::string &path, const std::string &what, std::str
 std::string read_chart(Asked &a, const std::string &path_in_file)
 {
     const Shape *shape = shape_named(a.shape);
-    if (!shape || !shape->charted || !a.chart.empty())
+    if (!shape || !shape->is.charted || !a.chart.empty())
         return "";
     std::string chart = !a.dims.empty() ? a.dims[0] : path_in_file;
     if (chart.empty())

@@ -17,7 +17,7 @@ double gallon_litres()
 
 Row row_at(const Volumes &v, double stick, double f)
 {
-    Row r{stick, f * 100, 0, 0, 0, 0};
+    Row r{stick, f * 100, 0, 0, 0, 0, 0, 0};
     if (v.capacity > 0)
         r.volume = v.capacity * f;
     if (v.capacity > 0 && v.unit) {
@@ -29,7 +29,7 @@ Row row_at(const Volumes &v, double stick, double f)
 
 Row space_of(const Volumes &v, const Row &r)
 {
-    Row s{r.stick, 100 - r.percent, 0, 0, 0, r.ullage};
+    Row s{r.stick, 100 - r.percent, 0, 0, 0, r.ullage, 0, 0};
     if (v.capacity > 0)
         s.volume = v.capacity - r.volume;
     if (v.capacity > 0 && v.unit) {
@@ -45,6 +45,11 @@ Row space_of(const Volumes &v, const Row &r)
 std::vector<Column> columns_of(const Request &r, Kind kind)
 {
     const Volumes &v = r.volumes;
+    if (kind == Kind::compare)
+        return {{"stick", &Row::stick, &Texts::stick},
+                {"chart", &Row::chart, &Texts::chart},
+                {"tank", &Row::volume, &Texts::volume},
+                {"difference", &Row::difference, &Texts::difference}};
     if (kind == Kind::percent) {
         std::vector<Column> c = {{"percent", &Row::percent, &Texts::percent}, {"stick", &Row::stick, &Texts::stick}};
         if (r.referenced)
@@ -94,8 +99,6 @@ bool finite_row(const std::vector<Column> &cols, const Row &r)
     return true;
 }
 
-namespace {
-
 std::string fixed(int decimals, double v)
 {
     int n = snprintf(nullptr, 0, "%.*lf", decimals, v);
@@ -104,12 +107,10 @@ std::string fixed(int decimals, double v)
     return s;
 }
 
-} // namespace
-
 Refusal report_of(const Request &r, Kind kind, Report &out)
 {
     const Tank &t = r.tank;
-    out = Report{kind, columns_of(r, kind), {}};
+    out = Report{kind, columns_of(r, kind), {}, {}};
     if (kind == Kind::fill) {
         out.points.push_back({r.stick, fill_fraction(t, level_at(r, r.stick))});
     } else if (kind == Kind::chart) {
@@ -118,7 +119,7 @@ Refusal report_of(const Request &r, Kind kind, Report &out)
         out.points = volume_chart(t, r.volume_step, r.per_fraction, r.offset);
     } else {
         Solver s = solver_for(t);
-        table(s, r.increment, r.shape->fine ? stick_fine : stick_for, keep_mark, &out.points);
+        table(s, r.increment, r.shape->is.fine ? stick_fine : stick_for, keep_mark, &out.points);
         for (Point &p : out.points)
             p.stick = reading_at(r, p.stick);
     }
@@ -133,11 +134,33 @@ Refusal report_of(const Request &r, Kind kind, Report &out)
 Row row(const Request &r, const Report &p, size_t k)
 {
     const Point &at = p.points[k];
-    Row row = p.kind == Kind::percent ? Row{at.stick, at.fraction, 0, 0, 0, 0}
+    Row row = p.kind == Kind::percent ? Row{at.stick, at.fraction, 0, 0, 0, 0, 0, 0}
                                       : row_at(r.volumes, at.stick, at.fraction);
+    if (p.kind == Kind::compare) {
+        row.chart = p.against[k];
+        row.difference = row.volume - row.chart;
+    }
     if (r.referenced)
         row.ullage = r.reference - level_at(r, at.stick);
     return row;
+}
+
+Refusal compare_of(const Request &r, const Tank &chart, Report &out)
+{
+    const Tank &t = r.tank;
+    if (!(r.volumes.capacity > 0))
+        return Refusal{Place::none, 0, "the tank has no volume to compare: give its length along the axis", "", ""};
+    double span = t.depth - r.offset;
+    if (chart.chart_x.back() > span)
+        return refused(Opt::chart, "the chart reads up to " + shortest(chart.chart_x.back()) +
+                                       ", beyond the tank's stick, " + shortest(span));
+    out = Report{Kind::compare, columns_of(r, Kind::compare), {}, chart.chart_y};
+    for (double h : chart.chart_x)
+        out.points.push_back({h, fill_fraction(t, level_at(r, h))});
+    for (size_t k = 0; k < out.points.size(); ++k)
+        if (!finite_row(out.columns, row(r, out, k)))
+            return Refusal{Place::none, 0, not_finite, "", ""};
+    return {};
 }
 
 Row fill_row(const Request &r, double reading, const Kept *kept)
@@ -158,6 +181,10 @@ Texts texts_of(const Request &r, Kind kind, const Row &row)
     const Volumes &v = r.volumes;
     if (kind == Kind::percent)
         return t;
+    if (kind == Kind::compare) {
+        t.chart = fixed(3, row.chart);
+        t.difference = fixed(3, row.difference);
+    }
     if (v.capacity > 0)
         t.volume = fixed(3, row.volume);
     if (v.capacity > 0 && v.unit)

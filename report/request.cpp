@@ -176,7 +176,7 @@ Refusals judged(const Asked &a, Request &r)
     Typed typed{a.dims, "", {}, a.width, a.tilt, a.dip_at};
     heads_of(*s, a, typed, no);
     bool whole = true;
-    if (s->charted) {
+    if (s->is.charted) {
         if (!a.dims.empty())
             no.push_back(refused_dim(-1, "a chart has no dimensions: its tank is its csv"));
         if (a.chart.empty())

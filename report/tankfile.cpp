@@ -201,7 +201,7 @@ std::string tank_file_text(const Request &r, const std::string &name)
     put(Opt::shape, toml_string(s.name));
     for (int i = 0; i < s.dims; ++i)
         f += std::string(s.dim[i].key) + " = " + shortest(dim_value(s, t, i)) + "\n";
-    if (s.charted) {
+    if (s.is.charted) {
         f += key_of(option(Opt::chart)) + " = [\n";
         for (size_t k = 0; k < t.chart_x.size(); ++k)
             f += "  [" + shortest(t.chart_x[k]) + ", " + shortest(t.chart_y[k]) + "],\n";
@@ -218,7 +218,7 @@ std::string tank_file_text(const Request &r, const std::string &name)
         put(Opt::width, shortest(t.lie.width));
     if (t.lie.tilt != 0)
         put(Opt::tilt, shortest(t.lie.tilt));
-    if (s.lies && !(t.lie.dip_at == t.shell * 0.5))
+    if (s.is.lies && !(t.lie.dip_at == t.shell * 0.5))
         put(Opt::dip_at, shortest(t.lie.dip_at));
     if (r.length > 0)
         put(Opt::length, shortest(r.length));

@@ -71,7 +71,7 @@ std::vector<std::string> lying()
 {
     std::vector<std::string> names;
     for (const Shape &k : shapes)
-        if (k.lies)
+        if (k.is.lies)
             names.push_back(k.name);
     return names;
 }
@@ -83,7 +83,7 @@ void typed_lie(const Shape &s, const Typed &t, const double *v, Lie &lie, Refusa
 {
     const std::string *given[3] = {&t.width, &t.tilt, &t.dip_at};
     const Opt opts[3] = {Opt::width, Opt::tilt, Opt::dip_at};
-    if (!s.lies) {
+    if (!s.is.lies) {
         for (int i = 0; i < 3; ++i)
             if (!given[i]->empty())
                 no.push_back(refused(opts[i], "only for a lying tank with standard heads (" + listed(lying()) + ")"));
@@ -170,7 +170,7 @@ bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no)
             heads[i] = flat_head();
         }
     }
-    tank = tank_of(s, v, heads, s.lies ? &lie : nullptr);
+    tank = tank_of(s, v, heads, s.is.lies ? &lie : nullptr);
     if (tank.blocked) {
         no.push_back(refused(Opt::dip_at, std::string("the stick would meet the ") + s.ends[tank.lie.tilt > 0 ? 0 : 1] +
                                               " head before the bottom: dip further from that end"));

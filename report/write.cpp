@@ -69,13 +69,11 @@ Object tank_object(const Request &r)
     return o;
 }
 
-// The volumes of a text row or report, as far as they apply.
-std::string volumes_text(const Request &r, const Texts &t, const char *lead)
+// The volumes of a text row or report after the first, as far as they
+// apply: its unit, litres and US gallons.
+std::string more_volumes(const Request &r, const Texts &t)
 {
     std::string s;
-    if (t.volume.empty())
-        return s;
-    s = lead + t.volume;
     if (r.volumes.unit)
         s += std::string(" ") + r.volumes.unit->name + "3";
     if (!t.litres.empty())
@@ -85,12 +83,21 @@ std::string volumes_text(const Request &r, const Texts &t, const char *lead)
     return s;
 }
 
+// The volumes of a text row or report, as far as they apply.
+std::string volumes_text(const Request &r, const Texts &t, const char *lead)
+{
+    return t.volume.empty() ? "" : lead + t.volume + more_volumes(r, t);
+}
+
 std::string text_line(const Request &r, Kind kind, const Row &row)
 {
     Texts t = texts_of(r, kind, row);
+    if (kind == Kind::compare)
+        return "Stick = " + t.stick + ", chart volume = " + t.chart + ", tank volume = " + t.volume +
+               ", difference = " + t.difference + "\n";
     std::string ullage = t.ullage.empty() ? "" : ", ullage = " + t.ullage;
     if (kind == Kind::percent)
-        return "Tank volume = " + t.percent + "%, stick wetted length = " + t.stick + ullage + "\n";
+        return row_sentence(t.percent, t.stick, ullage);
     if (kind == Kind::chart || kind == Kind::volume || kind == Kind::readings)
         return "Stick wetted length = " + t.stick + ullage + ", tank volume = " + t.percent + "%" +
                volumes_text(r, t, ", liquid volume = ") + "\n";
@@ -98,11 +105,10 @@ std::string text_line(const Request &r, Kind kind, const Row &row)
     // US gallons where they apply.
     std::string s;
     if (r.volumes.capacity > 0) {
-        const char *solid = r.shape->solid ? r.shape->solid : "tank";
         Texts full = texts_of(r, kind, row_at(r.volumes, row.stick, 1));
-        s += volumes_text(r, full, (std::string("Total volume of ") + solid + " = ").c_str()) + "\n";
+        s += capacity_sentence(r.shape->solid ? r.shape->solid : "tank", full.volume, more_volumes(r, full));
     }
-    s += "Tank has " + t.percent + "% of its full capacity remaining\n";
+    s += fill_sentence(t.percent);
     if (r.volumes.capacity > 0)
         s += volumes_text(r, t, "Volume of liquid = ") + "\n";
     return s;
@@ -169,17 +175,54 @@ void csv_rows(std::string &out, const Request &r, const Report &p, size_t from, 
         csv_row(out, p.columns, row(r, p, k));
 }
 
+std::string row_sentence(const std::string &percent, const std::string &stick, const std::string &more)
+{
+    return "Tank volume = " + percent + "%, stick wetted length = " + stick + more + "\n";
+}
+
+std::string fill_sentence(const std::string &percent)
+{
+    return "Tank has " + percent + "% of its full capacity remaining\n";
+}
+
+std::string capacity_sentence(const char *solid, const std::string &volume, const std::string &more)
+{
+    return std::string("Total volume of ") + solid + " = " + volume + more + "\n";
+}
+
 std::string tank_json(const Request &r)
 {
     return tank_object(r).close();
 }
 
+// A comparison's largest difference, where, and as a percentage of the
+// tank's capacity.
+struct Largest {
+    double difference, stick, share;
+};
+
+Largest largest_of(const Request &r, const Report &p)
+{
+    Largest l{-1, 0, 0};
+    for (size_t k = 0; k < p.points.size(); ++k) {
+        Row at = row(r, p, k);
+        if (std::fabs(at.difference) > l.difference) {
+            l.difference = std::fabs(at.difference);
+            l.stick = at.stick;
+        }
+    }
+    l.share = l.difference / r.volumes.capacity * 100;
+    return l;
+}
+
 // csv lines end in CR LF, under a header; json is one object, a table's
-// rows in it a line each; text is a line a row.
+// rows in it a line each; text is a line a row. A comparison ends with its
+// largest difference.
 bool write_report(const Request &r, const Report &p, const Sink &sink)
 {
     size_t n = p.points.size();
     Pieces out{sink, {}};
+    bool compared = p.kind == Kind::compare;
     if (r.format == Format::csv) {
         for (size_t k = 0; k < n && out.ok; k += 4096) {
             csv_rows(out.text, r, p, k, 4096);
@@ -202,13 +245,27 @@ bool write_report(const Request &r, const Report &p, const Sink &sink)
                 if (out.full())
                     out.flush();
             }
-            out.text += "\n]}\n";
+            out.text += "\n]";
+            if (compared) {
+                Largest l = largest_of(r, p);
+                Object o;
+                o.number("difference", l.difference);
+                o.number("stick", l.stick);
+                o.number("percent_of_capacity", l.share);
+                out.text += ",\"largest\":" + o.close();
+            }
+            out.text += "}\n";
         }
     } else {
         for (size_t k = 0; k < n && out.ok; ++k) {
             out.text += text_line(r, p.kind, row(r, p, k));
             if (out.full())
                 out.flush();
+        }
+        if (compared) {
+            Largest l = largest_of(r, p);
+            out.text += "Largest difference = " + fixed(3, l.difference) + " at stick " + fixed(2, l.stick) + ", " +
+                        fixed(4, l.share) + "% of the tank's capacity\n";
         }
     }
     out.flush();
@@ -328,48 +385,3 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
     return true;
 }
 
-Refusal compare_text(const Request &r, const Tank &chart, std::string &out)
-{
-    const Tank &t = r.tank;
-    if (!(r.volumes.capacity > 0))
-        return Refusal{Place::none, 0, "the tank has no volume to compare: give its length along the axis", "", ""};
-    double span = t.depth - r.offset;
-    if (chart.chart_x.back() > span)
-        return refused(Opt::chart, "the chart reads up to " + shortest(chart.chart_x.back()) +
-                                       ", beyond the tank's stick, " + shortest(span));
-    double worst = -1, at = 0;
-    std::string rows;
-    char line[400];
-    for (size_t k = 0; k < chart.chart_x.size(); ++k) {
-        double h = chart.chart_x[k], v = chart.chart_y[k];
-        double tank = r.volumes.capacity * fill_fraction(t, level_at(r, h)), d = tank - v;
-        if (!std::isfinite(tank))
-            return Refusal{Place::none, 0, not_finite, "", ""};
-        if (std::fabs(d) > worst) {
-            worst = std::fabs(d);
-            at = h;
-        }
-        if (r.format == Format::csv) {
-            rows += exact(h) + "," + exact(v) + "," + exact(tank) + "," + exact(d) + "\r\n";
-        } else if (r.format == Format::json) {
-            rows += std::string(k ? ",\n" : "\n") + "{\"stick\":" + exact(h) + ",\"chart\":" + exact(v) +
-                    ",\"tank\":" + exact(tank) + ",\"difference\":" + exact(d) + "}";
-        } else {
-            snprintf(line, sizeof line, "Stick = %.2lf, chart volume = %.3lf, tank volume = %.3lf, difference = %.3lf\n",
-                     h, v, tank, d);
-            rows += line;
-        }
-    }
-    double share = worst / r.volumes.capacity * 100;
-    if (r.format == Format::csv) {
-        out = "stick,chart,tank,difference\r\n" + rows;
-    } else if (r.format == Format::json) {
-        out = tank_object(r).text + ",\"rows\":[" + rows + "\n],\"largest\":{\"difference\":" + exact(worst) +
-              ",\"stick\":" + exact(at) + ",\"percent_of_capacity\":" + exact(share) + "}}\n";
-    } else {
-        snprintf(line, sizeof line, "Largest difference = %.3lf at stick %.2lf, %.4lf%% of the tank's capacity\n",
-                 worst, at, share);
-        out = rows + line;
-    }
-    return {};
-}

@@ -363,8 +363,8 @@ const char *dipstick_catalogue()
                             {"letter", s.menu ? json(std::string(1, static_cast<char>(s.letter))) : json(nullptr)},
                             {"menu", s.menu ? json(s.menu) : json(nullptr)},
                             {"solid", s.solid != nullptr},
-                            {"lies", s.lies},
-                            {"charted", s.charted},
+                            {"lies", s.is.lies},
+                            {"charted", s.is.charted},
                             {"dims", dims},
                             {"ends", ends}});
     }

@@ -25,6 +25,14 @@ struct Rule {
     const char *why;    // what a refusal says
 };
 
+// What a shape takes and how its tables are searched, by name.
+struct Traits {
+    bool lies;      // it takes a width, a tilt and a dip point
+    bool fine;      // its tables invert the fill to full precision (the
+                    // menu's shapes keep the dialogue's search)
+    bool charted;   // its tank is a maker's chart, read from csv
+};
+
 struct Shape {
     unsigned char letter;    // the tank's shape, and for the menu's shapes their key
     const char *menu;        // the menu line; nullptr for a shape the menu does not offer
@@ -38,11 +46,8 @@ struct Shape {
     double (*fill)(const Tank &, double, const Kept *);  // fill fraction at a stick length
     const char *ends[2];     // the names of its two heads' places; nullptr for
                              // a shape without standard heads
-    bool lies;               // it takes a width, a tilt and a dip point
-    bool fine;               // its tables invert the fill to full precision
-                             // (the menu's shapes keep the dialogue's search)
     Kept (*keep)(const Tank &);  // what many fills keep between them; nullptr: nothing
-    bool charted;                // its tank is a maker's chart, read from csv
+    Traits is;
 };
 
 // The menu's nine shapes come first, in menu order, then the tanks with

@@ -39,6 +39,7 @@ struct Volumes {
 // capacity, litres and US gallons when its unit gives them.
 struct Row {
     double stick, percent, volume, litres, us_gallons, ullage;
+    double chart, difference;   // against a maker's chart: its volume, and the tank's less it
 };
 
 // A column of a row: its name, as csv headers and json keys give it, its
@@ -62,7 +63,7 @@ Row row_at(const Volumes &v, double stick, double f);
 Row space_of(const Volumes &v, const Row &r);
 
 enum class Format { text, csv, json };
-enum class Kind { fill, percent, chart, volume, readings };
+enum class Kind { fill, percent, chart, volume, readings, compare };
 
 // What a front end was asked, as typed, in its own words: the tank (its
 // shape, dimensions in order, heads for both ends or by place: "left",
@@ -166,13 +167,6 @@ struct Stream {
 };
 bool stream_row(const Request &r, Stream &s, const std::string &line, std::string &out, Refusal &why);
 
-// A maker's chart against the request's tank: for each row of the chart,
-// its stick, its volume, the tank's volume at that reading and the
-// difference (the tank's less the chart's); then the largest difference,
-// where, and as a percentage of the tank's capacity. Text, csv or json,
-// in the request's format; a refusal when the tank has no volume or the
-// chart reads beyond the tank's stick.
-Refusal compare_text(const Request &r, const Tank &chart, std::string &out);
 
 // The kind of table the request asks for.
 Kind table_kind(const Request &r);
@@ -184,6 +178,7 @@ struct Report {
     Kind kind;
     std::vector<Column> columns;
     std::vector<Point> points;
+    std::vector<double> against;   // of a comparison: the chart's volume at each row
 };
 
 // The columns of rows of this kind; whether a row's are all finite; the
@@ -200,6 +195,14 @@ Refusal report_of(const Request &r, Kind kind, Report &out);
 // kept_for made for its tank (the same doubles, sooner).
 Row fill_row(const Request &r, double reading, const Kept *kept = nullptr);
 
+// A maker's chart against the request's tank, as rows: for each row of
+// the chart, its stick, its volume, the tank's volume at that reading and
+// the difference (the tank's less the chart's); written, they end with
+// the largest difference, where, and as a percentage of the tank's
+// capacity. A refusal when the tank has no volume, the chart reads beyond
+// the tank's stick, or a volume is not finite.
+Refusal compare_of(const Request &r, const Tank &chart, Report &out);
+
 // Row k of the report.
 Row row(const Request &r, const Report &p, size_t k);
 
@@ -207,9 +210,20 @@ Row row(const Request &r, const Report &p, size_t k);
 // stick with the chart's decimals (two elsewhere), the percentage with two, the volumes
 // with three; a volume that does not apply is "".
 struct Texts {
-    std::string stick, percent, volume, litres, us_gallons, ullage;
+    std::string stick, percent, volume, litres, us_gallons, ullage, chart, difference;
 };
 Texts texts_of(const Request &r, Kind kind, const Row &row);
+
+// The sentences the dialogue and the text output share, each a line:
+// a table's row ("Tank volume = 25.00%, stick wetted length = 3.10"), the
+// fill ("Tank has 25.00% of its full capacity remaining") and a solid's
+// capacity ("Total volume of tank = 2518.192"), from their texts.
+std::string row_sentence(const std::string &percent, const std::string &stick, const std::string &more = "");
+std::string fill_sentence(const std::string &percent);
+std::string capacity_sentence(const char *solid, const std::string &volume, const std::string &more = "");
+
+// v with this many decimals, as the C library's "%.*lf" writes it.
+std::string fixed(int decimals, double v);
 
 // The tank as the json output describes it: its shape and unit, and for a
 // tank with standard heads its dimensions, heads and capacity, as one json
