@@ -29,44 +29,21 @@ struct Object {
 };
 
 // A row's members; keys[i] is column i's name, quoted, and a colon.
+// A description's members as a json object's text, numbers in their
+// exact digits.
+Object object_of(const std::vector<Member> &members)
+{
+    Object o;
+    for (const Member &m : members)
+        o.add(m.key.c_str(), m.is == Member::number ? exact(m.number_value)
+                             : m.is == Member::text ? quoted(m.text_value.c_str())
+                                                    : object_of(m.members).close());
+    return o;
+}
+
 Object tank_object(const Request &r)
 {
-    const Shape &s = *r.shape;
-    const Tank &t = r.tank;
-    Object o;
-    o.add("shape", quoted(s.name));
-    if (r.volumes.unit)
-        o.add("unit", quoted(r.volumes.unit->name));
-    if (s.menu)   // the dialogue's shapes are described by their name alone
-        return o;
-    for (int i = 0; i < s.dims; ++i)
-        o.number(s.dim[i].key, dim_value(s, t, i));
-    if (t.lie.width > 0)
-        o.number("width", t.lie.width);
-    if (t.lie.tilt != 0) {
-        o.number("tilt", t.lie.tilt);
-        o.number("dip_at", t.lie.dip_at);
-        o.number("depth", t.depth);
-    }
-    if (r.offset > 0)
-        o.number("offset", r.offset);
-    if (r.referenced)
-        o.number("reference_height", r.reference);
-    for (int i = 0; s.ends[0] && i < 2; ++i) {
-        const Head &h = t.ends[i];
-        Object head;
-        head.add("head", quoted(h.name));
-        head.number("depth", h.depth);
-        if (h.kind == HeadKind::torispherical) {
-            head.number("crown", h.f);
-            head.number("knuckle", h.k);
-        }
-        if (h.angle > 0)
-            head.number("angle", h.angle);
-        o.add(s.ends[i], head.close());
-    }
-    o.number("capacity", r.volumes.capacity);
-    return o;
+    return object_of(tank_members(r));
 }
 
 // The volumes of a text row or report after the first, as far as they
@@ -188,6 +165,52 @@ std::string fill_sentence(const std::string &percent)
 std::string capacity_sentence(const char *solid, const std::string &volume, const std::string &more)
 {
     return std::string("Total volume of ") + solid + " = " + volume + more + "\n";
+}
+
+std::vector<Member> tank_members(const Request &r)
+{
+    const Shape &s = *r.shape;
+    const Tank &t = r.tank;
+    std::vector<Member> d;
+    auto number = [](std::vector<Member> &to, const std::string &key, double v) {
+        to.push_back({key, Member::number, v, "", {}});
+    };
+    auto text = [](std::vector<Member> &to, const std::string &key, const std::string &v) {
+        to.push_back({key, Member::text, 0, v, {}});
+    };
+    text(d, key_of(option(Opt::shape)), s.name);
+    if (r.volumes.unit)
+        text(d, key_of(option(Opt::unit)), r.volumes.unit->name);
+    if (s.menu)   // the dialogue's shapes are described by their name alone
+        return d;
+    for (int i = 0; i < s.dims; ++i)
+        number(d, s.dim[i].key, dim_value(s, t, i));
+    if (t.lie.width > 0)
+        number(d, key_of(option(Opt::width)), t.lie.width);
+    if (t.lie.tilt != 0) {
+        number(d, key_of(option(Opt::tilt)), t.lie.tilt);
+        number(d, key_of(option(Opt::dip_at)), t.lie.dip_at);
+        number(d, "depth", t.depth);
+    }
+    if (r.offset > 0)
+        number(d, key_of(option(Opt::offset)), r.offset);
+    if (r.referenced)
+        number(d, key_of(option(Opt::reference_height)), r.reference);
+    for (int i = 0; s.ends[0] && i < 2; ++i) {
+        const Head &h = t.ends[i];
+        Member head{s.ends[i], Member::object, 0, "", {}};
+        text(head.members, "head", h.name);
+        number(head.members, "depth", h.depth);
+        if (h.kind == HeadKind::torispherical) {
+            number(head.members, "crown", h.f);
+            number(head.members, "knuckle", h.k);
+        }
+        if (h.angle > 0)
+            number(head.members, "angle", h.angle);
+        d.push_back(head);
+    }
+    number(d, "capacity", r.volumes.capacity);
+    return d;
 }
 
 std::string tank_json(const Request &r)

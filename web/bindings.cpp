@@ -125,16 +125,27 @@ json texts_json(const Texts &t)
     return j;
 }
 
+// A description's members as json.
+json members_json(const std::vector<Member> &members)
+{
+    json j = json::object();
+    for (const Member &m : members)
+        j[m.key] = m.is == Member::number ? json(m.number_value)
+                   : m.is == Member::text ? json(m.text_value)
+                                          : members_json(m.members);
+    return j;
+}
+
 json describe(const Request &r)
 {
     const Shape &s = *r.shape;
     const Tank &t = r.tank;
-    json about = json::parse(tank_json(r));
+    json about = members_json(tank_members(r));
     json d;
     d["shape"] = s.name;
     d["depth"] = t.depth;
     d["offset"] = r.offset;
-    d["depth_text"] = texts_of(r, Kind::fill, Row{t.depth, 0, 0, 0, 0, 0}).stick;
+    d["depth_text"] = texts_of(r, Kind::fill, Row{t.depth, 0, 0, 0, 0, 0, 0, 0}).stick;
     d["capacity"] = r.volumes.capacity > 0 ? json(r.volumes.capacity) : json(nullptr);
     if (r.volumes.capacity > 0) {
         json full = texts_json(texts_of(r, Kind::fill, row_at(r.volumes, t.depth, 1)));

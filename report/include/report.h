@@ -230,6 +230,17 @@ std::string fixed(int decimals, double v);
 // object's text.
 std::string tank_json(const Request &r);
 
+// The same description as members, for a front end that writes json its
+// own way: each a number, a text or an object of members.
+struct Member {
+    std::string key;
+    enum Is { number, text, object } is;
+    double number_value;
+    std::string text_value;
+    std::vector<Member> members;
+};
+std::vector<Member> tank_members(const Request &r);
+
 // Receives the output piece by piece; false when a piece could not be
 // written, which stops the output.
 struct Sink {
