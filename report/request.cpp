@@ -6,7 +6,8 @@
 #include <cstring>
 
 const Unit units[unit_count] = {
-    {"mm", 1e-6, 0}, {"cm", 1e-3, 0}, {"m", 1000, 0}, {"in", 0.016387064, 1}, {"ft", 28.316846592, 1728},
+    {"mm", 1e-6, 0, "mm", 1}, {"cm", 1e-3, 0, "mm", 10}, {"m", 1000, 0, "mm", 1000},
+    {"in", 0.016387064, 1, "in", 1}, {"ft", 28.316846592, 1728, "in", 12},
 };
 
 const Unit *unit_named(const std::string &typed)

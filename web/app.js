@@ -42,8 +42,7 @@
   // ---- The form -------------------------------------------------------
 
   // The list names each shape briefly; its full name stands below it.
-  const about = (s) => s.menu ? s.menu.slice(4) : s.charted ? "a maker's chart of sticks and volumes"
-    : s.ends.length ? `${s.name === 'horizontal' ? 'lying' : 'standing'} cylindrical shell with standard heads` : 'rectangular tank';
+  const about = (s) => s.about;
   for (const s of catalogue.shapes)
     $('shape').append(make('option', { value: s.name, textContent: s.letter ? `${s.letter.toUpperCase()}: ${s.name}` : s.name }));
   for (const u of catalogue.units) $('unit').append(make('option', { value: u.name, textContent: u.name }));
@@ -305,7 +304,7 @@
 
   // Physical units for a stick: metric units print in millimetres,
   // imperial ones in inches.
-  const paperUnit = { mm: ['mm', 1], cm: ['mm', 10], m: ['mm', 1000], in: ['in', 1], ft: ['in', 12] };
+  const paperUnit = Object.fromEntries(catalogue.units.map((u) => [u.name, [u.paper, u.on_paper]]));
 
   function describe(a) {
     const t = a.tank;

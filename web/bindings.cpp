@@ -370,7 +370,14 @@ const char *dipstick_catalogue()
         json ends = json::array();
         for (int i = 0; s.ends[0] && i < 2; ++i)
             ends.push_back(s.ends[i]);
+        // What the list says of a shape below its name.
+        std::string about = s.menu            ? std::string(s.menu).substr(4)
+                            : s.is.charted    ? "a maker's chart of sticks and volumes"
+                            : s.is.lies       ? "lying cylindrical shell with standard heads"
+                            : s.ends[0]       ? "standing cylindrical shell with standard heads"
+                                              : "rectangular tank";
         shapes_j.push_back({{"name", s.name},
+                            {"about", about},
                             {"letter", s.menu ? json(std::string(1, static_cast<char>(s.letter))) : json(nullptr)},
                             {"menu", s.menu ? json(s.menu) : json(nullptr)},
                             {"solid", s.solid != nullptr},
@@ -384,7 +391,8 @@ const char *dipstick_catalogue()
         heads_j.push_back({{"name", h.name}, {"args", h.args}, {"about", h.about}});
     json units_j = json::array();
     for (const Unit &u : units)
-        units_j.push_back({{"name", u.name}, {"gallons", u.cubic_inches > 0}, {"litres", u.litres}});
+        units_j.push_back({{"name", u.name}, {"gallons", u.cubic_inches > 0}, {"litres", u.litres},
+                           {"paper", u.paper}, {"on_paper", u.on_paper}});
     const char *applies[] = {"any", "lying", "sections", "heads", "charted"};
     json options_j = json::array();
     for (const Option &o : options) {

@@ -12,12 +12,16 @@
 #include <utility>
 #include <vector>
 
-// A length unit: its name, litres per cubic unit, and cubic inches per
-// cubic unit for US gallons (0 when the unit is metric).
+// A length unit: its name, litres per cubic unit, cubic inches per cubic
+// unit for US gallons (0 when the unit is metric), and the unit a stick
+// measured in it is printed in (millimetres or inches) with how many of
+// those make one.
 struct Unit {
     const char *name;
     double litres;
     double cubic_inches;
+    const char *paper;
+    double on_paper;
 };
 constexpr int unit_count = 5;
 extern const Unit units[unit_count];
