@@ -174,7 +174,7 @@ Refusals judged(const Asked &a, Request &r)
         return no;
     }
     r.shape = s;
-    Typed typed{a.dims, "", {}, a.width, a.tilt, a.dip_at};
+    Typed typed{a.dims, "", {}, a.width, a.tilt, a.dip_at, a.overall};
     heads_of(*s, a, typed, no);
     bool whole = true;
     if (s->is.charted) {
@@ -191,6 +191,8 @@ Refusals judged(const Asked &a, Request &r)
         whole = no.empty();
     } else {
         whole = typed_tank(*s, typed, r.tank, no);
+        if (!a.overall.empty() && s->ends[0])
+            read_plain(a.overall, r.overall);
     }
     const Tank &t = r.tank;
     if (!a.format.empty()) {

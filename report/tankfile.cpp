@@ -200,7 +200,8 @@ std::string tank_file_text(const Request &r, const std::string &name)
         put(Opt::name, toml_string(name));
     put(Opt::shape, toml_string(s.name));
     for (int i = 0; i < s.dims; ++i)
-        f += std::string(s.dim[i].key) + " = " + shortest(dim_value(s, t, i)) + "\n";
+        if (!(i == 1 && r.overall > 0))   // the overall length stands for the shell's
+            f += std::string(s.dim[i].key) + " = " + shortest(dim_value(s, t, i)) + "\n";
     if (s.is.charted) {
         f += key_of(option(Opt::chart)) + " = [\n";
         for (size_t k = 0; k < t.chart_x.size(); ++k)
@@ -214,6 +215,8 @@ std::string tank_file_text(const Request &r, const std::string &name)
         else
             f += std::string(s.ends[0]) + " = " + toml_string(a) + "\n" + s.ends[1] + " = " + toml_string(b) + "\n";
     }
+    if (r.overall > 0)
+        put(Opt::overall, shortest(r.overall));
     if (t.lie.width > 0)
         put(Opt::width, shortest(t.lie.width));
     if (t.lie.tilt != 0)

@@ -118,6 +118,33 @@ void typed_lie(const Shape &s, const Typed &t, const double *v, Lie &lie, Refusa
     }
 }
 
+// The shell's length from the length over both heads: what their depths
+// leave of it (a head refused here is refused again where it is read).
+void overall_of(const Shape &s, const Typed &t, double *v, Refusals &no)
+{
+    double overall = 0;
+    if (!s.ends[0])
+        return;   // refused with the heads, as any head is on such a shape
+    if (t.dims.size() > 1)
+        return no.push_back(refused(Opt::overall, "give the shell's length or the overall length, not both"));
+    if (std::string why = read_plain(t.overall, overall); !why.empty())
+        return no.push_back(refused(Opt::overall, why));
+    if (!(overall >= dim_min && overall <= dim_max))
+        return no.push_back(refused(Opt::overall, between(dim_min, dim_max) + ", not " + shown(t.overall)));
+    double heads = 0;
+    for (int i = 0; i < 2; ++i) {
+        Head h = flat_head();
+        const std::string &text = t.ends.empty() ? t.end[i] : t.ends;
+        if (!text.empty() && head_of(text, v[0], h).empty())
+            heads = heads + h.depth;
+    }
+    double shell = overall - heads;
+    if (!(shell >= dim_min))
+        return no.push_back(refused(Opt::overall, "must be longer than the heads' depths, " + shortest(heads) +
+                                                      ", not " + shown(t.overall)));
+    v[1] = shell;
+}
+
 } // namespace
 
 bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no)
@@ -149,12 +176,16 @@ bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no)
             whole = false;
         }
     }
+    if (!t.overall.empty())
+        overall_of(s, t, v, no);
     Lie lie{0, 0, 0};
     typed_lie(s, t, v, lie, no);
     if (!s.ends[0]) {
         bool given = !t.ends.empty() || !t.end[0].empty() || !t.end[1].empty();
         if (given)
             no.push_back(refused(Opt::ends, "only for the tanks with standard heads (" + listed(with_heads()) + ")"));
+        if (!t.overall.empty())
+            no.push_back(refused(Opt::overall, "only for the tanks with standard heads (" + listed(with_heads()) + ")"));
         tank = tank_of(s, v);
         return whole;
     }

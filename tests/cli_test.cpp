@@ -622,6 +622,54 @@ TEST(Cli, HelpAndVersion)
 // Tanks with standard heads: Jones's worked example through the command
 // line, --ullage as the stick at depth less the ullage, and the json's
 // description of the tank.
+// A tank measured over its heads: the shell is what the heads leave of
+// the overall length, so hemispherical heads on an overall length O of a
+// lying tank 2 across leave a shell of O - 2, and the capacity is the
+// cylinder's and a sphere's (standing: an ellipsoidal top 0.5 deep and a
+// hemispherical bottom leave 3.5 of 5, and hold 4.5 pi). The overall
+// length and the shell's together, or no longer than the heads, are
+// refused; a described tank says what was given.
+TEST(Cli, OverallLength)
+{
+    struct {
+        Args tank;
+        double capacity;
+    } cases[] = {
+        {{"horizontal", "2", "--overall", "6", "--ends", "hemispherical"}, M_PI * 4 + 4 * M_PI / 3},
+        {{"vertical", "2", "--overall", "5", "--bottom", "hemispherical", "--top", "ellipsoidal"}, 4.5 * M_PI},
+        {{"horizontal", "2", "--overall", "6"}, M_PI * 6},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(joined(c.tank));
+        Args a = {"fill"};
+        a.insert(a.end(), c.tank.begin(), c.tank.end());
+        a.insert(a.end(), {"--stick", "1", "--format", "json"});
+        Outcome r = run_args(a);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NEAR(nlohmann::json::parse(r.out)["capacity"].get<double>(), c.capacity, c.capacity * 1e-13);
+        Args d = {"describe"};
+        d.insert(d.end(), c.tank.begin(), c.tank.end());
+        Outcome file = run_args(d);
+        EXPECT_NE(file.out.find("\noverall = "), std::string::npos) << file.out;
+        EXPECT_EQ(file.out.find("length = "), std::string::npos) << file.out;
+        EXPECT_EQ(file.out.find("height = "), std::string::npos) << file.out;
+    }
+    struct {
+        Args args;
+        const char *says;
+    } refused[] = {
+        {{"fill", "horizontal", "2", "5", "--overall", "6", "--stick", "1"}, "--overall: give the shell's length or the overall length, not both"},
+        {{"fill", "horizontal", "2", "--overall", "2", "--ends", "hemispherical", "--stick", "1"},
+         "--overall: must be longer than the heads' depths, 2, not 2"},
+        {{"fill", "b", "2", "--overall", "3", "--stick", "1"}, "--overall: only for the tanks with standard heads"},
+    };
+    for (auto &c : refused) {
+        Outcome r = run_args(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
 TEST(Cli, TanksWithHeads)
 {
     Outcome r = run_args({"fill", "horizontal", "108", "156", "--ends", "asme-fd", "--stick", "36", "--unit", "in"});

@@ -73,7 +73,8 @@ TEST(Options, TankFilesHoldWhatDescribesATank)
 {
     Asked a;
     a.shape = "horizontal";
-    a.dims = {"2.5", "8"};
+    a.dims = {"2.5"};
+    a.overall = "9";
     a.ends = "asme-fd";
     a.width = "3";
     a.tilt = "0.01";

@@ -69,6 +69,7 @@
     for (const place of shape.ends) $(`head-${place}`).setAttribute('list', 'head-forms');
     $('length-row').hidden = shape.solid;
     $('lie').hidden = !shape.lies;
+    $('overall-row').hidden = shape.ends.length === 0;
     $('shape-about').textContent = about(shape);
     $('chart-row').hidden = !shape.charted;
     $('chart-file-row').hidden = !shape.charted;

@@ -13,7 +13,7 @@ struct Asked;
 
 // The options, in the table's order (the order of the help).
 enum class Opt {
-    shape, dims, tank, length, unit, format, ends, width, tilt, dip_at, offset, reference_height,
+    shape, dims, tank, length, unit, format, ends, overall, width, tilt, dip_at, offset, reference_height,
     stick, ullage, increment, step, volume_step, name, chart, none
 };
 

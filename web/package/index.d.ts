@@ -13,6 +13,8 @@ export interface TankDescription {
   right?: string;
   bottom?: string;
   top?: string;
+  /** The length over both heads, in place of the shell's. */
+  overall?: Typed;
   width?: Typed;
   tilt?: Typed;
   dip_at?: Typed;
