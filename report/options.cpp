@@ -57,6 +57,8 @@ const Option options[option_count] = {
     {Opt::overall, "overall", "overall length", Value::length, "L", on_tank, true, true, Applies::heads,
      {Opt::none, Opt::none}, &Asked::overall,
      "The length over both heads (tangent line to tangent line and both heads' depths), in place of the shell's", nullptr},
+    {Opt::wall, "wall", "wall", Value::length, "T", on_tank, true, true, Applies::walled, {Opt::none, Opt::none},
+     &Asked::wall, "The dimensions are measured outside a wall T thick: the inside is what it leaves", nullptr},
     {Opt::width, "width", "width", Value::length, "W", on_tank, true, true, Applies::lying, {Opt::none, Opt::none},
      &Asked::width, "An oval lying tank: its cross-section an ellipse W wide and the diameter tall", nullptr},
     {Opt::tilt, "tilt", "tilt", Value::ratio, "S", on_tank, true, true, Applies::lying, {Opt::none, Opt::none}, &Asked::tilt,

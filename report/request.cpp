@@ -174,7 +174,7 @@ Refusals judged(const Asked &a, Request &r)
         return no;
     }
     r.shape = s;
-    Typed typed{a.dims, "", {}, a.width, a.tilt, a.dip_at, a.overall};
+    Typed typed{a.dims, "", {}, a.width, a.tilt, a.dip_at, a.overall, a.wall};
     heads_of(*s, a, typed, no);
     bool whole = true;
     if (s->is.charted) {
@@ -193,6 +193,10 @@ Refusals judged(const Asked &a, Request &r)
         whole = typed_tank(*s, typed, r.tank, no);
         if (!a.overall.empty() && s->ends[0])
             read_plain(a.overall, r.overall);
+        if (!a.wall.empty() && read_plain(a.wall, r.wall).empty())
+            for (int i = 0; i < s->dims; ++i)
+                if (static_cast<size_t>(i) >= a.dims.size() || !read_plain(a.dims[static_cast<size_t>(i)], r.given[i]).empty())
+                    r.given[i] = s->dim[i].def;
     }
     const Tank &t = r.tank;
     if (!a.format.empty()) {

@@ -201,7 +201,7 @@ std::string tank_file_text(const Request &r, const std::string &name)
     put(Opt::shape, toml_string(s.name));
     for (int i = 0; i < s.dims; ++i)
         if (!(i == 1 && r.overall > 0))   // the overall length stands for the shell's
-            f += std::string(s.dim[i].key) + " = " + shortest(dim_value(s, t, i)) + "\n";
+            f += std::string(s.dim[i].key) + " = " + shortest(r.wall > 0 ? r.given[i] : dim_value(s, t, i)) + "\n";
     if (s.is.charted) {
         f += key_of(option(Opt::chart)) + " = [\n";
         for (size_t k = 0; k < t.chart_x.size(); ++k)
@@ -217,6 +217,8 @@ std::string tank_file_text(const Request &r, const std::string &name)
     }
     if (r.overall > 0)
         put(Opt::overall, shortest(r.overall));
+    if (r.wall > 0)
+        put(Opt::wall, shortest(r.wall));
     if (t.lie.width > 0)
         put(Opt::width, shortest(t.lie.width));
     if (t.lie.tilt != 0)

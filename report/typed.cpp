@@ -118,9 +118,49 @@ void typed_lie(const Shape &s, const Typed &t, const double *v, Lie &lie, Refusa
     }
 }
 
+std::vector<std::string> walled()
+{
+    std::vector<std::string> names;
+    for (const Shape &k : shapes)
+        if (k.dims > 0 && k.dim[0].walls > 0)
+            names.push_back(k.name);
+    return names;
+}
+
+// The inside from dimensions measured outside a wall T thick: each less
+// T for every wall across it. False when it leaves no tank.
+bool wall_of(const Shape &s, const Typed &t, double *v, double &wall, Refusals &no)
+{
+    if (!(s.dims > 0 && s.dim[0].walls > 0)) {
+        no.push_back(refused(Opt::wall, "only for the tanks measured across their walls (" + listed(walled()) + ")"));
+        return true;
+    }
+    if (std::string why = read_plain(t.wall, wall); !why.empty()) {
+        no.push_back(refused(Opt::wall, why));
+        wall = 0;
+        return true;
+    }
+    if (!(wall >= 0 && wall <= dim_max)) {
+        no.push_back(refused(Opt::wall, between(0, dim_max) + ", not " + shown(t.wall)));
+        wall = 0;
+        return true;
+    }
+    for (int i = 0; i < s.dims; ++i) {
+        double inside = v[i] - s.dim[i].walls * wall;
+        if (s.dim[i].walls > 0 && !(inside >= dim_min)) {
+            no.push_back(refused(Opt::wall, "leaves nothing inside: the " + lowered(s.dim[i].label) + " " +
+                                                 shortest(v[i]) + " less " + std::to_string(s.dim[i].walls) +
+                                                 " walls is " + shortest(inside) + ", not " + shown(t.wall) + " each"));
+            return false;
+        }
+        v[i] = inside;
+    }
+    return true;
+}
+
 // The shell's length from the length over both heads: what their depths
 // leave of it (a head refused here is refused again where it is read).
-void overall_of(const Shape &s, const Typed &t, double *v, Refusals &no)
+void overall_of(const Shape &s, const Typed &t, double *v, double wall, Refusals &no)
 {
     double overall = 0;
     if (!s.ends[0])
@@ -138,7 +178,7 @@ void overall_of(const Shape &s, const Typed &t, double *v, Refusals &no)
         if (!text.empty() && head_of(text, v[0], h).empty())
             heads = heads + h.depth;
     }
-    double shell = overall - heads;
+    double shell = overall - 2 * wall - heads;
     if (!(shell >= dim_min))
         return no.push_back(refused(Opt::overall, "must be longer than the heads' depths, " + shortest(heads) +
                                                       ", not " + shown(t.overall)));
@@ -176,8 +216,11 @@ bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no)
             whole = false;
         }
     }
+    double wall = 0;
+    if (!t.wall.empty())
+        whole = wall_of(s, t, v, wall, no) && whole;
     if (!t.overall.empty())
-        overall_of(s, t, v, no);
+        overall_of(s, t, v, wall, no);
     Lie lie{0, 0, 0};
     typed_lie(s, t, v, lie, no);
     if (!s.ends[0]) {

@@ -192,6 +192,8 @@ std::vector<Member> tank_members(const Request &r)
         number(d, key_of(option(Opt::dip_at)), t.lie.dip_at);
         number(d, "depth", t.depth);
     }
+    if (r.wall > 0)
+        number(d, key_of(option(Opt::wall)), r.wall);
     if (r.offset > 0)
         number(d, key_of(option(Opt::offset)), r.offset);
     if (r.referenced)

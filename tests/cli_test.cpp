@@ -638,6 +638,11 @@ TEST(Cli, OverallLength)
         {{"horizontal", "2", "--overall", "6", "--ends", "hemispherical"}, M_PI * 4 + 4 * M_PI / 3},
         {{"vertical", "2", "--overall", "5", "--bottom", "hemispherical", "--top", "ellipsoidal"}, 4.5 * M_PI},
         {{"horizontal", "2", "--overall", "6"}, M_PI * 6},
+        // Measured outside a wall: the same tanks from outside.
+        {{"horizontal", "2.2", "--overall", "6.2", "--wall", "0.1", "--ends", "hemispherical"}, M_PI * 4 + 4 * M_PI / 3},
+        {{"vertical", "2.02", "--overall", "5.02", "--wall", "0.01", "--bottom", "hemispherical", "--top", "ellipsoidal"},
+         4.5 * M_PI},
+        {{"box", "2.02", "3.02", "1.52", "--wall", "0.01"}, 9},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(joined(c.tank));
@@ -650,9 +655,16 @@ TEST(Cli, OverallLength)
         Args d = {"describe"};
         d.insert(d.end(), c.tank.begin(), c.tank.end());
         Outcome file = run_args(d);
-        EXPECT_NE(file.out.find("\noverall = "), std::string::npos) << file.out;
-        EXPECT_EQ(file.out.find("length = "), std::string::npos) << file.out;
-        EXPECT_EQ(file.out.find("height = "), std::string::npos) << file.out;
+        if (c.tank[0] != std::string("box")) {
+            EXPECT_NE(file.out.find("\noverall = "), std::string::npos) << file.out;
+            EXPECT_EQ(file.out.find("length = "), std::string::npos) << file.out;
+            EXPECT_EQ(file.out.find("height = "), std::string::npos) << file.out;
+        }
+        // Read back, the file gives the same tank.
+        RunOptions from_file;
+        from_file.args = {"fill", "--tank", "/dev/stdin", "--stick", "1", "--format", "json"};
+        Outcome back = run(file.out, from_file);
+        EXPECT_EQ(back.out, r.out);
     }
     struct {
         Args args;
@@ -662,6 +674,8 @@ TEST(Cli, OverallLength)
         {{"fill", "horizontal", "2", "--overall", "2", "--ends", "hemispherical", "--stick", "1"},
          "--overall: must be longer than the heads' depths, 2, not 2"},
         {{"fill", "b", "2", "--overall", "3", "--stick", "1"}, "--overall: only for the tanks with standard heads"},
+        {{"fill", "box", "2", "3", "1", "--wall", "1", "--stick", "0.5"}, "--wall: leaves nothing inside: the width 2 less 2 walls is 0"},
+        {{"fill", "a", "2", "--wall", "0.1", "--stick", "1"}, "--wall: only for the tanks measured across their walls"},
     };
     for (auto &c : refused) {
         Outcome r = run_args(c.args);

@@ -75,6 +75,7 @@ TEST(Options, TankFilesHoldWhatDescribesATank)
     a.shape = "horizontal";
     a.dims = {"2.5"};
     a.overall = "9";
+    a.wall = "0.01";
     a.ends = "asme-fd";
     a.width = "3";
     a.tilt = "0.01";

@@ -70,6 +70,7 @@
     $('length-row').hidden = shape.solid;
     $('lie').hidden = !shape.lies;
     $('overall-row').hidden = shape.ends.length === 0;
+    $('wall-row').hidden = !(shape.dims.length > 0 && shape.dims[0].walls > 0);
     $('shape-about').textContent = about(shape);
     $('chart-row').hidden = !shape.charted;
     $('chart-file-row').hidden = !shape.charted;
@@ -78,7 +79,8 @@
   // The core's table of options: what each applies to, and which the
   // form holds in a box of the option's own key (length, width, tilt, ...).
   const applies = (o, shape) =>
-    ({ any: true, lying: shape.lies, sections: !shape.solid, heads: shape.ends.length > 0, charted: shape.charted })[o.applies];
+    ({ any: true, lying: shape.lies, sections: !shape.solid, heads: shape.ends.length > 0, charted: shape.charted,
+      walled: shape.dims.length > 0 && shape.dims[0].walls > 0 })[o.applies];
   const boxes = catalogue.options.filter((o) => o.addressed && o.described && $(o.key) && $(o.key).tagName === 'INPUT');
   const headKeys = [...catalogue.options.filter((o) => o.applies === 'heads').map((o) => o.key), ...catalogue.places];
 

@@ -366,7 +366,7 @@ const char *dipstick_catalogue()
     for (const Shape &s : shapes) {
         json dims = json::array();
         for (int i = 0; i < s.dims; ++i)
-            dims.push_back({{"label", s.dim[i].label}, {"default", s.dim[i].def}});
+            dims.push_back({{"label", s.dim[i].label}, {"default", s.dim[i].def}, {"walls", s.dim[i].walls}});
         json ends = json::array();
         for (int i = 0; s.ends[0] && i < 2; ++i)
             ends.push_back(s.ends[i]);
@@ -393,7 +393,7 @@ const char *dipstick_catalogue()
     for (const Unit &u : units)
         units_j.push_back({{"name", u.name}, {"gallons", u.cubic_inches > 0}, {"litres", u.litres},
                            {"paper", u.paper}, {"on_paper", u.on_paper}});
-    const char *applies[] = {"any", "lying", "sections", "heads", "charted"};
+    const char *applies[] = {"any", "lying", "sections", "heads", "charted", "walled"};
     json options_j = json::array();
     for (const Option &o : options) {
         json excludes = json::array();

@@ -7,13 +7,15 @@
 
 #include <string>
 
-// A dimension as the prompts ask it, the tank field it goes to, and its
-// key where a tank file or a json document names it.
+// A dimension as the prompts ask it, the tank field it goes to, its key
+// where a tank file or a json document names it, and how many walls a
+// measure of it from outside takes in (0: it is not measured so).
 struct Dim {
     const char *label;
     double def;
     double Tank::*dest;
     const char *key;
+    int walls;
 };
 
 // A dimension that must be at least (or at most) an earlier one, compared

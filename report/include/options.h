@@ -13,7 +13,7 @@ struct Asked;
 
 // The options, in the table's order (the order of the help).
 enum class Opt {
-    shape, dims, tank, length, unit, format, ends, overall, width, tilt, dip_at, offset, reference_height,
+    shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, offset, reference_height,
     stick, ullage, increment, step, volume_step, name, chart, none
 };
 
@@ -27,7 +27,7 @@ enum : unsigned {
 };
 
 // The shapes an option applies to.
-enum class Applies { any, lying, sections, heads, charted };
+enum class Applies { any, lying, sections, heads, charted, walled };
 
 struct Option {
     Opt id;

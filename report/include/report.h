@@ -79,7 +79,7 @@ struct Asked {
     std::vector<std::string> dims;
     std::string ends;
     std::vector<std::pair<std::string, std::string>> heads;
-    std::string width, tilt, dip_at, overall;
+    std::string width, tilt, dip_at, overall, wall;
     std::string length, unit, offset, reference, stick, ullage, increment, step, volume_step, format;
     std::string chart, chart_name;   // a maker's chart: its csv text, and the name it is known by
     std::string name;                // the tank's own name, for its file
@@ -98,6 +98,8 @@ struct Request {
     double reference;     // this high above the foot (else from the top)
     double length;        // the length along the axis that was given (else 0)
     double overall;       // the length over both heads that was given (else 0)
+    double wall;          // the wall the dimensions were measured outside (else 0),
+    double given[3];      // and the dimensions as given, outside it
     double stick;         // the reading
     bool defaulted;       // no reading was given: the dialogue's default
     double increment;     // of a table by percentage

@@ -55,6 +55,7 @@ struct Typed {
     std::string end[2];
     std::string width, tilt, dip_at;   // of a shape that lies
     std::string overall;               // of a shape with heads: the length over both, for the shell's
+    std::string wall;                  // the dimensions are measured outside a wall this thick
 };
 
 // The steepest tilt a tank may have, either way: 1 in 10.
@@ -71,7 +72,8 @@ int head_place(const std::string &name);
 // its width (from 0.000001 to 1000000000), tilt (−0.1 to 0.1) and dip
 // point (0 to the shell's length; by default the middle), where the stick
 // must reach a bottom; given the length over both heads, the shell's is
-// what the heads leave of it. Every refusal is added to no, and what it refuses
+// what the heads leave of it; measured outside a wall, the inside is what
+// the wall leaves of each dimension across it. Every refusal is added to no, and what it refuses
 // is taken at its default (a dimension) or as not given, so that the rest
 // is judged too. True when the tank so made is one: what depends on the
 // tank can then be judged against it.

@@ -15,6 +15,8 @@ export interface TankDescription {
   top?: string;
   /** The length over both heads, in place of the shell's. */
   overall?: Typed;
+  /** The dimensions are measured outside a wall this thick. */
+  wall?: Typed;
   width?: Typed;
   tilt?: Typed;
   dip_at?: Typed;
