@@ -134,8 +134,10 @@ int run(Asked a, const std::string &path, Command command, const std::string &ch
         if (Refusal bad = typed_chart(read_file(chart_path, "CHART"), chart_path, chart))
             refuse_typed(bad);
         Report p;
-        if (Refusal bad = compare_of(r, chart, p))
+        if (Refusal bad = compare_of(r, chart, chart_path, p))
             refuse_typed(bad);
+        if (!p.warning.empty() && r.format != Format::json)
+            fprintf(stderr, "dipstick: warning: %s\n", p.warning.c_str());
         if (r.format == Format::csv)
             term_exact(con_out());
         write_report(r, p, Sink{put, con_out()});

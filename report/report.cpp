@@ -110,7 +110,7 @@ std::string fixed(int decimals, double v)
 Refusal report_of(const Request &r, Kind kind, Report &out)
 {
     const Tank &t = r.tank;
-    out = Report{kind, columns_of(r, kind), {}, {}};
+    out = Report{kind, columns_of(r, kind), {}, {}, ""};
     if (kind == Kind::fill) {
         out.points.push_back({r.stick, fill_fraction(t, level_at(r, r.stick))});
     } else if (kind == Kind::chart) {
@@ -145,16 +145,24 @@ Row row(const Request &r, const Report &p, size_t k)
     return row;
 }
 
-Refusal compare_of(const Request &r, const Tank &chart, Report &out)
+Refusal compare_of(const Request &r, Tank chart, const std::string &name, Report &out)
 {
     const Tank &t = r.tank;
+    if (Refusal bad = chart_in(chart, name, r.volumes.unit))
+        return bad;
     if (!(r.volumes.capacity > 0))
         return Refusal{Place::none, 0, "the tank has no volume to compare: give its length along the axis", "", ""};
     double span = t.depth - r.offset;
     if (chart.chart_x.back() > span)
         return refused(Opt::chart, "the chart reads up to " + shortest(chart.chart_x.back()) +
                                        ", beyond the tank's stick, " + shortest(span));
-    out = Report{Kind::compare, columns_of(r, Kind::compare), {}, chart.chart_y};
+    out = Report{Kind::compare, columns_of(r, Kind::compare), {}, chart.chart_y, ""};
+    double cap = r.volumes.capacity, share = (chart.capacity - cap) / cap * 100;
+    if (std::fabs(share) > 10)
+        out.warning = "the chart holds " + fixed(3, chart.capacity) + " and the tank " + fixed(3, cap) + ", " +
+                      fixed(1, std::fabs(share)) + (share > 0 ? "% more" : "% less") +
+                      ": check the chart's volume unit (its header), the shell's or the overall length, and whether "
+                      "the dimensions are inside or outside";
     for (double h : chart.chart_x)
         out.points.push_back({h, fill_fraction(t, level_at(r, h))});
     for (size_t k = 0; k < out.points.size(); ++k)

@@ -10,6 +10,11 @@ const Unit units[unit_count] = {
     {"in", 0.016387064, 1, "in", 1}, {"ft", 28.316846592, 1728, "in", 12},
 };
 
+const Chart_unit chart_units[chart_unit_count] = {
+    {"litres", 1}, {"gallons", gallon_cubic_inches * units[3].litres}, {"imperial_gallons", 4.54609},
+    {"m3", units[2].litres}, {"cubic_feet", units[4].litres}, {"in3", units[3].litres},
+};
+
 const Unit *unit_named(const std::string &typed)
 {
     std::string name = lowered(typed);
@@ -222,6 +227,12 @@ Refusals judged(const Asked &a, Request &r)
     }
     if (!a.unit.empty() && !(r.volumes.unit = unit_named(a.unit)))
         no.push_back(refused(Opt::unit, "unknown unit '" + shown(a.unit) + "' (" + either(unit_list()) + ")"));
+    if (s->is.charted && whole && r.tank.chart_litres > 0) {
+        if (Refusal bad = chart_in(r.tank, a.chart_name, r.volumes.unit))
+            no.push_back(bad);
+        else
+            r.volumes.capacity = r.tank.capacity;
+    }
     int tables = !a.increment.empty() + !a.step.empty() + !a.volume_step.empty();
     if (!whole) {   // what depends on the tank cannot be judged
         if (tables > 1)

@@ -2,6 +2,7 @@
 
 #include "exact.h"
 #include "heads.h"
+#include "report.h"
 
 #include <algorithm>
 
@@ -269,6 +270,21 @@ Refusal typed_reading(const Tank &tank, const std::string &stick, const std::str
     return {};
 }
 
+Refusal chart_in(Tank &chart, const std::string &name, const Unit *unit)
+{
+    if (!(chart.chart_litres > 0))
+        return {};
+    if (!unit)
+        return refused(Opt::chart, name + ": its volumes are not in cubic units of the lengths: give " +
+                                       flag_of(option(Opt::unit)));
+    double per = chart.chart_litres / unit->litres;   // cubic units in one of the chart's
+    for (double &v : chart.chart_y)
+        v = v * per;
+    chart.chart_litres = 0;
+    shape_named("chart")->derive(chart);
+    return {};
+}
+
 Refusal typed_length(const Shape &s, const std::string &typed, double &length)
 {
     if (s.solid)
@@ -301,8 +317,17 @@ Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank)
         std::string text = lowered(row);
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
         if (!header) {   // the first line that is not blank
-            if (text != "stick,volume")
-                return fail("the header must be stick,volume, not " + shown(row));
+            const Chart_unit *u = nullptr;
+            for (const Chart_unit &c : chart_units)
+                if (text == std::string("stick,") + c.name)
+                    u = &c;
+            if (!u && text != "stick,volume") {
+                std::vector<std::string> names = {"volume"};
+                for (const Chart_unit &c : chart_units)
+                    names.push_back(c.name);
+                return fail("the header must be stick and the volumes' unit (" + either(names) + "), not " + shown(row));
+            }
+            t.chart_litres = u ? u->litres : 0;
             header = true;
             continue;
         }
@@ -328,7 +353,7 @@ Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank)
         t.chart_y.push_back(v);
     }
     if (!header || t.chart_x.size() < 2)
-        return refused(Opt::chart, name + ": a chart needs its header, stick,volume, and at least two rows");
+        return refused(Opt::chart, name + ": a chart needs its header (stick,volume or stick,litres ...) and at least two rows");
     if (!(t.chart_y.back() > 0))
         return refused(Opt::chart, name + ": the chart holds no volume");
     shape_named("chart")->derive(t);

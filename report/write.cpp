@@ -278,6 +278,8 @@ bool write_report(const Request &r, const Report &p, const Sink &sink)
                 o.number("stick", l.stick);
                 o.number("percent_of_capacity", l.share);
                 out.text += ",\"largest\":" + o.close();
+                if (!p.warning.empty())
+                    out.text += ",\"warning\":" + quoted(p.warning.c_str());
             }
             out.text += "}\n";
         }

@@ -1,6 +1,7 @@
 // The maker's chart: the monotone piecewise-cubic interpolation through
 // its points, and the refusals of a chart that is no chart.
 #include "fill.h"
+#include "report.h"
 #include "typed.h"
 
 #include <gtest/gtest.h>
@@ -59,12 +60,37 @@ TEST(Chart, MonotoneThroughEveryPointNeverOvershooting)
     EXPECT_EQ(chart_volume(t, 7), 2);   // a flat stretch stays flat
 }
 
+// A chart's volumes in its header's unit: the same tank charted in US
+// gallons (231 cubic inches), in cubic inches, in litres and in cubic
+// feet has the same volumes in cubic units of its lengths, and a chart
+// in a unit of volume needs the unit of its lengths.
+TEST(Chart, VolumeUnits)
+{
+    const Unit *in = unit_named("in"), *ft = unit_named("ft");
+    Tank gallons = chart_of("stick,gallons\n0,0\n12,100\n24,280\n"), cubic = chart_of("stick,in3\n0,0\n12,23100\n24,64680\n");
+    Tank volume = chart_of("Stick, Volume\n0,0\n12,23100\n24,64680\n");
+    ASSERT_FALSE(chart_in(gallons, "g.csv", in));
+    ASSERT_FALSE(chart_in(cubic, "c.csv", in));
+    ASSERT_FALSE(chart_in(volume, "v.csv", nullptr));
+    EXPECT_EQ(gallons.chart_y, cubic.chart_y);
+    EXPECT_EQ(volume.chart_y, cubic.chart_y);
+    EXPECT_EQ(gallons.chart_y[2], 64680);
+    Tank litres = chart_of("stick,litres\n0,0\n1,1000\n"), feet = chart_of("stick,cubic_feet\n0,0\n1,1\n");
+    ASSERT_FALSE(chart_in(litres, "l.csv", unit_named("m")));
+    ASSERT_FALSE(chart_in(feet, "f.csv", ft));
+    EXPECT_EQ(litres.chart_y[1], 1);
+    EXPECT_EQ(feet.chart_y[1], 1);
+    Tank alone = chart_of("stick,litres\n0,0\n1,1000\n");
+    Refusal r = chart_in(alone, "l.csv", nullptr);
+    EXPECT_EQ(r.why, "l.csv: its volumes are not in cubic units of the lengths: give --unit");
+}
+
 TEST(Chart, Refusals)
 {
     struct {
         const char *csv, *says;
     } cases[] = {
-        {"stick,vol\n0,0\n1,1\n", "c.csv:1: the header must be stick,volume"},
+        {"stick,vol\n0,0\n1,1\n", "c.csv:1: the header must be stick and the volumes' unit (volume, litres, gallons,"},
         {"stick,volume\n0,0\n", "c.csv: a chart needs its header"},
         {"stick,volume\n1,0\n2,1\n", "c.csv:2: the first row is the stick's zero, 0, not 1"},
         {"stick,volume\n0,0\n2,1\n2,3\n", "c.csv:4: the sticks must rise, and 2 is not above 2"},
@@ -75,8 +101,8 @@ TEST(Chart, Refusals)
         {"stick,volume\n0,0\n2,0\n", "c.csv: the chart holds no volume"},
         // The header is the first line that is not blank, and a chart
         // without one is no chart.
-        {"0,0\n1,1\n", "c.csv:1: the header must be stick,volume, not 0,0"},
-        {"\n \n0,0\n1,1\n", "c.csv:3: the header must be stick,volume, not 0,0"},
+        {"0,0\n1,1\n", "c.csv:1: the header must be stick and the volumes' unit"},
+        {"\n \n0,0\n1,1\n", "c.csv:3: the header must be stick and the volumes' unit"},
     };
     for (auto &c : cases) {
         Tank t;

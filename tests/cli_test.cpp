@@ -914,6 +914,35 @@ TEST(Cli, ReadingsInBulkArriveAtOnce)
 // A maker's chart, by its file or in a tank file: its tables are any
 // tank's; a tank compared with the chart made of its own volumes differs
 // by nothing, and tilted it does.
+// A maker's chart in gallons read as gallons, and one whose header says
+// volume (cubic inches here) for what are gallons: the comparison warns
+// that the capacities differ, naming the likely causes, on standard error
+// and in its json.
+TEST(Cli, ChartInGallonsAndAWarning)
+{
+    char in_gallons[] = "/tmp/dipstick-gallons-XXXXXX", mislabelled[] = "/tmp/dipstick-mislabelled-XXXXXX";
+    int a = mkstemp(in_gallons), b = mkstemp(mislabelled);
+    const char gal[] = "stick,gallons\n0,0\n24,262.5\n48,525\n", vol[] = "stick,volume\n0,0\n24,262.5\n48,525\n";
+    ASSERT_EQ(write(a, gal, sizeof gal - 1), static_cast<ssize_t>(sizeof gal - 1));
+    ASSERT_EQ(write(b, vol, sizeof vol - 1), static_cast<ssize_t>(sizeof vol - 1));
+    close(a);
+    close(b);
+    Outcome r = run_args({"fill", "chart", in_gallons, "--stick", "48", "--unit", "in", "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NEAR(nlohmann::json::parse(r.out)["us_gallons"].get<double>(), 525, 1e-9);
+    Outcome w = run_args({"compare", mislabelled, "horizontal", "48", "67", "--unit", "in"});
+    EXPECT_EQ(w.status, 0);
+    EXPECT_NE(w.err.find("dipstick: warning: the chart holds 525.000 and the tank "), std::string::npos) << w.err;
+    EXPECT_NE(w.err.find("check the chart's volume unit"), std::string::npos) << w.err;
+    Outcome j = run_args({"compare", mislabelled, "horizontal", "48", "67", "--unit", "in", "--format", "json"});
+    EXPECT_EQ(j.err, "");
+    EXPECT_NE(nlohmann::json::parse(j.out)["warning"].get<std::string>().find("less"), std::string::npos);
+    Outcome fine = run_args({"compare", in_gallons, "horizontal", "48", "67", "--unit", "in"});
+    EXPECT_EQ(fine.err.find("warning"), std::string::npos) << fine.err;
+    unlink(in_gallons);
+    unlink(mislabelled);
+}
+
 TEST(Cli, MakersChartAndCompare)
 {
     TempFile csv("stick,volume\n0,0\n10,50\n20,180\n30,400\n40,640\n50,800\n", "maker.csv");

@@ -58,6 +58,7 @@ struct Tank {
                            // axis at the left tangent line
     std::vector<double> chart_x, chart_y;   // chart: its readings and volumes
     std::vector<double> chart_m;            // chart: the interpolation's slopes
+    double chart_litres;                    // chart: litres in its volumes' unit; 0: cubic units of the lengths
     bool twin;             // horizontal: both heads alike, one integral for both
     bool blocked;          // horizontal, tilted: the stick meets a head before
                            // the bottom

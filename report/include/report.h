@@ -29,6 +29,20 @@ extern const Unit units[unit_count];
 // The unit of this name, in any case; nullptr for none.
 const Unit *unit_named(const std::string &typed);
 
+// A maker's chart's volume units by their header names, with litres in
+// each: litres, US gallons (231 cubic inches), imperial gallons, cubic
+// metres, feet and inches.
+struct Chart_unit {
+    const char *name;
+    double litres;
+};
+constexpr int chart_unit_count = 6;
+extern const Chart_unit chart_units[chart_unit_count];
+
+// The chart's volumes in cubic units of the lengths, whose unit is given
+// (nullptr: none); a chart in litres or gallons needs one.
+Refusal chart_in(Tank &chart, const std::string &name, const Unit *unit);
+
 // The names of the units, and of the formats, in order.
 std::vector<std::string> unit_list();
 std::vector<std::string> format_list();
@@ -186,6 +200,7 @@ struct Report {
     std::vector<Column> columns;
     std::vector<Point> points;
     std::vector<double> against;   // of a comparison: the chart's volume at each row
+    std::string warning;           // of a comparison: why its difference may be no fault of the tank
 };
 
 // The columns of rows of this kind; whether a row's are all finite; the
@@ -206,9 +221,11 @@ Row fill_row(const Request &r, double reading, const Kept *kept = nullptr);
 // the chart, its stick, its volume, the tank's volume at that reading and
 // the difference (the tank's less the chart's); written, they end with
 // the largest difference, where, and as a percentage of the tank's
-// capacity. A refusal when the tank has no volume, the chart reads beyond
-// the tank's stick, or a volume is not finite.
-Refusal compare_of(const Request &r, const Tank &chart, Report &out);
+// capacity. The chart's volumes are read in its header's unit. Where the
+// chart's capacity and the tank's differ by more than a tenth, the
+// warning names the likely causes. A refusal when the tank has no volume,
+// the chart reads beyond the tank's stick, or a volume is not finite.
+Refusal compare_of(const Request &r, Tank chart, const std::string &name, Report &out);
 
 // Row k of the report.
 Row row(const Request &r, const Report &p, size_t k);

@@ -84,12 +84,16 @@ bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no);
 // way.
 Refusal typed_reading(const Tank &tank, const std::string &stick, const std::string &ullage, double &at);
 
-// A maker's chart as csv text: a header stick,volume (its first line
-// that is not blank), then rows of a stick and a volume in the units of
-// the lengths, the first at stick 0, the sticks rising, the volumes never
-// falling. Refusals, of the option chart, name the chart and the line
-// themselves ("tank.csv:4: ...").
+// A maker's chart as csv text: a header (its first line that is not
+// blank) of stick and the volumes' unit, then rows of a stick and a
+// volume, the first at stick 0, the sticks rising, the volumes never
+// falling. The unit is "volume" for cubic units of the lengths, or one of
+// chart_units (litres, US or imperial gallons, cubic metres, feet or
+// inches), whose volumes chart_in turns into cubic units of the lengths.
+// Refusals, of the option chart, name the chart and the line themselves
+// ("tank.csv:4: ...").
 Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank);
+
 
 // The length along the axis of a tank of constant cross-section, which
 // gives it a volume: the dimensions' range; no other shape takes one.
