@@ -131,7 +131,7 @@ int run(Asked a, const std::string &path, Command command, const std::string &ch
     }
     if (command == Command::compare) {
         Tank chart;
-        if (Refusal bad = typed_chart(read_file(chart_path, "CHART"), chart_path, chart))
+        if (Refusal bad = typed_chart(read_file(chart_path, "CHART"), chart_path, chart, r.volumes.unit))
             refuse_typed(bad);
         Report p;
         if (Refusal bad = compare_of(r, chart, chart_path, p))

@@ -179,13 +179,28 @@ Row fill_row(const Request &r, double reading, const Kept *kept)
     return at;
 }
 
+std::string inches_text(double v, const Unit *unit, int den)
+{
+    bool feet = unit && unit->name[0] == 'f';
+    long long n = std::llround(v * (feet ? 12 : 1) * den), whole = n / den, part = n % den, d = den;
+    for (; part > 0 && part % 2 == 0; part /= 2)
+        d /= 2;
+    std::string fraction = part > 0 ? std::to_string(part) + "/" + std::to_string(d) : "";
+    if (feet)
+        return std::to_string(whole / 12) + "' " + std::to_string(whole % 12) + (fraction.empty() ? "" : " " + fraction) + "\"";
+    if (whole == 0 && !fraction.empty())
+        return fraction;
+    return std::to_string(whole) + (fraction.empty() ? "" : " " + fraction);
+}
+
 Texts texts_of(const Request &r, Kind kind, const Row &row)
 {
     Texts t;
-    t.stick = fixed(kind == Kind::chart ? step_decimals(r.step) : 2, row.stick);
+    t.stick = r.fractions ? inches_text(row.stick, r.volumes.unit, r.fractions)
+                          : fixed(kind == Kind::chart ? step_decimals(r.step) : 2, row.stick);
     t.percent = fixed(2, row.percent);
     if (r.referenced)
-        t.ullage = fixed(2, row.ullage);
+        t.ullage = r.fractions ? inches_text(row.ullage, r.volumes.unit, r.fractions) : fixed(2, row.ullage);
     const Volumes &v = r.volumes;
     if (kind == Kind::percent)
         return t;

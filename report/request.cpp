@@ -133,13 +133,13 @@ Refusal reading_in(const Request &r, const std::string &stick, const std::string
 {
     const Tank &t = r.tank;
     if (!r.referenced && r.offset == 0)
-        return typed_reading(t, stick, ullage, reading);
+        return typed_reading(t, r.volumes.unit, stick, ullage, reading);
     double span = t.depth - r.offset;
     bool down = stick.empty();
     Opt place = down ? Opt::ullage : Opt::stick;
     const std::string &typed = down ? ullage : stick;
     double v = 0;
-    if (std::string why = read_plain(typed, v); !why.empty())
+    if (std::string why = read_length(typed, r.volumes.unit, v); !why.empty())
         return refused(place, why);
     if (!down) {
         if (!(v >= 0 && v <= span))
@@ -191,7 +191,7 @@ Refusals judged(const Asked &a, Request &r)
         Tank none;
         typed_tank(*s, typed, none, no);   // what no chart takes
         if (!a.chart.empty())
-            if (Refusal bad = typed_chart(a.chart, a.chart_name, r.tank))
+            if (Refusal bad = typed_chart(a.chart, a.chart_name, r.tank, unit_named(a.unit)))
                 no.push_back(bad);
         whole = no.empty();
     } else {
@@ -243,6 +243,18 @@ Refusals judged(const Asked &a, Request &r)
     zeros_of(a, r, no);
     if (Refusal bad = reading_of(a, r))
         no.push_back(bad);
+    if (!a.fractions.empty()) {
+        const char *name = r.volumes.unit ? r.volumes.unit->name : "";
+        bool inches = std::string(name) == "in" || std::string(name) == "ft";
+        double n = 0;
+        if (!inches)
+            no.push_back(refused(Opt::fractions, "only for sticks in inches or feet (" + flag_of(option(Opt::unit)) +
+                                                     " in or ft)"));
+        else if (!read_plain(a.fractions, n).empty() || !(n == 2 || n == 4 || n == 8 || n == 16 || n == 32 || n == 64))
+            no.push_back(refused(Opt::fractions, "must be 2, 4, 8, 16, 32 or 64, not " + shown(a.fractions)));
+        else
+            r.fractions = static_cast<int>(n);
+    }
     if (tables > 1) {
         no.push_back(refused(a.volume_step.empty() ? Opt::step : Opt::volume_step,
                              "give one of the increment, the step and the volume step"));
@@ -251,7 +263,9 @@ Refusals judged(const Asked &a, Request &r)
     r.by_step = !a.step.empty();
     r.by_volume = !a.volume_step.empty();
     if (r.by_step) {
-        if (std::string why = step_refusal(t.depth - r.offset, a.step, r.step); !why.empty())
+        // A step in inches and a fraction is the decimal it is exactly.
+        std::string decimal = exact_decimal(a.step, r.volumes.unit);
+        if (std::string why = step_refusal(t.depth - r.offset, decimal.empty() ? a.step : decimal, r.step); !why.empty())
             no.push_back(refused(Opt::step, why));
     } else if (r.by_volume) {
         if (Refusal bad = volume_step_of(a, r))

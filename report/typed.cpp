@@ -5,6 +5,8 @@
 #include "report.h"
 
 #include <algorithm>
+#include <numeric>
+#include <regex>
 
 Refusal refused(Opt o, std::string why) { return {Place::option, static_cast<int>(o), std::move(why), "", ""}; }
 Refusal refused_dim(int i, std::string why) { return {Place::dim, i, std::move(why), "", ""}; }
@@ -256,13 +258,90 @@ bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no)
     return whole;
 }
 
-Refusal typed_reading(const Tank &tank, const std::string &stick, const std::string &ullage, double &at)
+namespace {
+
+// A length in inches or feet as a US stick reads it: the whole units and
+// the fraction, or feet and inches by their marks, as an exact fraction
+// of the unit, num / den. False when the text is no such length.
+bool fraction_of(const std::string &text, const Unit *unit, long long &num, long long &den)
+{
+    if (!unit || (std::string(unit->name) != "in" && std::string(unit->name) != "ft"))
+        return false;
+    if (text.find_first_of("'\"/") == std::string::npos)
+        return false;   // a plain number
+    static const std::regex form(R"(^\s*(?:(\d{1,9})\s*')?\s*(?:(\d{1,9})(?:\s+|-)?)?(?:(\d{1,9})/(\d{1,9}))?\s*("?)\s*$)");
+    std::smatch m;
+    if (!std::regex_match(text, m, form) || (!m[1].matched && !m[2].matched && !m[3].matched))
+        return false;
+    long long feet = m[1].matched ? std::stoll(m[1]) : 0, whole = m[2].matched ? std::stoll(m[2]) : 0;
+    long long n = m[3].matched ? std::stoll(m[3]) : 0, d = m[4].matched ? std::stoll(m[4]) : 1;
+    if (d == 0)
+        return false;
+    bool marked = m[1].matched || m[5].length() > 0;
+    bool feet_unit = unit->name[0] == 'f';
+    if (!marked) {   // whole units and a fraction of one
+        num = whole * d + n;
+        den = d;
+    } else {         // feet and inches
+        num = (feet * 12 + whole) * d + n;
+        den = feet_unit ? 12 * d : d;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string read_length(const std::string &text, const Unit *unit, double &v)
+{
+    long long num = 0, den = 1;
+    if (!fraction_of(text, unit, num, den)) {
+        std::string why = read_plain(text, v);
+        bool inches = unit && (std::string(unit->name) == "in" || std::string(unit->name) == "ft");
+        if (!why.empty() && !inches && text.find_first_of("'\"/") != std::string::npos)
+            why += " (fractions of an inch need " + flag_of(option(Opt::unit)) + " in or ft)";
+        return why;
+    }
+    v = static_cast<double>(num) / static_cast<double>(den);
+    return "";
+}
+
+std::string exact_decimal(const std::string &text, const Unit *unit)
+{
+    long long num = 0, den = 1;
+    if (!fraction_of(text, unit, num, den))
+        return "";
+    long long g = std::gcd(num, den);
+    num /= g;
+    den /= g;
+    int twos = 0, fives = 0;
+    for (; den % 2 == 0; den /= 2)
+        ++twos;
+    for (; den % 5 == 0; den /= 5)
+        ++fives;
+    if (den != 1)
+        return "";   // a third, a twelfth: no exact decimal
+    int k = std::max(twos, fives);
+    unsigned long long digits = static_cast<unsigned long long>(num);
+    for (int i = std::min(twos, fives); i < k; ++i) {
+        if (digits > 1000000000000000ULL)
+            return "";   // more digits than a step may have
+        digits *= twos < k ? 2 : 5;
+    }
+    std::string s;
+    for (; digits > 0 || static_cast<int>(s.size()) <= k; digits /= 10)
+        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(digits % 10)));
+    if (k > 0)
+        s.insert(s.size() - static_cast<size_t>(k), ".");
+    return s;
+}
+
+Refusal typed_reading(const Tank &tank, const Unit *unit, const std::string &stick, const std::string &ullage, double &at)
 {
     bool down = stick.empty() && !ullage.empty();
     Opt place = down ? Opt::ullage : Opt::stick;
     const std::string &typed = down ? ullage : stick;
     double v = 0;
-    if (std::string why = read_plain(typed, v); !why.empty())
+    if (std::string why = read_length(typed, unit, v); !why.empty())
         return refused(place, why);
     if (!(v >= 0 && v <= tank.depth))
         return refused(place, "must lie between 0 and the depth " + shortest(tank.depth) + ", not " + shown(typed));
@@ -296,7 +375,7 @@ Refusal typed_length(const Shape &s, const std::string &typed, double &length)
     return {};
 }
 
-Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank)
+Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank, const Unit *unit)
 {
     Tank t{};
     t.shape = shape_named("chart")->letter;
@@ -335,7 +414,11 @@ Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank)
         if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
             return fail("a row is a stick and a volume, not " + shown(row));
         double h = 0, v = 0;
-        if (std::string why = read_plain(text.substr(0, comma), h); !why.empty())
+        // The stick as written, a fraction's spaces kept ("47 5/8").
+        std::string stick = row.substr(0, row.find(','));
+        if (stick.find_first_of("'\"/") == std::string::npos)
+            stick = text.substr(0, comma);
+        if (std::string why = read_length(stick, unit, h); !why.empty())
             return fail("stick: " + why);
         if (std::string why = read_plain(text.substr(comma + 1), v); !why.empty())
             return fail("volume: " + why);

@@ -684,6 +684,50 @@ TEST(Cli, OverallLength)
     }
 }
 
+// Sticks read in inches and eighths: each form of a reading is the
+// nearest double to the length it writes (in feet too), a step of 1/8
+// inch is its exact decimal, and --fractions shows sticks so; without a
+// unit of inches a fraction is refused with the reason.
+TEST(Cli, FractionsOfAnInch)
+{
+    struct {
+        const char *unit, *typed;
+        double stick;
+    } readings[] = {
+        {"in", "47 5/8", 47.625},          {"in", "47-5/8", 47.625},   {"in", "5/8", 0.625},
+        {"in", "3' 11 5/8\"", 47.625},     {"in", "11\"", 11},         {"in", "3'", 36},
+        {"ft", "3' 11 5/8\"", 381.0 / 96}, {"ft", "3 1/2", 3.5},       {"in", "47.625", 47.625},
+    };
+    for (auto &c : readings) {
+        SCOPED_TRACE(c.typed);
+        Outcome r = run_args({"fill", "horizontal", "96", "240", "--unit", c.unit, "--stick", c.typed, "--format", "json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(same_bits(nlohmann::json::parse(r.out)["stick"].get<double>(), c.stick));
+    }
+    Outcome chart = run_args({"table", "horizontal", "96", "240", "--unit", "in", "--step", "1/8", "--format", "csv"});
+    for (const char *row : {"\r\n0.125,", "\r\n0.375,", "\r\n47.625,"})   // k/8 exactly
+        EXPECT_NE(chart.out.find(row), std::string::npos) << row;
+    Outcome text = run_args({"table", "horizontal", "96", "240", "--unit", "in", "--increment", "25", "--fractions", "8"});
+    EXPECT_NE(text.out.find("stick wetted length = 48\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("stick wetted length = 28 5/8\n"), std::string::npos) << text.out;
+    Outcome feet = run_args({"table", "horizontal", "8", "20", "--unit", "ft", "--step", "0.5", "--fractions", "16"});
+    EXPECT_NE(feet.out.find("Stick wetted length = 1' 6\", "), std::string::npos) << feet.out;
+    struct {
+        Args args;
+        const char *says;
+    } refused[] = {
+        {{"fill", "a", "10", "--stick", "1/2"}, "--stick: '1/2' is not a number (fractions of an inch need --unit in or ft)"},
+        {{"fill", "a", "10", "--unit", "in", "--stick", "1/0"}, "--stick: '1/0' is not a number"},
+        {{"table", "a", "10", "--unit", "cm", "--fractions", "8"}, "--fractions: only for sticks in inches or feet"},
+        {{"table", "a", "10", "--unit", "in", "--fractions", "3"}, "--fractions: must be 2, 4, 8, 16, 32 or 64, not 3"},
+    };
+    for (auto &c : refused) {
+        Outcome r = run_args(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
 TEST(Cli, TanksWithHeads)
 {
     Outcome r = run_args({"fill", "horizontal", "108", "156", "--ends", "asme-fd", "--stick", "36", "--unit", "in"});

@@ -14,11 +14,11 @@ struct Asked;
 // The options, in the table's order (the order of the help).
 enum class Opt {
     shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, offset, reference_height,
-    stick, ullage, increment, step, volume_step, name, chart, none
+    stick, ullage, increment, step, volume_step, fractions, name, chart, none
 };
 
 // What an option's value is.
-enum class Value { shape, dims, file, length, ratio, percent, unit, format, head, volume, text, chart };
+enum class Value { shape, dims, file, length, ratio, percent, unit, format, head, volume, count, text, chart };
 
 // The commands that offer an option, as bits.
 enum : unsigned {

@@ -96,6 +96,7 @@ struct Asked {
     std::string width, tilt, dip_at, overall, wall;
     std::string length, unit, offset, reference, stick, ullage, increment, step, volume_step, format;
     std::string chart, chart_name;   // a maker's chart: its csv text, and the name it is known by
+    std::string fractions;           // sticks shown to this fraction of an inch
     std::string name;                // the tank's own name, for its file
 };
 
@@ -122,6 +123,7 @@ struct Request {
     bool by_volume;       // a volume step was given: a chart by volume,
     Step volume_step;     // each multiple of it a fraction of the capacity
     double per_fraction;  // once divided by this
+    int fractions;        // text shows sticks to the nearest 1/fractions inch (else 0: decimals)
 };
 
 // Where a tank file gave each key ("FILE:LINE"), and its name.
@@ -245,6 +247,11 @@ Texts texts_of(const Request &r, Kind kind, const Row &row);
 std::string row_sentence(const std::string &percent, const std::string &stick, const std::string &more = "");
 std::string fill_sentence(const std::string &percent);
 std::string capacity_sentence(const char *solid, const std::string &volume, const std::string &more = "");
+
+// A stick in inches (or feet) as a US stick is read: to the nearest
+// 1/den inch, whole inches and the fraction in its lowest terms ("47
+// 5/8", "5/8"), in feet and inches with their marks ("3' 11 5/8\"").
+std::string inches_text(double v, const Unit *unit, int den);
 
 // v with this many decimals, as the C library's "%.*lf" writes it.
 std::string fixed(int decimals, double v);

@@ -79,10 +79,25 @@ int head_place(const std::string &name);
 // tank can then be judged against it.
 bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no);
 
+struct Unit;
+
+// A length as typed: a plain decimal number, or in inches or feet (unit
+// "in" or "ft") also as a US stick reads, in whole units and a fraction
+// ("47 5/8", "47-5/8", "5/8") or in feet and inches with their marks
+// ("3' 11 5/8\"", "11\""). The value is the nearest double to the length
+// as typed. "" or why not, as read_plain says it.
+std::string read_length(const std::string &text, const Unit *unit, double &v);
+
+// The same length as an exact decimal ("47.625"), for a step: "" where
+// the text is a plain number already or its value has no exact decimal.
+std::string exact_decimal(const std::string &text, const Unit *unit);
+
 // The stick length of a reading of the tank, typed as the stick or, when
 // that is empty, as the ullage down from the top: 0 to the depth either
 // way.
-Refusal typed_reading(const Tank &tank, const std::string &stick, const std::string &ullage, double &at);
+Refusal typed_reading(const Tank &tank, const Unit *unit, const std::string &stick, const std::string &ullage, double &at);
+
+struct Unit;
 
 // A maker's chart as csv text: a header (its first line that is not
 // blank) of stick and the volumes' unit, then rows of a stick and a
@@ -92,7 +107,7 @@ Refusal typed_reading(const Tank &tank, const std::string &stick, const std::str
 // inches), whose volumes chart_in turns into cubic units of the lengths.
 // Refusals, of the option chart, name the chart and the line themselves
 // ("tank.csv:4: ...").
-Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank);
+Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank, const Unit *unit = nullptr);
 
 
 // The length along the axis of a tank of constant cross-section, which
