@@ -79,7 +79,7 @@ std::string read_file(const std::string &path, const std::string &what = flag_of
 // rows before it, and the rest go on. 2 when a line was refused.
 int stream(const Request &r, bool ullage)
 {
-    Stream s{ullage, false, 0, {}};
+    Stream s{ullage, false, 0, {}, false, {}};
     bool refused = false;
     if (r.format == Format::csv)
         term_exact(con_out());
@@ -122,6 +122,9 @@ int run(Asked a, const std::string &path, Command command, const std::string &ch
     bool bulk = command == Command::fill && (a.stick == "-" || a.ullage == "-"), ullage = a.ullage == "-";
     if (bulk)
         a.stick = a.ullage = "";
+    else if (!a.clamp.empty())
+        throw Bad{flag_of(option(Opt::clamp)) + ": only for readings in bulk (" + flag_of(option(Opt::stick)) + " - or " +
+                  flag_of(option(Opt::ullage)) + " -)"};
     Request r;
     if (Refusal bad = request_of(a, r))
         refuse_typed(from_file(bad, a, from), shape_named(a.shape));

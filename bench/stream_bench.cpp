@@ -34,7 +34,7 @@ void readings(benchmark::State &state, const char *format, bool stamped)
     FILE *null = fopen("/dev/null", "w");
     size_t done = 0;
     for (auto _ : state) {
-        Stream s{false, false, 0, {}};
+        Stream s{false, false, 0, {}, false, {}};
         std::string out;
         for (const std::string &line : lines) {
             Refusal why;

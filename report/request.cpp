@@ -243,6 +243,13 @@ Refusals judged(const Asked &a, Request &r)
     zeros_of(a, r, no);
     if (Refusal bad = reading_of(a, r))
         no.push_back(bad);
+    if (!a.clamp.empty()) {
+        if (std::string why = read_plain(a.clamp, r.clamp); !why.empty())
+            no.push_back(refused(Opt::clamp, why));
+        else if (!(r.clamp > 0 && r.clamp <= t.depth))
+            no.push_back(refused(Opt::clamp, "must be greater than 0 and at most the depth " + shortest(t.depth) +
+                                                 ", not " + shown(a.clamp)));
+    }
     if (!a.fractions.empty()) {
         const char *name = r.volumes.unit ? r.volumes.unit->name : "";
         bool inches = std::string(name) == "in" || std::string(name) == "ft";

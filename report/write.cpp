@@ -339,6 +339,22 @@ static size_t count_fields(const std::string &text, size_t end)
     return n;
 }
 
+// A reading v a little beyond empty or full, less than the request's
+// clamp, taken as empty or full: the stick's reading then. False when it
+// is farther out.
+static bool clamp(const Request &r, bool ullage, double v, double &reading)
+{
+    double span = r.tank.depth - r.offset;
+    double stick = ullage ? (r.referenced ? r.reference : r.tank.depth) - v - r.offset : v;
+    if (stick < 0 && stick > -r.clamp)
+        reading = 0;
+    else if (stick > span && stick < span + r.clamp)
+        reading = span;
+    else
+        return false;
+    return true;
+}
+
 bool stream_row(const Request &r, Stream &s, const std::string &text, std::string &out, Refusal &why)
 {
     why = {};
@@ -355,28 +371,51 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
         --end;
     }
     size_t fields = comma == std::string::npos ? 0 : count_fields(text, before);
-    if (s.started && fields != s.fields) {
+    while (from < end && (text[from] == ' ' || text[from] == '\t'))   // spaces after the comma
+        ++from;
+    std::string typed(text, from, end - from);
+    double v = 0;
+    bool number = read_length(typed, r.volumes.unit, v).empty();
+    // A first line whose reading is no number is the header: the fields'
+    // names. (A reading with digits in it is a reading refused.)
+    bool words = typed.find_first_of("0123456789") == std::string::npos;
+    if (!s.started && !s.headed && !number && (fields > 0 || words)) {
+        s.headed = true;
+        s.fields = fields;
+        s.names = fields_of(text.substr(0, before));
+        for (std::string &n : s.names)
+            if (n.size() >= 2 && n.front() == '"' && n.back() == '"')
+                n = n.substr(1, n.size() - 2);
+        return false;
+    }
+    if ((s.started || s.headed) && fields != s.fields) {
         why = refused(s.ullage ? Opt::ullage : Opt::stick, std::to_string(fields + 1) + " fields, not " +
                                                                std::to_string(s.fields + 1) + " as in the first row");
         return false;
     }
-    std::string typed(text, from, end - from);
     double reading = 0;
-    if ((why = reading_in(r, s.ullage ? "" : typed, s.ullage ? typed : "", reading)))
-        return false;
+    bool clamped = false;
+    if ((why = reading_in(r, s.ullage ? "" : typed, s.ullage ? typed : "", reading))) {
+        if (!(number && r.clamp > 0 && clamp(r, s.ullage, v, reading)))
+            return false;
+        why = {};
+        clamped = true;
+    }
     if (s.columns.empty())
         s.columns = columns_of(r, Kind::fill);
     Row at = fill_row(r, reading);
+    if (s.ullage && r.referenced && !clamped)
+        at.ullage = v;   // as typed, not the level's difference from the reference
     if (!finite_row(s.columns, at) || !std::isfinite(r.volumes.capacity)) {
         why = Refusal{Place::none, 0, not_finite, "", ""};
         return false;
     }
     if (!s.started && r.format == Format::csv) {
         for (size_t k = 0; k < fields; ++k)
-            out += "field" + std::to_string(k + 1) + ",";
+            out += (s.headed ? s.names[k] : "field" + std::to_string(k + 1)) + ",";
         for (size_t k = 0; k < s.columns.size(); ++k)
             out += (k ? "," : "") + std::string(s.columns[k].name);
-        out += "\r\n";
+        out += r.clamp > 0 ? ",clamped\r\n" : "\r\n";
     }
     s.started = true;
     s.fields = fields;
@@ -386,6 +425,8 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
             out += ',';
         }
         csv_row(out, s.columns, at);
+        if (r.clamp > 0)
+            out.insert(out.size() - 2, clamped ? ",1" : ",0");
     } else if (r.format == Format::json) {
         out += '{';
         if (fields) {
@@ -401,13 +442,15 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
             out += "\":";
             append_exact(out, at.*s.columns[k].value);
         }
-        out += "}\n";
+        out += clamped ? ",\"clamped\":true}\n" : "}\n";
     } else {
         if (fields) {
             out.append(text, 0, before);
             out += ", ";
         }
         out += text_line(r, Kind::readings, at);
+        if (clamped)
+            out.insert(out.size() - 1, ", clamped");
     }
     return true;
 }

@@ -890,6 +890,31 @@ TEST(Cli, ReadingsInBulk)
     EXPECT_EQ(j["stick"], 3.0);
 }
 
+// A sensor's stream as loggers write it: a header that names the fields,
+// spaces after the commas, noise a hair beyond full or empty clamped
+// (farther out still refused), and an ullage echoed as typed.
+TEST(Cli, ReadingsInBulkFromASensor)
+{
+    RunOptions o;
+    o.args = {"fill", "a", "10", "--stick", "-", "--format", "csv", "--clamp", "0.01"};
+    Outcome r = run("time,level\n10:00, 2\n10:01,10.005\n10:02,-0.004\n10:03,10.02\n", o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "dipstick: line 5: --stick: must lie between 0 and the depth 10, not 10.02\n");
+    std::vector<std::string> ls = lines_of(r.out);
+    ASSERT_EQ(ls.size(), 4u) << r.out;
+    EXPECT_EQ(ls[0], "time,stick,percent,clamped\r");
+    EXPECT_EQ(ls[1].rfind("10:00,2.0,", 0), 0u) << ls[1];
+    EXPECT_EQ(ls[2].rfind("10:01,10.0,99.99999999999", 0), 0u) << ls[2];   // the design's stored pi, at full depth
+    EXPECT_EQ(ls[2].substr(ls[2].size() - 3), ",1\r");
+    EXPECT_EQ(ls[3], "10:02,0.0,0.0,1\r");
+    o.args = {"fill", "a", "10", "--stick", "-", "--format", "json", "--clamp", "0.01"};
+    r = run("10.005\n", o);
+    EXPECT_EQ(nlohmann::json::parse(r.out)["clamped"], true);
+    o.args = {"fill", "a", "2", "--reference-height", "2", "--ullage", "-", "--format", "csv"};
+    r = run("0.30\n", o);
+    EXPECT_EQ(lines_of(r.out).at(1).rfind("1.7,0.3,", 0), 0u) << r.out;
+}
+
 // Each row is written as soon as the program would wait for its next
 // line: the first row arrives while the input is still open, whether the
 // output is a pipe or a file that another program follows.

@@ -97,6 +97,7 @@ struct Asked {
     std::string length, unit, offset, reference, stick, ullage, increment, step, volume_step, format;
     std::string chart, chart_name;   // a maker's chart: its csv text, and the name it is known by
     std::string fractions;           // sticks shown to this fraction of an inch
+    std::string clamp;               // readings in bulk this near beyond empty or full are taken as either
     std::string name;                // the tank's own name, for its file
 };
 
@@ -124,6 +125,7 @@ struct Request {
     Step volume_step;     // each multiple of it a fraction of the capacity
     double per_fraction;  // once divided by this
     int fractions;        // text shows sticks to the nearest 1/fractions inch (else 0: decimals)
+    double clamp;         // readings in bulk less than this beyond empty or full are taken as either
 };
 
 // Where a tank file gave each key ("FILE:LINE"), and its name.
@@ -181,12 +183,17 @@ Refusal reading_in(const Request &r, const std::string &stick, const std::string
 // (csv under a header before the first row, a json object a line, or a
 // text line) and gives true, or gives a refusal and no row. Every row of
 // one stream has the first row's count of fields. An empty line gives
-// nothing.
+// nothing; so does a first line whose reading is no number: it is the
+// header, whose names the fields passed through take. A reading is
+// echoed as typed; one less than the request's clamp beyond empty or
+// full is taken as empty or full, its row marked clamped.
 struct Stream {
-    bool ullage;                   // the readings are ullages
-    bool started;                  // a row has been given
-    size_t fields;                 // the first row's fields before the reading
-    std::vector<Column> columns;   // the rows' own columns
+    bool ullage;                     // the readings are ullages
+    bool started;                    // a row has been given
+    size_t fields;                   // the first row's fields before the reading
+    std::vector<Column> columns;     // the rows' own columns
+    bool headed = false;             // the first line was a header,
+    std::vector<std::string> names;  // with these names for the fields
 };
 bool stream_row(const Request &r, Stream &s, const std::string &line, std::string &out, Refusal &why);
 
