@@ -84,6 +84,23 @@ double reading_at(const Request &r, double level)
     return r.offset > 0 ? std::max(level - r.offset, 0.0) : level;
 }
 
+// The rows whose percentage lies beyond what the readings give, from the
+// stick's zero to the depth: each the fill its reading gives, and the
+// percentage it asked kept.
+void unreached(const Request &r, Report &p)
+{
+    const Tank &t = r.tank;
+    double lo = fill_fraction(t, level_at(r, 0)), hi = fill_fraction(t, t.depth);
+    for (size_t k = 0; k < p.points.size(); ++k) {
+        double target = p.points[k].fraction * 0.01;
+        if (target <= hi && target >= lo)
+            continue;
+        p.asked.resize(p.points.size(), 0);
+        p.asked[k] = p.points[k].fraction;
+        p.points[k].fraction = fill_fraction(t, level_at(r, p.points[k].stick)) * 100;
+    }
+}
+
 } // namespace
 
 double level_at(const Request &r, double reading)
@@ -110,7 +127,7 @@ std::string fixed(int decimals, double v)
 Refusal report_of(const Request &r, Kind kind, Report &out)
 {
     const Tank &t = r.tank;
-    out = Report{kind, columns_of(r, kind), {}, {}, ""};
+    out = Report{kind, columns_of(r, kind), {}, {}, "", {}};
     if (kind == Kind::fill) {
         out.points.push_back({r.stick, fill_fraction(t, level_at(r, r.stick))});
     } else if (kind == Kind::chart) {
@@ -122,6 +139,8 @@ Refusal report_of(const Request &r, Kind kind, Report &out)
         table(s, r.increment, r.shape->is.fine ? stick_fine : stick_for, keep_mark, &out.points);
         for (Point &p : out.points)
             p.stick = reading_at(r, p.stick);
+        if (r.shape->is.fine)
+            unreached(r, out);
     }
     if (kind != Kind::percent && !std::isfinite(r.volumes.capacity))
         return Refusal{Place::none, 0, not_finite, "", ""};
@@ -156,7 +175,7 @@ Refusal compare_of(const Request &r, Tank chart, const std::string &name, Report
     if (chart.chart_x.back() > span)
         return refused(Opt::chart, "the chart reads up to " + shortest(chart.chart_x.back()) +
                                        ", beyond the tank's stick, " + shortest(span));
-    out = Report{Kind::compare, columns_of(r, Kind::compare), {}, chart.chart_y, ""};
+    out = Report{Kind::compare, columns_of(r, Kind::compare), {}, chart.chart_y, "", {}};
     double cap = r.volumes.capacity, share = (chart.capacity - cap) / cap * 100;
     if (std::fabs(share) > 10)
         out.warning = "the chart holds " + fixed(3, chart.capacity) + " and the tank " + fixed(3, cap) + ", " +

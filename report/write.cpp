@@ -140,16 +140,20 @@ bool to_string(void *ctx, const std::string &text)
 
 void csv_rows(std::string &out, const Request &r, const Report &p, size_t from, size_t count)
 {
+    bool marked = !p.asked.empty();   // a row no reading reaches: a column says which
     if (from == 0) {
         for (const Column &c : p.columns) {
             if (&c != &p.columns[0])
                 out += ',';
             out += c.name;
         }
-        out += "\r\n";
+        out += marked ? ",reached\r\n" : "\r\n";
     }
-    for (size_t k = from; k < p.points.size() && k - from < count; ++k)
+    for (size_t k = from; k < p.points.size() && k - from < count; ++k) {
         csv_row(out, p.columns, row(r, p, k));
+        if (marked)
+            out.insert(out.size() - 2, p.asked[k] > 0 ? ",false" : ",true");
+    }
 }
 
 std::string row_sentence(const std::string &percent, const std::string &stick, const std::string &more)
@@ -267,6 +271,8 @@ bool write_report(const Request &r, const Report &p, const Sink &sink)
             for (size_t k = 0; k < n && out.ok; ++k) {
                 out.text += k ? ",\n" : "\n";
                 json_row(out.text, p.columns, keys, row(r, p, k));
+                if (!p.asked.empty() && p.asked[k] > 0)
+                    out.text.insert(out.text.size() - 1, ",\"reached\":false");
                 if (out.full())
                     out.flush();
             }
@@ -286,6 +292,8 @@ bool write_report(const Request &r, const Report &p, const Sink &sink)
     } else {
         for (size_t k = 0; k < n && out.ok; ++k) {
             out.text += text_line(r, p.kind, row(r, p, k));
+            if (!p.asked.empty() && p.asked[k] > 0)
+                out.text.insert(out.text.size() - 1, ", not reached (" + fixed(2, p.asked[k]) + "% asked)");
             if (out.full())
                 out.flush();
         }
@@ -426,7 +434,7 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
         }
         csv_row(out, s.columns, at);
         if (r.clamp > 0)
-            out.insert(out.size() - 2, clamped ? ",1" : ",0");
+            out.insert(out.size() - 2, clamped ? ",true" : ",false");
     } else if (r.format == Format::json) {
         out += '{';
         if (fields) {

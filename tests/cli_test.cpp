@@ -728,6 +728,37 @@ TEST(Cli, FractionsOfAnInch)
     }
 }
 
+// A tilted tank's table: the 100 % that no reading reaches shows the fill
+// its reading gives (as a fill at that reading does) and says it was not
+// reached, in text, csv and json; a level tank's table has no such row.
+TEST(Cli, UnreachedRows)
+{
+    Args tank = {"horizontal", "2", "5", "--ends", "asme-fd", "--tilt", "0.05", "--dip-at", "4"};
+    Args t = {"table"}, c = {"table"}, j = {"table"};
+    t.insert(t.end(), tank.begin(), tank.end());
+    c = t;
+    j = t;
+    t.insert(t.end(), {"--increment", "50"});
+    c.insert(c.end(), {"--increment", "50", "--format", "csv"});
+    j.insert(j.end(), {"--increment", "50", "--format", "json"});
+    std::vector<std::string> rows = lines_of(run_args(c).out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "percent,stick,reached\r");
+    EXPECT_EQ(rows[1].substr(rows[1].size() - 6), ",true\r");
+    std::string last = rows[2].substr(0, rows[2].find(",false"));
+    std::string stick = last.substr(last.find(',') + 1);
+    Args f = {"fill"};
+    f.insert(f.end(), tank.begin(), tank.end());
+    f.insert(f.end(), {"--stick", stick, "--format", "json"});
+    double percent = nlohmann::json::parse(run_args(f).out)["percent"].get<double>();
+    EXPECT_TRUE(same_bits(strtod(last.c_str(), nullptr), percent)) << last << " / " << percent;
+    EXPECT_LT(percent, 100);
+    EXPECT_NE(run_args(t).out.find(", not reached (100.00% asked)\n"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(run_args(j).out)["rows"][1]["reached"], false);
+    EXPECT_EQ(run_args({"table", "horizontal", "2", "5", "--ends", "asme-fd", "--increment", "50", "--format", "csv"}).out,
+              "percent,stick\r\n50.0,1.0\r\n100.0,2.0\r\n");
+}
+
 TEST(Cli, TanksWithHeads)
 {
     Outcome r = run_args({"fill", "horizontal", "108", "156", "--ends", "asme-fd", "--stick", "36", "--unit", "in"});
@@ -904,9 +935,10 @@ TEST(Cli, ReadingsInBulkFromASensor)
     ASSERT_EQ(ls.size(), 4u) << r.out;
     EXPECT_EQ(ls[0], "time,stick,percent,clamped\r");
     EXPECT_EQ(ls[1].rfind("10:00,2.0,", 0), 0u) << ls[1];
+    EXPECT_EQ(ls[1].substr(ls[1].size() - 7), ",false\r");
     EXPECT_EQ(ls[2].rfind("10:01,10.0,99.99999999999", 0), 0u) << ls[2];   // the design's stored pi, at full depth
-    EXPECT_EQ(ls[2].substr(ls[2].size() - 3), ",1\r");
-    EXPECT_EQ(ls[3], "10:02,0.0,0.0,1\r");
+    EXPECT_EQ(ls[2].substr(ls[2].size() - 6), ",true\r");
+    EXPECT_EQ(ls[3], "10:02,0.0,0.0,true\r");
     o.args = {"fill", "a", "10", "--stick", "-", "--format", "json", "--clamp", "0.01"};
     r = run("10.005\n", o);
     EXPECT_EQ(nlohmann::json::parse(r.out)["clamped"], true);

@@ -210,6 +210,8 @@ struct Report {
     std::vector<Point> points;
     std::vector<double> against;   // of a comparison: the chart's volume at each row
     std::string warning;           // of a comparison: why its difference may be no fault of the tank
+    std::vector<double> asked;     // of a table by percentage with a row no reading reaches: the
+                                   // percentage each such row asked (0 for those reached); else empty
 };
 
 // The columns of rows of this kind; whether a row's are all finite; the
@@ -219,7 +221,10 @@ bool finite_row(const std::vector<Column> &cols, const Row &r);
 double level_at(const Request &r, double reading);
 
 // Computes the rows of this kind and checks every number they show,
-// before anything is shown: a refusal when one is not finite.
+// before anything is shown: a refusal when one is not finite. A table by
+// percentage of a tank that inverts to full precision shows, in a row
+// whose percentage no reading reaches (a tilted tank's 100 %), the fill
+// its reading does give, and keeps the percentage asked.
 Refusal report_of(const Request &r, Kind kind, Report &out);
 
 // The row of the request's tank at a reading; kept, when given, is what
