@@ -226,19 +226,23 @@
     : unitShown && c === 'volume' ? `volume (${unitShown}³)` : heading[c]);
 
   // Rows into a table body: their texts, and their values for the tests.
-  function rowsOf(t, rows, texts) {
+  function rowsOf(t, rows, texts, asked = []) {
     const si = t.columns.indexOf('stick'), pi = t.columns.indexOf('percent');
     return rows.map((row, k) => {
       const tr = make('tr', {}, ...texts[k].map((text, i) => make('td', { textContent: text, className: `c-${t.columns[i]}` })));
+      if (asked[k]) {   // no reading reaches the percentage this row asked
+        tr.classList.add('unreached');
+        tr.title = `not reached: ${asked[k]} % asked`;
+      }
       tr.dataset.stick = String(row[si]);
       tr.dataset.percent = String(row[pi]);
       return tr;
     });
   }
 
-  function fillTable(table, t, rows, texts) {
+  function fillTable(table, t, rows, texts, asked = []) {
     table.tHead.replaceChildren(make('tr', {}, ...t.columns.map((c) => make('th', { textContent: columnName(c), className: `c-${c}` }))));
-    table.tBodies[0].replaceChildren(...rowsOf(t, rows, texts));
+    table.tBodies[0].replaceChildren(...rowsOf(t, rows, texts, asked));
     table.classList.toggle('has-litres', t.columns.includes('litres'));
   }
 
@@ -261,7 +265,7 @@
       tr.style.height = `${n * rowHeight}px`;
       return tr;
     };
-    const rows = rowsOf(t, w.rows, w.texts);
+    const rows = rowsOf(t, w.rows, w.texts, w.asked);
     $('chart').tBodies[0].replaceChildren(spacer(first), ...rows, spacer(Math.max(0, t.count - first - rows.length)));
   }
 
@@ -286,7 +290,7 @@
       all = await send({ kind: 'rows', from: 0, count: t.count });
       if (mine !== generation) return;
       if (!all || !all.rows) return failure(all);
-      fillTable($('chart'), t, all.rows, all.texts);
+      fillTable($('chart'), t, all.rows, all.texts, all.asked);
       await makeCsv();
     } else {
       await drawWindow();

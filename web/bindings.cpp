@@ -195,6 +195,16 @@ json fill_of(const Request &r, const Report &p)
 }
 
 // A table's rows from..from+count: each row's values and texts.
+// The percentage a row no reading reaches asked, as its text ("" for a
+// row reached), for each of rows from..from+count.
+json asked_of(const Report &p, size_t from, size_t count)
+{
+    json asked = json::array();
+    for (size_t k = from; !p.asked.empty() && k < p.points.size() && k < from + count; ++k)
+        asked.push_back(p.asked[k] > 0 ? fixed(2, p.asked[k]) : "");
+    return asked;
+}
+
 void rows_of(const Request &r, const Report &p, size_t from, size_t count, json &values, json &texts)
 {
     for (size_t k = from; k < p.points.size() && k < from + count; ++k) {
@@ -226,6 +236,7 @@ json table_of(const Request &r, const Report &p, bool whole = true)
         return t;
     json values = json::array(), texts = json::array();
     rows_of(r, p, 0, p.points.size(), values, texts);
+    t["asked"] = asked_of(p, 0, p.points.size());
     t["rows"] = values;
     t["texts"] = texts;
     t["csv"] = report_text(r, p, Format::csv);
@@ -446,7 +457,10 @@ const char *dipstick_rows(double from, double count)
     json values = json::array(), texts = json::array();
     if (last.valid && from >= 0 && count >= 0)
         rows_of(last.request, last.report, static_cast<size_t>(from), static_cast<size_t>(count), values, texts);
-    return give({{"rows", values}, {"texts", texts}});
+    json asked = last.valid && from >= 0 && count >= 0
+                     ? asked_of(last.report, static_cast<size_t>(from), static_cast<size_t>(count))
+                     : json::array();
+    return give({{"rows", values}, {"texts", texts}, {"asked", asked}});
 }
 
 // The last summary's table as the command line's csv.

@@ -103,7 +103,8 @@ test('tables by percentage agree with the native csv and text', () => {
       });
       differing += c.differ;
       const text = run(['table', ...t.args, '--increment', increment]).split('\n').filter(Boolean);
-      assert.deepEqual(a.table.texts.map(([p, s]) => `Tank volume = ${p}%, stick wetted length = ${s}`), text);
+      assert.deepEqual(a.table.texts.map(([p, s], k) => `Tank volume = ${p}%, stick wetted length = ${s}` +
+        (a.table.asked[k] ? `, not reached (${a.table.asked[k]}% asked)` : '')), text);
     }
   console.log(`# percentage rows whose csv text differs from the native: ${differing}`);
 });
