@@ -331,7 +331,7 @@ int cli(const std::vector<std::string> &args)
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};
-        if (fill->parsed() && a.stick.empty() && a.ullage.empty())
+        if (fill->parsed() && a.stick.empty() && a.ullage.empty() && a.dips.empty())
             throw Bad{flag_of(option(Opt::stick)) + " or " + flag_of(option(Opt::ullage)) + " is needed"};
         Command command = fill->parsed()  ? Command::fill
                           : tab->parsed() ? Command::table

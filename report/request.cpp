@@ -3,6 +3,7 @@
 #include "exact.h"
 #include "table.h"
 
+#include <cmath>
 #include <cstring>
 
 const Unit units[unit_count] = {
@@ -169,9 +170,120 @@ std::vector<std::string> format_list()
     return {format_names, format_names + 3};
 }
 
-Refusals judged(const Asked &a, Request &r)
+namespace {
+
+// Two dips taken at once, "X1:R1,X2:R2": each opening along the shell
+// and its reading. False when the text is no such pair.
+bool dips_of(const std::string &text, const Unit *unit, double x[2], double reading[2], std::string texts[2])
+{
+    size_t comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
+        return false;
+    std::string part[2] = {text.substr(0, comma), text.substr(comma + 1)};
+    for (int i = 0; i < 2; ++i) {
+        size_t colon = part[i].find(':');
+        if (colon == std::string::npos || !read_length(part[i].substr(0, colon), unit, x[i]).empty() ||
+            !read_length(part[i].substr(colon + 1), unit, reading[i]).empty())
+            return false;
+        texts[i] = part[i].substr(colon + 1);
+    }
+    return true;
+}
+
+// The tilt at which two dips taken at once meet one level: each dip's
+// level is its foot's height, which moves with the tilt (and may stand on
+// a head), plus its reading. The tilts from level to 1 in 10 either way
+// are searched for a change of sign, then halved to the last bit.
+Refusal tilt_of_dips(const Shape &s, Typed typed, const double x[2], const double reading[2], double &tilt)
+{
+    auto gap = [&](double slope, double &g) {
+        typed.tilt = shortest(slope);
+        double level[2];
+        for (int i = 0; i < 2; ++i) {
+            typed.dip_at = shortest(x[i]);
+            Refusals no;
+            Tank t;
+            if (!typed_tank(s, typed, t, no) || !no.empty() || !(reading[i] >= 0 && reading[i] <= t.depth))
+                return false;
+            level[i] = t.foot + reading[i];
+        }
+        g = level[0] - level[1];
+        return true;
+    };
+    double lo = 0, glo = 0, hi = 0, ghi = 0;
+    bool found = false;
+    for (int k = -20; k < 20 && !found; ++k) {
+        double a = tilt_most * k / 20, b = tilt_most * (k + 1) / 20, ga = 0, gb = 0;
+        if (gap(a, ga) && gap(b, gb) && (ga == 0 || (ga < 0) != (gb < 0))) {
+            lo = a, glo = ga, hi = b, ghi = gb;
+            found = true;
+        }
+    }
+    if (!found)
+        return refused(Opt::dips, "no tilt within 1 in 10 either way makes the two readings one level");
+    for (int k = 0; k < 200 && glo != 0; ++k) {
+        double mid = lo + (hi - lo) * 0.5, g = 0;
+        if (!(mid > lo && mid < hi) || !gap(mid, g))
+            break;
+        if ((g < 0) == (glo < 0)) {
+            lo = mid;
+            glo = g;
+        } else {
+            hi = mid;
+            ghi = g;
+        }
+    }
+    tilt = glo == 0 || std::fabs(glo) <= std::fabs(ghi) ? lo : hi;
+    return {};
+}
+
+// What was asked with the tilt, the opening and the reading that two
+// dips give in place of the dips.
+Refusal from_dips(const Shape &s, const Asked &a, Asked &out)
+{
+    out = a;
+    if (!a.tilt.empty() || !a.dip_at.empty())
+        return refused(Opt::dips, "the dips give the tilt and the opening: give neither with them");
+    double x[2], reading[2], tilt = 0;
+    std::string readings[2];
+    if (!dips_of(a.dips, unit_named(a.unit), x, reading, readings))
+        return refused(Opt::dips, "two dips as X1:R1,X2:R2 (the openings along the shell and their readings), not " +
+                                      shown(a.dips));
+    Typed typed{a.dims, "", {}, a.width, "", "", a.overall, a.wall};
+    Refusals heads;
+    heads_of(s, a, typed, heads);
+    if (Refusal bad = tilt_of_dips(s, typed, x, reading, tilt))
+        return bad;
+    out.tilt = shortest(tilt);
+    out.dip_at = shortest(x[0]);
+    if (out.stick.empty() && out.ullage.empty())
+        out.stick = readings[0];
+    out.dips.clear();
+    return {};
+}
+
+} // namespace
+
+Refusals judged(const Asked &typed_as, Request &r)
 {
     Refusals no;
+    Asked from_two;
+    const Asked *given = &typed_as;
+    const Shape *lying = shape_named(typed_as.shape);
+    if (!typed_as.dips.empty() && lying) {   // an unknown shape is refused as such, below
+        if (!lying->is.lies)
+            no.push_back(refused(Opt::dips, "only for a lying tank with standard heads (horizontal)"));
+        else if (Refusal bad = from_dips(*lying, typed_as, from_two))
+            no.push_back(bad);
+        else
+            given = &from_two;
+        if (!no.empty()) {
+            r = Request{};
+            r.shape = lying;
+            return no;
+        }
+    }
+    const Asked &a = *given;
     const Shape *s = shape_named(a.shape);
     r = Request{};
     if (!s) {
@@ -181,6 +293,7 @@ Refusals judged(const Asked &a, Request &r)
     r.shape = s;
     Typed typed{a.dims, "", {}, a.width, a.tilt, a.dip_at, a.overall, a.wall};
     heads_of(*s, a, typed, no);
+    r.dip_assumed = s->is.lies && a.dip_at.empty();
     bool whole = true;
     if (s->is.charted) {
         if (!a.dims.empty())

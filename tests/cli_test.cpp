@@ -759,6 +759,36 @@ TEST(Cli, UnreachedRows)
               "percent,stick\r\n50.0,1.0\r\n100.0,2.0\r\n");
 }
 
+// Tilt from two dips taken at once. On the shell, a stick through the
+// top at x reaches the bottom 2R tan(theta) before it, where the bottom
+// stands x sin(theta) higher, so the readings differ by the openings'
+// distance times sin(theta). Near the ends, where a foot stands on a
+// head, the tilt found gives both readings the same level: the same fill.
+TEST(Cli, TiltFromTwoDips)
+{
+    auto fill = [](Args args) { return nlohmann::json::parse(run_args(args).out); };
+    nlohmann::json two = fill({"fill", "horizontal", "2.5", "8", "--dips", "2:1.2,6:1.16", "--format", "json"});
+    EXPECT_NEAR(two["tilt"].get<double>(), std::tan(std::asin(0.04 / 4)), 1e-12);
+    EXPECT_EQ(two["dip_at"].get<double>(), 2);
+    nlohmann::json one = fill({"fill", "horizontal", "2.5", "8", "--tilt", exact(two["tilt"].get<double>()), "--dip-at", "2",
+                               "--stick", "1.2", "--format", "json"});
+    EXPECT_EQ(one["percent"], two["percent"]);
+    for (const char *dips : {"0.05:1.3,7.95:1.0", "0.3:0.9,7.7:1.4"}) {
+        SCOPED_TRACE(dips);
+        nlohmann::json d = fill({"fill", "horizontal", "2.5", "8", "--ends", "asme-fd", "--dips", dips, "--format", "json"});
+        ASSERT_TRUE(d.contains("tilt")) << d;
+        std::string s = exact(d["tilt"].get<double>()), text = dips;
+        std::string x2 = text.substr(text.find(',') + 1, text.rfind(':') - text.find(',') - 1), r2 = text.substr(text.rfind(':') + 1);
+        nlohmann::json other = fill({"fill", "horizontal", "2.5", "8", "--ends", "asme-fd", "--tilt", s, "--dip-at", x2, "--stick",
+                                     r2, "--format", "json"});
+        EXPECT_NEAR(other["percent"].get<double>(), d["percent"].get<double>(), 1e-9);
+    }
+    Outcome both = run_args({"fill", "horizontal", "2.5", "8", "--dips", "2:1.2,6:1.16", "--dip-at", "2"});
+    EXPECT_EQ(both.status, 2);
+    Outcome none = run_args({"fill", "horizontal", "2.5", "8", "--dips", "0.1:2.4,7.9:0.1"});
+    EXPECT_NE(none.err.find("--dips: no tilt within 1 in 10 either way makes the two readings one level"), std::string::npos);
+}
+
 TEST(Cli, TanksWithHeads)
 {
     Outcome r = run_args({"fill", "horizontal", "108", "156", "--ends", "asme-fd", "--stick", "36", "--unit", "in"});

@@ -13,7 +13,7 @@ struct Asked;
 
 // The options, in the table's order (the order of the help).
 enum class Opt {
-    shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, offset, reference_height,
+    shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, dips, offset, reference_height,
     stick, ullage, clamp, increment, step, volume_step, fractions, name, chart, none
 };
 

@@ -93,7 +93,7 @@ struct Asked {
     std::vector<std::string> dims;
     std::string ends;
     std::vector<std::pair<std::string, std::string>> heads;
-    std::string width, tilt, dip_at, overall, wall;
+    std::string width, tilt, dip_at, overall, wall, dips;
     std::string length, unit, offset, reference, stick, ullage, increment, step, volume_step, format;
     std::string chart, chart_name;   // a maker's chart: its csv text, and the name it is known by
     std::string fractions;           // sticks shown to this fraction of an inch
@@ -125,6 +125,7 @@ struct Request {
     Step volume_step;     // each multiple of it a fraction of the capacity
     double per_fraction;  // once divided by this
     int fractions;        // text shows sticks to the nearest 1/fractions inch (else 0: decimals)
+    bool dip_assumed;     // a tilted tank's opening was not given: the middle of the shell
     double clamp;         // readings in bulk less than this beyond empty or full are taken as either
 };
 
