@@ -205,6 +205,8 @@ std::vector<Member> tank_members(const Request &r)
         number(d, key_of(option(Opt::offset)), r.offset);
     if (r.referenced)
         number(d, key_of(option(Opt::reference_height)), r.reference);
+    if (s.ends[0])
+        number(d, "overall", t.ends[0].depth + t.shell + t.ends[1].depth);
     for (int i = 0; s.ends[0] && i < 2; ++i) {
         const Head &h = t.ends[i];
         Member head{s.ends[i], Member::object, 0, "", {}};
@@ -225,6 +227,26 @@ std::vector<Member> tank_members(const Request &r)
 std::string tank_json(const Request &r)
 {
     return tank_object(r).close();
+}
+
+// A tank with standard heads as it was understood, so that a length taken
+// for another shows at once: the shell between its tangent lines, each
+// head and its depth, the length over both, and the capacity.
+std::string understood(const Request &r)
+{
+    const Shape &s = *r.shape;
+    const Tank &t = r.tank;
+    bool lying = s.is.lies;
+    std::string line = "Tank: a shell " + fixed(3, t.shell) + (lying ? " long" : " high") + ", " + fixed(3, t.diameter) +
+                       " across";
+    for (int i = 0; i < 2; ++i)
+        line += std::string(i ? " and " : ", ") + s.ends[i] + " head " + head_text(t.ends[i]) +
+                (t.ends[i].depth > 0 ? " " + fixed(3, t.ends[i].depth) + " deep" : "");
+    line += ", " + fixed(3, t.ends[0].depth + t.shell + t.ends[1].depth) + " overall";
+    Texts full = texts_of(r, Kind::fill, row_at(r.volumes, 0, 1));
+    if (!full.volume.empty())
+        line += "; capacity " + full.volume + more_volumes(r, full);
+    return line + "\n";
 }
 
 // A comparison's largest difference, where, and as a percentage of the
@@ -293,6 +315,8 @@ bool write_report(const Request &r, const Report &p, const Sink &sink)
             out.text += "}\n";
         }
     } else {
+        if (r.shape->ends[0])
+            out.text += understood(r);
         for (size_t k = 0; k < n && out.ok; ++k) {
             out.text += text_line(r, p.kind, row(r, p, k));
             if (!p.asked.empty() && p.asked[k] > 0)

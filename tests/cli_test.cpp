@@ -397,7 +397,7 @@ TEST(Cli, BoundsInMessagesReadBack)
     at.push_back(depth);
     r = run_args(at);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines_of(r.out)[1], "Tank has 100.00% of its full capacity remaining");
+    EXPECT_EQ(lines_of(r.out)[2], "Tank has 100.00% of its full capacity remaining");
     // The dimensions' bounds, typed back, are tanks.
     for (const char *bound : {"0.000001", "1000000000"})
         EXPECT_EQ(run_args({"fill", "a", bound, "--stick", "0"}).status, 0) << bound;
@@ -666,6 +666,11 @@ TEST(Cli, OverallLength)
         Outcome back = run(file.out, from_file);
         EXPECT_EQ(back.out, r.out);
     }
+    // The text says first how the tank was understood: the farm tank 3 m
+    // over its ASME heads (each about 0.169 D deep) has a shell of 2.492.
+    Outcome farm = run_args({"fill", "horizontal", "1.5", "--overall", "3", "--ends", "asme-fd", "--unit", "m", "--stick", "1"});
+    EXPECT_EQ(lines_of(farm.out).at(0), "Tank: a shell 2.492 long, 1.500 across, left head asme-fd 0.254 deep and right head "
+                                        "asme-fd 0.254 deep, 3.000 overall; capacity 4.950 m3, 4950.448 litres");
     struct {
         Args args;
         const char *says;
@@ -831,8 +836,8 @@ TEST(Cli, TanksWithHeads)
     std::vector<std::string> keys;
     for (auto &kv : doc.items())
         keys.push_back(kv.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"shape", "unit", "diameter", "length", "left", "right", "capacity",
-                                              "stick", "percent", "volume", "litres"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"shape", "unit", "diameter", "length", "overall", "left", "right",
+                                              "capacity", "stick", "percent", "volume", "litres"}));
     EXPECT_EQ(doc["shape"], "horizontal");
     EXPECT_EQ(doc["left"]["head"], "torispherical");
     EXPECT_EQ(doc["left"]["crown"], 1.0);
@@ -1224,6 +1229,8 @@ TEST(Cli, TablesOfTanksWithHeads)
             nlohmann::ordered_json doc = nlohmann::ordered_json::parse(js.out);
             ASSERT_EQ(rows.size(), doc["rows"].size());
             std::vector<std::string> lines = lines_of(text.out);
+            ASSERT_EQ(lines.at(0).rfind("Tank: a shell ", 0), 0u);   // the tank as it was understood, then the rows
+            lines.erase(lines.begin());
             ASSERT_EQ(lines.size(), rows.size());
             bool by_step = std::string(by) == "--step";
             double depth = 0;

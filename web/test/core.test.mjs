@@ -10,6 +10,10 @@ import { check, compareCsv, fill_ulps, fine_stick, fullUlps, run, site, tanks } 
 
 let ask, exact, catalogue;
 
+// The command line's first text line for a tank with heads: the tank as
+// it was understood, which the page shows in its own way.
+const understood = (line) => line.startsWith('Tank: a shell ');
+
 before(async () => {
   check();
   const createCore = createRequire(import.meta.url)(path.join(site, 'core.js'));
@@ -102,7 +106,7 @@ test('tables by percentage agree with the native csv and text', () => {
         else assert.equal(row[1], c.native[k][1], `${t.args.join(' ')} row ${k}`);
       });
       differing += c.differ;
-      const text = run(['table', ...t.args, '--increment', increment]).split('\n').filter(Boolean);
+      const text = run(['table', ...t.args, '--increment', increment]).split('\n').filter((l) => l && !understood(l));
       assert.deepEqual(a.table.texts.map(([p, s], k) => `Tank volume = ${p}%, stick wetted length = ${s}` +
         (a.table.asked[k] ? `, not reached (${a.table.asked[k]}% asked)` : '')), text);
     }
@@ -121,7 +125,7 @@ test('dip charts agree with the native csv and text', () => {
     assert.equal(c.worst.stick, 0, 'the sticks are the decimal multiples of the step: the same everywhere');
     for (const [k, u] of Object.entries(c.worst)) assert.ok(u <= fill_ulps, `${t.args.join(' ')}: ${k} by ${u} ulps`);
     differing += c.differ;
-    const text = run(['table', ...t.args, '--step', step]).split('\n').filter(Boolean);
+    const text = run(['table', ...t.args, '--step', step]).split('\n').filter((l) => l && !understood(l));
     text.forEach((line, k) => {
       const [s, p, ...v] = a.table.texts[k];
       assert.ok(line.startsWith(`Stick wetted length = ${s}, tank volume = ${p}%`), `${line} / ${s} ${p}`);

@@ -244,7 +244,7 @@ test('the capacity, a tilted tank and its other options are the command line\'s'
   const j = JSON.parse(run(['fill', ...args, '--stick', '1.15', '--format', 'json']));
   assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps, `${fill.percent} vs ${j.percent}`);
   const capacity = await page.$eval('#capacity', (e) => e.textContent);
-  const line = run(['fill', ...args, '--stick', '1.15']).split('\n')[0];
+  const line = run(['fill', ...args, '--stick', '1.15']).split('\n')[1];   // after the tank as it was understood
   const [volume, litres] = line.match(/= ([\d.]+) m3, ([\d.]+) litres/).slice(1);
   assert.equal(capacity, `Capacity: ${volume} m³ · ${litres} litres`);
   const rows = await page.$$eval('#chart tbody tr', (trs) => trs.length);
