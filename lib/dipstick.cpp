@@ -117,6 +117,11 @@ dipstick_tank *dipstick_from_toml(const char *toml, const char *name)
                 last_error = said(bad, nullptr);
                 return nullptr;
             }
+            if (!from.chart_path.empty()) {   // the text alone: no file is read that the caller did not name
+                last_error = std::string(name ? name : "tank") + ": the chart is a file's path, which is not read here: "
+                             "give its csv in the text, or the tank file to dipstick_from_args as --tank";
+                return nullptr;
+            }
             return made(a, from);
         },
         nullptr);

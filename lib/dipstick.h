@@ -44,13 +44,16 @@ DIPSTICK_API const char *dipstick_version(void);
  * at a time; different tanks by any threads at once. */
 typedef struct dipstick_tank dipstick_tank;
 
-/* A tank from a tank file's text; name is what refusals call it
- * ("diesel.toml"; NULL: "tank"). Neither is kept after the call. */
+/* A tank from a tank file's text alone; name is what refusals call it
+ * ("diesel.toml"; NULL: "tank"). No file is read: a chart the text names
+ * by its path is refused (give its csv inline, or the file to
+ * dipstick_from_args as --tank). Neither is kept after the call. */
 DIPSTICK_API dipstick_tank *dipstick_from_toml(const char *toml, const char *name);
 
 /* A tank from argc words as the command line's tank options take them,
  * such as {"horizontal", "2.5", "8", "--ends", "asme-fd", "--unit", "m"};
- * "--tank FILE" reads that tank file. None is kept after the call. */
+ * "--tank FILE" reads that tank file and a chart it names beside it. None
+ * is kept after the call. */
 DIPSTICK_API dipstick_tank *dipstick_from_args(int argc, const char *const *argv);
 
 /* Frees the tank; NULL is nothing to free. */

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -53,21 +54,74 @@ std::string where(const std::string &path, const toml::source_region &at)
     return path + ":" + std::to_string(at.begin.line);
 }
 
+// A text as a TOML basic string: quotes and backslashes escaped, and
+// every control character (a NUL included) as TOML writes it, so that
+// the file reads back to the same text.
 std::string toml_string(const std::string &s)
 {
     std::string q = "\"";
     for (char c : s) {
-        if (c == '"' || c == '\\')
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
             q += '\\';
-        q += c;
+            q += c;
+        } else if (u < 0x20 || u == 0x7f) {
+            char x[8];
+            snprintf(x, sizeof x, "\\u%04X", u);
+            q += x;
+        } else {
+            q += c;
+        }
     }
     return q + "\"";
+}
+
+// How deep a TOML text nests, outside its strings: its tables' and
+// arrays' brackets and its dotted keys. A tank file needs two levels (a
+// chart's rows); a text much deeper is no tank file, and is refused
+// before a parser spends its stack on it.
+size_t nesting(const std::string &text)
+{
+    size_t deepest = 0, open = 0, dots = 0;
+    char quote = 0;
+    bool key = true;   // before the line's '=': a key, whose dots nest
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quote) {
+            if (c == '\\' && quote == '"')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '#')
+            while (i + 1 < text.size() && text[i + 1] != '\n')
+                ++i;
+        else if (c == '[' || c == '{')
+            ++open;
+        else if ((c == ']' || c == '}') && open > 0)
+            --open;
+        else if (c == '.' && key)
+            ++dots;
+        else if (c == '=')
+            key = false;
+        else if (c == '\n' && open == 0) {
+            key = true;
+            dots = 0;
+        }
+        deepest = std::max(deepest, open + dots);
+    }
+    return deepest;
 }
 
 } // namespace
 
 Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Origins &from)
 {
+    if (nesting(text) > 16)
+        return refused_file(path + ": nests deeper than a tank file does (its tables, arrays or dotted keys)");
     toml::parse_result doc = toml::parse(std::string_view(text), path);
     if (!doc)
         return refused_file(where(path, doc.error().source()) + ": " + std::string(doc.error().description()));

@@ -379,7 +379,7 @@ Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank,
 {
     Tank t{};
     t.shape = shape_named("chart")->letter;
-    size_t at = 0, line = 0;
+    size_t at = csv.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0, line = 0;   // past a byte-order mark
     bool header = false;
     auto fail = [&](const std::string &why) { return refused(Opt::chart, name + ":" + std::to_string(line) + ": " + why); };
     while (at <= csv.size()) {

@@ -396,6 +396,15 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
     size_t end = text.size();
     if (end && text[end - 1] == '\r')
         --end;
+    for (size_t i = 0; i < end; ++i) {   // a NUL or another control byte: the line is no row, never a cut one
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            char x[8];
+            snprintf(x, sizeof x, "\\x%02x", c);
+            why = refused(s.ullage ? Opt::ullage : Opt::stick, std::string("a control character (") + x + ") in the line");
+            return false;
+        }
+    }
     if (text.find_first_not_of(" \t") >= end)
         return false;
     size_t comma = text.rfind(',', end - 1);
@@ -466,6 +475,14 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
         out += '{';
         if (fields) {
             std::vector<std::string> each = fields_of(text.substr(0, before));
+            for (std::string &f : each)   // a quoted csv field's text, without its quotes
+                if (f.size() >= 2 && f.front() == '"' && f.back() == '"') {
+                    std::string inner;
+                    for (size_t i = 1; i + 1 < f.size(); ++i)
+                        if (!(f[i] == '"' && i + 2 < f.size() && f[i + 1] == '"'))
+                            inner += f[i];
+                    f = inner;
+                }
             out += "\"fields\":[";
             for (size_t k = 0; k < each.size(); ++k)
                 out += (k ? "," : "") + nlohmann::json(each[k]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

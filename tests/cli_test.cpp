@@ -794,6 +794,53 @@ TEST(Cli, TiltFromTwoDips)
     EXPECT_NE(none.err.find("--dips: no tilt within 1 in 10 either way makes the two readings one level"), std::string::npos);
 }
 
+// Hostile files and streams: a tank file nested past any tank's needs is
+// refused before it is parsed (the parser's stack would not hold it), a
+// NUL in a stream's line refuses that line (never a row cut short and
+// glued to the next), a folder is named as one, a chart's byte-order mark
+// is read past, and a name with control characters is written so that it
+// reads back.
+TEST(Cli, HostileFilesAndStreams)
+{
+    auto file = [](const std::string &text) {
+        char name[] = "/tmp/dipstick-hostile-XXXXXX";
+        int fd = mkstemp(name);
+        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
+        return std::string(name);
+    };
+    std::string keys = "a", arrays = "x = ";
+    for (int k = 0; k < 300000; ++k)
+        keys += ".a";
+    arrays += std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string &deep : {keys + " = 1\n", arrays + "\n"}) {
+        std::string path = file(deep);
+        Outcome r = run_args({"fill", "--tank", path, "--stick", "1"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("nests deeper than a tank file does"), std::string::npos) << r.err;
+        unlink(path.c_str());
+    }
+    RunOptions o;
+    o.args = {"fill", "horizontal", "2", "8", "--stick", "-", "--format", "csv"};
+    Outcome r = run(std::string("a\0b,1\nc,0.5\n", 12), o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "dipstick: line 1: --stick: a control character (\\x00) in the line\n");
+    EXPECT_EQ(lines_of(r.out).size(), 2u);
+    EXPECT_EQ(lines_of(r.out).at(1).rfind("c,0.5,", 0), 0u);
+    Outcome folder = run_args({"fill", "--tank", "/tmp", "--stick", "1"});
+    EXPECT_NE(folder.err.find("cannot read '/tmp': Is a directory"), std::string::npos) << folder.err;
+    std::string bom = file("\xEF\xBB\xBFstick,volume\n0,0\n1,10\n");
+    EXPECT_EQ(run_args({"fill", "chart", bom, "--stick", "0.5"}).status, 0);
+    unlink(bom.c_str());
+    std::string named = file("name = \"a\\tb\\u0001c\\\"d\\u0000e\"\nshape = \"a\"\n");
+    Outcome once = run_args({"describe", "--tank", named});
+    std::string again = file(once.out);
+    EXPECT_EQ(run_args({"describe", "--tank", again}).out, once.out);
+    EXPECT_NE(once.out.find("name = \"a\\u0009b\\u0001c\\\"d\\u0000e\"\n"), std::string::npos) << once.out;
+    unlink(named.c_str());
+    unlink(again.c_str());
+}
+
 TEST(Cli, TanksWithHeads)
 {
     Outcome r = run_args({"fill", "horizontal", "108", "156", "--ends", "asme-fd", "--stick", "36", "--unit", "in"});

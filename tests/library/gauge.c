@@ -47,6 +47,10 @@ static int contract(void)
         if (dipstick_from_args(4, refused[k]) != NULL || strstr(dipstick_error(), "--") != NULL ||
             dipstick_error()[0] == '\0')
             return 18;
+    /* A text names a file: it is not read. */
+    if (dipstick_from_toml("shape = \"chart\"\nchart = \"/etc/passwd\"\n", "t.toml") != NULL ||
+        strstr(dipstick_error(), "not read") == NULL || strstr(dipstick_error(), "root") != NULL)
+        return 19;
     return 0;
 }
 
