@@ -25,12 +25,24 @@ onmessage = async (event) => {
   try {
     const core = await ready;
     const call = (name, types, args) => core.UTF8ToString(core.ccall(name, 'number', types, args));
+    // A request's text goes through the heap, not the stack: any size
+    // the page can hold is read, and the core stays whole.
+    const ask = (name, request) => {
+      const text = JSON.stringify(request), size = core.lengthBytesUTF8(text) + 1, at = core._malloc(size);
+      if (!at) return { ok: false, failed: true, place: '', why: 'the request is too large for the core' };
+      try {
+        core.stringToUTF8(text, at, size);
+        return JSON.parse(core.UTF8ToString(core[`_${name}`](at)));
+      } finally {
+        core._free(at);
+      }
+    };
     if (kind === 'catalogue') answer = JSON.parse(call('dipstick_catalogue', [], []));
-    else if (kind === 'summary') answer = JSON.parse(call('dipstick_summary', ['string'], [JSON.stringify(request)]));
+    else if (kind === 'summary') answer = ask('dipstick_summary', request);
     else if (kind === 'rows') answer = JSON.parse(call('dipstick_rows', ['number', 'number'], [from, count]));
     else if (kind === 'csv') answer = csvOf(core);
-    else if (kind === 'describe') answer = JSON.parse(call('dipstick_describe', ['string'], [JSON.stringify(request)]));
-    else if (kind === 'asked') answer = JSON.parse(call('dipstick_asked', ['string'], [JSON.stringify(request)]));
+    else if (kind === 'describe') answer = ask('dipstick_describe', request);
+    else if (kind === 'asked') answer = ask('dipstick_asked', request);
     else answer = { ok: false, failed: true, place: '', why: `the core has no request '${kind}'` };
   } catch (e) {
     answer = { ok: false, failed: true, place: '', why: `the core failed: ${e && e.message ? e.message : e}` };

@@ -28,16 +28,31 @@ async function createCore() {
 
 export async function load() {
   const core = await createCore();
-  const text = (name, types, args) => core.UTF8ToString(core.ccall(name, 'number', types, args));
-  const answer = (name, types, args) => {
-    const a = JSON.parse(text(name, types, args));
+  // Texts go to the core through its heap, not its stack: any size is
+  // read or refused, and the core stays whole after either.
+  const texts = (list, f) => {
+    const at = [];
+    try {
+      for (const t of list) {
+        const size = core.lengthBytesUTF8(t) + 1, p = core._malloc(size);
+        if (!p) throw new DipstickError('', 'the request is too large for the core');
+        at.push(p);
+        core.stringToUTF8(t, p, size);
+      }
+      return f(...at);
+    } finally {
+      for (const p of at) core._free(p);
+    }
+  };
+  const answer = (json) => {
+    const a = JSON.parse(core.UTF8ToString(json));
     if (!a.ok) throw new DipstickError(a.place, a.why);
     return a;
   };
-  const call = (name, request) => answer(name, ['string'], [JSON.stringify(request)]);
+  const call = (name, request) => texts([JSON.stringify(request)], (p) => answer(core[`_${name}`](p)));
   // What a held tank's JavaScript object no longer reaches is closed.
   const closing = typeof FinalizationRegistry === 'function'
-    ? new FinalizationRegistry((handle) => core.ccall('dipstick_close', null, ['number'], [handle])) : null;
+    ? new FinalizationRegistry((handle) => core._dipstick_close(handle)) : null;
   const values = ({ ok, ...rest }) => rest;
 
   // A tank: what describes it, as the page's requests and the command
@@ -54,7 +69,7 @@ export async function load() {
       return handle;
     };
     const fillAt = (stick, ullage) =>
-      values(answer('dipstick_fill_at', ['number', 'string', 'string'], [live(), stick, ullage]));
+      values(texts([stick, ullage], (s, u) => answer(core._dipstick_fill_at(live(), s, u))));
     const t = {
       description: opened.tank,
       depth: opened.tank.depth - opened.tank.offset,
@@ -75,7 +90,7 @@ export async function load() {
         if (!open) return;
         open = false;
         if (closing) closing.unregister(t);
-        core.ccall('dipstick_close', null, ['number'], [handle]);
+        core._dipstick_close(handle);
       },
     };
     if (closing) closing.register(t, handle, t);

@@ -23,11 +23,18 @@ const uses = `
   for (const bad of [{ shape: 'horizontal', dims: [true] }, { shape: 'a', dims: [10], stick: 3, ullage: 2 },
                      { shape: 'a', reference: 3 }])
     try { core.tank(bad); refusals.push('none'); } catch (e) { refusals.push(e.place + ': ' + e.why); }
+  // A request of over a million characters (a chart of 100,001 rows)
+  // goes through the core's heap: it is read, and the core is whole after.
+  const rows = ['stick,volume'];
+  for (let k = 0; k <= 100000; ++k) rows.push((k / 1000) + ',' + (k * 3));
+  const big = core.tank({ shape: 'chart', chart: rows.join(String.fromCharCode(10)) });
+  const bigDepth = big.depth;
+  big.close();
   let closed = '';
   numbers.close();
   try { numbers.fill(1); } catch (e) { closed = e.message; }
   const result = { texts: texts.fill(1.2), numbers: core.tank({ shape: 'horizontal', dims: [2.5, 8], ends: 'asme-fd', unit: 'm' }).fill(1.2),
-    half, atHalf: texts.fill(half).percent, refusals, closed };`;
+    half, atHalf: texts.fill(half).percent, refusals, closed, bigDepth };`;
 
 test('the packed core installs offline and computes as the command line', () => {
   const work = mkdtempSync(path.join(tmpdir(), 'dipstick-npm-'));
@@ -79,6 +86,7 @@ test('the package from import in node and in a browser: numbers read as typed, r
     assert.match(inNode.refusals[1], /^ullage: give the stick or the ullage, not both/);
     assert.match(inNode.refusals[2], /^reference: not an option/);
     assert.match(inNode.closed, /closed/);
+    assert.equal(inNode.bigDepth, 100);
     // The same in headless chromium, the package served as it is
     // installed, with no node in sight.
     writeFileSync(path.join(work, 'index.html'),
