@@ -15,6 +15,12 @@ const std::vector<std::vector<const char *>> tanks = {
     {"vertical", "2.5", "4", "--bottom", "asme-fd", "--top", "ellipsoidal"},
     {"horizontal", "2.5", "8", "--ends", "asme-fd", "--tilt", "0.01", "--dip-at", "2"},
     {"a", "2.5", "--length", "8"},
+    // The tilted tanks whose fills once ran for minutes.
+    {"horizontal", "2", "8", "--width", "0.05", "--ends", "hemispherical", "--tilt", "0.1"},
+    {"horizontal", "2", "8", "--ends", "spherical:0.05", "--tilt", "0.01"},
+    {"horizontal", "2", "8", "--ends", "conical:0.05", "--tilt", "0.01"},
+    {"horizontal", "2", "8", "--ends", "ellipsoidal:0.1", "--tilt", "0.01"},
+    {"horizontal", "0.736", "12.899", "--right", "torispherical:1.969,0.0373", "--tilt", "-0.1"},
 };
 
 void fill(benchmark::State &state)
@@ -43,6 +49,6 @@ void reading(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(fill)->DenseRange(0, 3);
+BENCHMARK(fill)->DenseRange(0, 8);
 BENCHMARK(reading)->DenseRange(0, 3);
 BENCHMARK_MAIN();

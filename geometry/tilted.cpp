@@ -53,22 +53,36 @@ const double wg[4] = {0.129484966168869693270611432679082, 0.2797053914892766679
                       0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
 
 // The integral of f over [p, q] to an error below tol, by halving where
-// the 7- and 15-point rules disagree.
-template <class F> double adaptive(F f, double p, double q, double tol, int depth = 0)
+// the 7- and 15-point rules disagree. Where they differ by no more than
+// the rounding of the integrand's own values, or than `floor` (per unit
+// of length: the rounding of the whole volume, shared by length),
+// halving cannot help: the piece is done (else a tolerance below the
+// rounding would halve every piece to the bottom, and the work would
+// double at every level). The pieces are counted against a budget; past
+// it a piece is done as it stands, and `spent` says so.
+template <class F>
+double adaptive(F f, double p, double q, double tol, double floor, long &budget, bool &spent, int depth = 0)
 {
     double mid = 0.5 * (p + q), half = 0.5 * (q - p);
-    double fc = f(mid), k = wk[7] * fc, g = wg[3] * fc;
+    double fc = f(mid), k = wk[7] * fc, g = wg[3] * fc, size = wk[7] * std::fabs(fc);
     for (int i = 0; i < 7; ++i) {
-        double d = half * xk[i], pair = f(mid - d) + f(mid + d);
+        double d = half * xk[i], a = f(mid - d), b = f(mid + d), pair = a + b;
         k += wk[i] * pair;
+        size += wk[i] * (std::fabs(a) + std::fabs(b));
         if (i % 2 == 1)
             g += wg[i / 2] * pair;
     }
     k *= half;
     g *= half;
-    if (std::fabs(k - g) <= tol || depth >= 40 || !(half > std::fabs(mid) * 1e-15))
+    double noise = std::max(64 * 2.220446049250313e-16 * size * half, floor * 2 * half);
+    if (std::fabs(k - g) <= tol || std::fabs(k - g) <= noise || depth >= 40 || !(half > std::fabs(mid) * 1e-15))
         return k;
-    return adaptive(f, p, mid, tol * 0.5, depth + 1) + adaptive(f, mid, q, tol * 0.5, depth + 1);
+    if (--budget < 0) {
+        spent = true;
+        return k;
+    }
+    return adaptive(f, p, mid, tol * 0.5, floor, budget, spent, depth + 1) +
+           adaptive(f, mid, q, tol * 0.5, floor, budget, spent, depth + 1);
 }
 
 // A point where the integrand is not smooth, and whether the surface
@@ -130,8 +144,13 @@ double tilted_volume(const Tank &t, double H)
     if (right.depth > 0)
         head_contacts(t, H, L, L + right.depth, marks);
     std::sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) { return a.x < b.x; });
-    double tol = t.capacity * 1e-15;
+    // The tolerance from what is integrated: the round section's volume
+    // (an oval's is that times its stretch, applied after).
+    double tol = (t.stretch > 0 ? t.capacity / t.stretch : t.capacity) * 1e-15;
     double span = marks.back().x - marks.front().x, sum = 0;
+    long budget = 20000;   // pieces halved; a fill takes a few hundred
+    bool spent = false;
+    double floor = 64 * 2.220446049250313e-16 * (tol * 1e15) / span;
     auto f = [&](double x) { return slice(t, H, x); };
     for (size_t i = 0; i + 1 < marks.size(); ++i) {
         double p = marks[i].x, q = marks[i + 1].x;
@@ -140,15 +159,15 @@ double tilted_volume(const Tank &t, double H)
         double piece = tol * (q - p) / span, mid = 0.5 * (p + q), w = mid - p;
         // Next to a contact, x = contact ± w u² makes the 3/2 power smooth.
         if (marks[i].contact)
-            sum += adaptive([&](double u) { return f(p + w * u * u) * 2 * w * u; }, 0, 1, piece * 0.5);
+            sum += adaptive([&](double u) { return f(p + w * u * u) * 2 * w * u; }, 0, 1, piece * 0.5, floor * w, budget, spent);
         else
-            sum += adaptive(f, p, mid, piece * 0.5);
+            sum += adaptive(f, p, mid, piece * 0.5, floor, budget, spent);
         if (marks[i + 1].contact)
-            sum += adaptive([&](double u) { return f(q - w * u * u) * 2 * w * u; }, 0, 1, piece * 0.5);
+            sum += adaptive([&](double u) { return f(q - w * u * u) * 2 * w * u; }, 0, 1, piece * 0.5, floor * w, budget, spent);
         else
-            sum += adaptive(f, mid, q, piece * 0.5);
+            sum += adaptive(f, mid, q, piece * 0.5, floor, budget, spent);
     }
-    return sum;
+    return spent ? NAN : sum;   // never a value the integration could not vouch for
 }
 
 // The stick goes straight down through the opening on top of the shell

@@ -841,6 +841,38 @@ TEST(Cli, HostileFilesAndStreams)
     unlink(again.c_str());
 }
 
+// Tilted tanks whose fills once ran for minutes: each ends, with a fill
+// between empty and full or a refusal that says the numbers cannot be
+// vouched for, never a hang.
+TEST(Cli, HardTiltedTanksEnd)
+{
+    const Args cases[] = {
+        {"fill", "horizontal", "2", "8", "--width", "0.05", "--ends", "hemispherical", "--tilt", "0.1", "--stick", "1"},
+        {"fill", "horizontal", "2", "8", "--ends", "spherical:0.05", "--tilt", "0.01", "--stick", "1"},
+        {"fill", "horizontal", "2", "8", "--ends", "conical:0.05", "--tilt", "0.01", "--stick", "1"},
+        {"fill", "horizontal", "2", "8", "--ends", "ellipsoidal:0.1", "--tilt", "0.01", "--stick", "1"},
+        {"fill", "horizontal", "2", "8", "--ends", "conical:0.01deg", "--tilt", "0.01", "--stick", "1"},
+        {"fill", "horizontal", "0.736", "12.899", "--right", "torispherical:1.969,0.0373", "--tilt", "-0.1", "--stick", "0"},
+        {"table", "horizontal", "0.736", "8", "--ends", "ellipsoidal", "--tilt", "0.001", "--increment", "0.5"},
+    };
+    for (const Args &c : cases) {
+        SCOPED_TRACE(joined(c));
+        RunOptions o;
+        o.args = c;
+        o.args.insert(o.args.end(), {"--format", "json"});
+        o.seconds = 30;
+        Outcome r = run("", o);
+        ASSERT_FALSE(r.timed_out);
+        if (r.status == 0 && c[0] == std::string("fill")) {
+            double percent = nlohmann::json::parse(r.out)["percent"].get<double>();
+            EXPECT_TRUE(percent >= 0 && percent <= 100) << percent;
+        } else if (r.status != 0) {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.err.find("not finite numbers"), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(Cli, TanksWithHeads)
 {
     Outcome r = run_args({"fill", "horizontal", "108", "156", "--ends", "asme-fd", "--stick", "36", "--unit", "in"});
