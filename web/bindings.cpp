@@ -326,6 +326,16 @@ json request_json(const char *request)
     return req.is_discarded() || !req.is_object() ? json(nullptr) : req;
 }
 
+// What a request's text asks, judged into r where r is given: null, or
+// the refusal.
+json judged_json(const char *request, Asked &a, Origins &from, Request *r)
+{
+    json req = request_json(request);
+    if (req.is_null())
+        return refusal("", "the request is not a json object");
+    return asked_in(req, a, from, r);
+}
+
 json answer_to(const json &req, bool whole = true)
 {
     Asked a;
@@ -490,13 +500,10 @@ double dipstick_size()
 // The tank file (TOML) of a request's tank, or its refusal, as json.
 const char *dipstick_describe(const char *request)
 {
-    json req = request_json(request);
-    if (req.is_null())
-        return give(refusal("", "the request is not a json object"));
     Asked a;
     Origins from;
     Request r;
-    if (json no = asked_in(req, a, from, &r); !no.is_null())
+    if (json no = judged_json(request, a, from, &r); !no.is_null())
         return give(no);
     return give({{"ok", true}, {"toml", tank_file_text(r, a.name.empty() ? from.name : a.name)}});
 }
@@ -505,12 +512,9 @@ const char *dipstick_describe(const char *request)
 // form's fields, as typed, for a page to show.
 const char *dipstick_asked(const char *request)
 {
-    json req = request_json(request);
-    if (req.is_null())
-        return give(refusal("", "the request is not a json object"));
     Asked a;
     Origins from;
-    if (json no = asked_in(req, a, from, nullptr); !no.is_null())
+    if (json no = judged_json(request, a, from, nullptr); !no.is_null())
         return give(no);
     json j = {{"ok", true}};
     j[key_of(option(Opt::shape))] = a.shape;
@@ -529,13 +533,10 @@ const char *dipstick_asked(const char *request)
 // the refusal of what was asked.
 const char *dipstick_open(const char *request)
 {
-    json req = request_json(request);
-    if (req.is_null())
-        return give(refusal("", "the request is not a json object"));
     Asked a;
     Origins from;
     auto h = std::make_unique<Held>();
-    if (json no = asked_in(req, a, from, &h->request); !no.is_null())
+    if (json no = judged_json(request, a, from, &h->request); !no.is_null())
         return give(no);
     h->solver = std::make_unique<Solver>(solver_for(h->request.tank));
     json out = {{"ok", true}, {"handle", ++handles}, {"tank", describe(h->request)}};
@@ -583,13 +584,10 @@ void dipstick_close(double handle)
 // A request's table alone: its kind, columns, rows, texts and csv.
 const char *dipstick_table(const char *request)
 {
-    json req = request_json(request);
-    if (req.is_null())
-        return give(refusal("", "the request is not a json object"));
     Asked a;
     Origins from;
     Request r;
-    if (json no = asked_in(req, a, from, &r); !no.is_null())
+    if (json no = judged_json(request, a, from, &r); !no.is_null())
         return give(no);
     Report table;
     if (Refusal no = report_of(r, table_kind(r), table))
