@@ -1050,7 +1050,7 @@ TEST(Cli, ReadingsInBulkFromASensor)
     EXPECT_EQ(ls[0], "time,stick,percent,clamped\r");
     EXPECT_EQ(ls[1].rfind("10:00,2.0,", 0), 0u) << ls[1];
     EXPECT_EQ(ls[1].substr(ls[1].size() - 7), ",false\r");
-    EXPECT_EQ(ls[2].rfind("10:01,10.0,99.99999999999", 0), 0u) << ls[2];   // the design's stored pi, at full depth
+    EXPECT_EQ(ls[2].rfind("10:01,10.0,99.99999999999", 0), 0u) << ls[2];   // the stored pi of the cylinder's fill, at full depth
     EXPECT_EQ(ls[2].substr(ls[2].size() - 6), ",true\r");
     EXPECT_EQ(ls[3], "10:02,0.0,0.0,true\r");
     o.args = {"fill", "a", "10", "--stick", "-", "--format", "json", "--clamp", "0.01"};
