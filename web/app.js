@@ -522,52 +522,83 @@
 
   // ---- Saved tanks: kept in this browser, by name ----------------------
 
-  const store = 'dipstick.tanks';
+  // Saved tanks are a list of { name, request }, never an object's keys,
+  // so that no name (not even __proto__) can break it. What cannot be
+  // read is set aside under its own key, with a notice, and never keeps
+  // the page from working; every failure to save is said.
+  const store = 'dipstick.tanks', setAside = 'dipstick.tanks.unreadable';
+  const status = (text) => { $('saved-status').textContent = text; };
   const saved = () => {
+    let raw = null;
     try {
-      return JSON.parse(localStorage.getItem(store) || '{}');
+      raw = localStorage.getItem(store);
     } catch {
-      return {};
+      status('This browser keeps no saved tanks here (its storage cannot be read).');
+      return [];
+    }
+    if (raw === null) return [];
+    try {
+      const list = JSON.parse(raw);
+      if (Array.isArray(list) && list.every((t) => t && typeof t.name === 'string' && t.request && typeof t.request === 'object'))
+        return list;
+      if (list && typeof list === 'object' && !Array.isArray(list))   // the older form: an object by names
+        return Object.entries(list).filter(([, r]) => r && typeof r === 'object').map(([name, request]) => ({ name, request }));
+    } catch { /* set aside below */ }
+    try {
+      localStorage.setItem(setAside, raw);
+      localStorage.removeItem(store);
+    } catch { /* nothing more to do */ }
+    status(`The saved tanks could not be read; they are kept aside under "${setAside}".`);
+    return [];
+  };
+  const keep = (tanks) => {
+    try {
+      localStorage.setItem(store, JSON.stringify(tanks));
+      return true;
+    } catch (e) {
+      status(`Not saved: the browser refused to store it (${e && e.name === 'QuotaExceededError' ? 'its storage is full' : e}).`);
+      return false;
     }
   };
-  const keep = (tanks) => localStorage.setItem(store, JSON.stringify(tanks));
+  const find = (tanks, name) => tanks.find((t) => t.name === name);
   function listSaved(selected) {
-    const names = Object.keys(saved()).sort();
+    const names = saved().map((t) => t.name).sort();
     $('saved-list').replaceChildren(...names.map((n) => make('option', { value: n, textContent: n })));
     if (selected) $('saved-list').value = selected;
     for (const id of ['load', 'rename', 'delete']) $(id).disabled = names.length === 0;
   }
   function openSaved(name) {
-    const r = saved()[name];
-    if (!r) return;
+    const t = find(saved(), name);
+    if (!t) return;
+    const r = t.request;
     unusable.length = 0;
     restore(new URLSearchParams(address(r).slice(1)));
     addressed = null;   // the form holds all of it, the chart too
     if (r.chart !== undefined) $('maker-chart').value = r.chart;
     $('tank-name').value = name;
+    status(`Opened "${name}".`);
     update();
   }
   $('save').addEventListener('click', () => {
     const name = $('tank-name').value.trim() || 'tank';
-    const tanks = saved();
-    tanks[name] = typed();
-    keep(tanks);
+    const tanks = saved().filter((t) => t.name !== name);
+    tanks.push({ name, request: typed() });
+    if (keep(tanks)) status(`Saved "${name}" in this browser.`);
     listSaved(name);
   });
   $('load').addEventListener('click', () => openSaved($('saved-list').value));
   $('rename').addEventListener('click', () => {
     const from = $('saved-list').value, to = $('tank-name').value.trim();
-    const tanks = saved();
-    if (!tanks[from] || !to || to === from) return;
-    tanks[to] = tanks[from];
-    delete tanks[from];
-    keep(tanks);
+    const tanks = saved(), t = find(tanks, from);
+    if (!t || !to || to === from) return;
+    const rest = tanks.filter((x) => x.name !== to && x !== t);
+    rest.push({ name: to, request: t.request });
+    if (keep(rest)) status(`Renamed "${from}" to "${to}".`);
     listSaved(to);
   });
   $('delete').addEventListener('click', () => {
-    const tanks = saved();
-    delete tanks[$('saved-list').value];
-    keep(tanks);
+    const name = $('saved-list').value;
+    if (keep(saved().filter((t) => t.name !== name))) status(`Deleted "${name}".`);
     listSaved();
   });
   // The command line's tank file of what the form holds, made when asked.
@@ -601,7 +632,18 @@
     if (name) $('tank-name').value = name;
     update();
   });
-  $('share').addEventListener('click', () => { $('share').href = address(typed()); });
+  // The address copied where the browser lets the page, and said either way.
+  $('share').addEventListener('click', async (e) => {
+    e.preventDefault();
+    const whole = `${location.origin}${location.pathname}${address(typed())}`;
+    $('share').href = whole;
+    try {
+      await navigator.clipboard.writeText(whole);
+      status('The address of this tank is copied.');
+    } catch {
+      status(`The address of this tank: ${whole}`);
+    }
+  });
   $('chart-file').addEventListener('change', async () => {
     const file = $('chart-file').files[0];
     if (!file) return;

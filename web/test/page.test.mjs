@@ -387,6 +387,35 @@ test('a saved tank is kept across a reload and exported as the command line\'s t
   await page.close();
 });
 
+// Storage that no name can break and no fault can stop: a tank named
+// __proto__ is one more tank, a stored null or a broken text is set aside
+// with a notice and the page works on, and a full storage is said.
+test('saved tanks survive any name and any storage', async () => {
+  const page = await open('?shape=a&dims=10&stick=3');
+  await settled(page);
+  for (const name of ['one', '__proto__', 'two']) {
+    await page.$eval('#tank-name', (e) => { e.value = ''; });
+    await page.type('#tank-name', name);
+    await page.click('#save');
+    assert.match(await page.$eval('#saved-status', (e) => e.textContent), new RegExp(`Saved "${name}"`));
+  }
+  const names = await page.$$eval('#saved-list option', (o) => o.map((e) => e.value));
+  for (const name of ['__proto__', 'one', 'two']) assert.ok(names.includes(name), names.join(', '));
+  for (const broken of ['null', '{"a": ', '[1, 2]']) {
+    await page.evaluate((b) => localStorage.setItem('dipstick.tanks', b), broken);
+    await page.reload();
+    await page.waitForSelector('body[data-ready="yes"]');
+    assert.match(await page.$eval('#saved-status', (e) => e.textContent), /could not be read; they are kept aside/, broken);
+    assert.equal(await page.evaluate(() => localStorage.getItem('dipstick.tanks.unreadable')), broken);
+  }
+  await page.evaluate(() => {
+    Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+  });
+  await page.click('#save');
+  assert.match(await page.$eval('#saved-status', (e) => e.textContent), /Not saved: .*storage is full/);
+  await page.close();
+});
+
 test('nothing was fetched from anywhere but this machine', () => {
   assert.ok(requested.length > 0);
   for (const url of requested) assert.ok(url.startsWith(base) || url.startsWith('blob:'), url);
