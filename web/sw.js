@@ -7,8 +7,12 @@ const cache = 'dipstick-@PROJECT_VERSION@';
 const files = ['./', 'index.html', 'app.js', 'worker.js', 'core.js', 'core.wasm', 'style.css',
   'manifest.webmanifest', 'icon.svg'];
 
+// Each file fetched past the browser's HTTP cache, so that a new version
+// keeps its own files and never the old ones the HTTP cache still holds.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(cache).then((c) => c.addAll(files)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(cache)
+    .then((c) => c.addAll(files.map((f) => new Request(f, { cache: 'reload' }))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
