@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <regex>
 
 Refusal refused(Opt o, std::string why) { return {Place::option, static_cast<int>(o), std::move(why), "", ""}; }
 Refusal refused_dim(int i, std::string why) { return {Place::dim, i, std::move(why), "", ""}; }
@@ -14,22 +13,19 @@ Refusal refused_head(int place, std::string why) { return {Place::head, place, s
 Refusal refused_shape(std::string why) { return {Place::shape, 0, std::move(why), "", ""}; }
 Refusal refused_file(std::string why) { return {Place::file, 0, std::move(why), "", ""}; }
 
-const std::vector<std::string> &head_places()
+std::vector<std::string> head_places()
 {
-    static const std::vector<std::string> places = [] {
-        std::vector<std::string> p;
-        for (const Shape &s : shapes)
-            for (int i = 0; s.ends[0] && i < 2; ++i)
-                if (std::find(p.begin(), p.end(), s.ends[i]) == p.end())
-                    p.push_back(s.ends[i]);
-        return p;
-    }();
-    return places;
+    std::vector<std::string> p;
+    for (const Shape &s : shapes)
+        for (int i = 0; s.ends[0] && i < 2; ++i)
+            if (std::find(p.begin(), p.end(), s.ends[i]) == p.end())
+                p.push_back(s.ends[i]);
+    return p;
 }
 
 int head_place(const std::string &name)
 {
-    const std::vector<std::string> &p = head_places();
+    std::vector<std::string> p = head_places();
     auto it = std::find(p.begin(), p.end(), name);
     return it == p.end() ? -1 : static_cast<int>(it - p.begin());
 }
@@ -269,15 +265,70 @@ bool fraction_of(const std::string &text, const Unit *unit, long long &num, long
         return false;
     if (text.find_first_of("'\"/") == std::string::npos)
         return false;   // a plain number
-    static const std::regex form(R"(^\s*(?:(\d{1,9})\s*')?\s*(?:(\d{1,9})(?:\s+|-)?)?(?:(\d{1,9})/(\d{1,9}))?\s*("?)\s*$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, form) || (!m[1].matched && !m[2].matched && !m[3].matched))
+    // [feet '] [whole] [n/d] ["], spaces between, or a dash before n/d.
+    size_t p = 0, size = text.size();
+    auto spaces = [&] {
+        while (p < size && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+    };
+    auto number = [&](long long &v) {
+        size_t from = p;
+        for (v = 0; p < size && p - from < 9 && text[p] >= '0' && text[p] <= '9'; ++p)
+            v = v * 10 + (text[p] - '0');
+        return p > from && !(p < size && text[p] >= '0' && text[p] <= '9');
+    };
+    long long feet = 0, whole = 0, n = 0, d = 1, a = 0;
+    bool has_feet = false, has_whole = false, has_fraction = false, inches = false;
+    spaces();
+    size_t start = p;
+    if (number(a)) {
+        spaces();
+        if (p < size && text[p] == '\'') {   // feet
+            has_feet = true;
+            feet = a;
+            ++p;
+            spaces();
+            start = p;
+            if (!number(a))
+                p = start;
+        }
+    }
+    if (p > start) {   // a number after the feet, or the first
+        spaces();
+        if (p < size && text[p] == '/') {
+            ++p;
+            n = a;
+            if (!number(d))
+                return false;
+            has_fraction = true;
+        } else {
+            whole = a;
+            has_whole = true;
+            if (p < size && text[p] == '-')
+                ++p;
+            spaces();
+            size_t at = p;
+            if (number(n)) {
+                if (!(p < size && text[p] == '/'))
+                    return false;
+                ++p;
+                if (!number(d))
+                    return false;
+                has_fraction = true;
+            } else {
+                p = at;
+            }
+        }
+    }
+    spaces();
+    if (p < size && text[p] == '"') {
+        inches = true;
+        ++p;
+    }
+    spaces();
+    if (p != size || (!has_feet && !has_whole && !has_fraction) || d == 0)
         return false;
-    long long feet = m[1].matched ? std::stoll(m[1]) : 0, whole = m[2].matched ? std::stoll(m[2]) : 0;
-    long long n = m[3].matched ? std::stoll(m[3]) : 0, d = m[4].matched ? std::stoll(m[4]) : 1;
-    if (d == 0)
-        return false;
-    bool marked = m[1].matched || m[5].length() > 0;
+    bool marked = has_feet || inches;
     bool feet_unit = unit->name[0] == 'f';
     if (!marked) {   // whole units and a fraction of one
         num = whole * d + n;

@@ -206,7 +206,7 @@ std::vector<Member> tank_members(const Request &r)
     if (r.referenced)
         number(d, key_of(option(Opt::reference_height)), r.reference);
     if (s.ends[0])
-        number(d, "overall", t.ends[0].depth + t.shell + t.ends[1].depth);
+        number(d, key_of(option(Opt::overall)), t.ends[0].depth + t.shell + t.ends[1].depth);
     for (int i = 0; s.ends[0] && i < 2; ++i) {
         const Head &h = t.ends[i];
         Member head{s.ends[i], Member::object, 0, "", {}};
@@ -242,7 +242,7 @@ std::string understood(const Request &r)
     for (int i = 0; i < 2; ++i)
         line += std::string(i ? " and " : ", ") + s.ends[i] + " head " + head_text(t.ends[i]) +
                 (t.ends[i].depth > 0 ? " " + fixed(3, t.ends[i].depth) + " deep" : "");
-    line += ", " + fixed(3, t.ends[0].depth + t.shell + t.ends[1].depth) + " overall";
+    line += ", " + fixed(3, t.ends[0].depth + t.shell + t.ends[1].depth) + " over both heads";
     Texts full = texts_of(r, Kind::fill, row_at(r.volumes, 0, 1));
     if (!full.volume.empty())
         line += "; capacity " + full.volume + more_volumes(r, full);

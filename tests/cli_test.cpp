@@ -670,7 +670,7 @@ TEST(Cli, OverallLength)
     // over its ASME heads (each about 0.169 D deep) has a shell of 2.492.
     Outcome farm = run_args({"fill", "horizontal", "1.5", "--overall", "3", "--ends", "asme-fd", "--unit", "m", "--stick", "1"});
     EXPECT_EQ(lines_of(farm.out).at(0), "Tank: a shell 2.492 long, 1.500 across, left head asme-fd 0.254 deep and right head "
-                                        "asme-fd 0.254 deep, 3.000 overall; capacity 4.950 m3, 4950.448 litres");
+                                        "asme-fd 0.254 deep, 3.000 over both heads; capacity 4.950 m3, 4950.448 litres");
     struct {
         Args args;
         const char *says;

@@ -49,6 +49,25 @@
   for (const h of catalogue.heads)
     $('head-forms').append(make('option', { value: h.name, textContent: `${h.name}${h.args}: ${h.about}` }));
 
+  // Each option's box, from its row of the core's table: a labelled box
+  // whose id is the option's key, with the tank, the reading or the table;
+  // a table option is also a choice of the kind of table, the first one
+  // chosen, each box holding its first value.
+  for (const o of catalogue.options) {
+    if (!o.box) continue;
+    const table = o.box === 'table';
+    const input = make('input', { id: o.key, inputMode: 'decimal', ...(table ? { value: o.hint } : { placeholder: o.hint }) });
+    const row = make('label', { className: 'row', id: `${o.key}-row` }, table ? '' : `${o.label} `, input);
+    if (table) {
+      input.setAttribute('aria-label', o.label);
+      const first = !$('table-choices').children.length;
+      row.hidden = !first;
+      $('table-choices').append(make('label', {}, make('input', { type: 'radio', name: 'by', value: o.key, checked: first }), ` ${o.label}`));
+    }
+    $(`${o.box}-boxes`).append(row);
+  }
+  const tables = catalogue.options.filter((o) => o.box === 'table').map((o) => o.key);
+
   const shapeOf = (typed) => {
     const t = String(typed || '').toLowerCase();
     return catalogue.shapes.find((s) => s.name === t || (s.letter && s.letter === t)) || catalogue.shapes[0];
@@ -67,10 +86,7 @@
         make('label', { className: 'row' }, `${place[0].toUpperCase()}${place.slice(1)} head`,
           make('input', { id: `head-${place}`, value: heads[place] || heads.ends || '', placeholder: 'flat' }))));
     for (const place of shape.ends) $(`head-${place}`).setAttribute('list', 'head-forms');
-    $('length-row').hidden = shape.solid;
-    $('lie').hidden = !shape.lies;
-    $('overall-row').hidden = shape.ends.length === 0;
-    $('wall-row').hidden = !(shape.dims.length > 0 && shape.dims[0].walls > 0);
+    for (const o of catalogue.options) if (o.box && o.box !== 'table') $(`${o.key}-row`).hidden = !applies(o, shape);
     $('shape-about').textContent = about(shape);
     $('chart-row').hidden = !shape.charted;
     $('chart-file-row').hidden = !shape.charted;
@@ -149,7 +165,7 @@
     const reading = q.has('ullage') ? 'ullage' : 'stick';
     document.querySelector(`input[name="from"][value="${reading}"]`).checked = true;
     $('reading').value = q.get(reading) || '';
-    const table = q.has('volume_step') ? 'volume_step' : q.has('step') ? 'step' : 'increment';
+    const table = [...tables].reverse().find((k) => q.has(k)) || tables[0];
     document.querySelector(`input[name="by"][value="${table}"]`).checked = true;
     if (q.has(table)) $(table).value = q.get(table);
   }
@@ -449,9 +465,7 @@
   async function update() {
     for (const e of document.querySelectorAll('[aria-invalid]')) e.removeAttribute('aria-invalid');
     for (const e of document.querySelectorAll('.field-error')) e.remove();
-    $('increment-row').hidden = by() !== 'increment';
-    $('step-row').hidden = by() !== 'step';
-    $('volume_step-row').hidden = by() !== 'volume_step';
+    for (const k of tables) $(`${k}-row`).hidden = by() !== k;
     $('notice').hidden = unusable.length === 0;
     $('notice').textContent = unusable.length ? `Not used from the address: ${unusable.join('; ')}` : '';
     const r = typed();

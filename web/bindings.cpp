@@ -415,6 +415,7 @@ const char *dipstick_catalogue()
         units_j.push_back({{"name", u.name}, {"gallons", u.cubic_inches > 0}, {"litres", u.litres},
                            {"paper", u.paper}, {"on_paper", u.on_paper}});
     const char *applies[] = {"any", "lying", "sections", "heads", "charted", "walled"};
+    const char *boxes[] = {"", "tank", "reading", "table"};
     json options_j = json::array();
     for (const Option &o : options) {
         json excludes = json::array();
@@ -428,7 +429,10 @@ const char *dipstick_catalogue()
                              {"addressed", o.addressed},
                              {"applies", applies[static_cast<int>(o.applies)]},
                              {"excludes", excludes},
-                             {"help", help_of(o)}});
+                             {"help", help_of(o)},
+                             {"box", boxes[static_cast<int>(o.page.group)]},
+                             {"label", o.page.label ? o.page.label : ""},
+                             {"hint", o.page.hint ? o.page.hint : ""}});
     }
     return give({{"shapes", shapes_j},
                  {"heads", heads_j},

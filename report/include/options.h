@@ -29,6 +29,17 @@ enum : unsigned {
 // The shapes an option applies to.
 enum class Applies { any, lying, sections, heads, charted, walled };
 
+// Where the page shows an option's box: with the tank, the reading or the
+// table (each table option a choice of its own), or nowhere.
+enum class Box { none, tank, reading, table };
+
+// Its box on the page: where, its label, and its hint (a table option's:
+// its first value).
+struct Page {
+    Box group;
+    const char *label, *hint;
+};
+
 struct Option {
     Opt id;
     const char *name;         // the command line's, after "--"; files, json and the page write '_' for '-'
@@ -43,6 +54,7 @@ struct Option {
     std::string Asked::*field;   // where a request keeps it as typed; nullptr: not there
     const char *help;         // its help line, or the start of it
     std::string (*more)();    // what the help line goes on to say, from the other tables; nullptr: nothing
+    Page page;
 };
 
 constexpr int option_count = static_cast<int>(Opt::none);
@@ -51,12 +63,12 @@ extern const Option options[option_count];
 // The row of this option.
 const Option &option(Opt o);
 
-// Its name in a file, in json and on the page ("dip_at"), and on the
-// command line ("--dip-at").
+// Its name in a file, in json and on the page (its name with '_' for
+// '-'), and on the command line (its name after "--").
 std::string key_of(const Option &o);
 std::string flag_of(const Option &o);
 
-// The option with this key ("dip_at"), or nullptr.
+// The option with this key, or nullptr.
 const Option *option_keyed(const std::string &key);
 
 // Its whole help line.

@@ -64,7 +64,7 @@ constexpr double tilt_most = 0.1;
 // The places of the heads of every shape that has them, in the table's
 // order (left, right, bottom, top); the place of this name among them, or
 // -1.
-const std::vector<std::string> &head_places();
+std::vector<std::string> head_places();
 int head_place(const std::string &name);
 
 // Sets up the tank of shape s from what was typed, each dimension by the
