@@ -245,6 +245,88 @@ double head_radius(const Head &h, double z)
     return std::sqrt(std::max(0.0, (h.sphere - u) * (h.sphere + u)));
 }
 
+namespace {
+
+// The real roots of A z² + B z + C = 0 for A > 0, each from the form that
+// does not cancel.
+int quadratic(double A, double B, double C, double r[2])
+{
+    double disc = B * B - 4 * A * C;
+    if (disc < 0)
+        return 0;
+    double q = -0.5 * (B + std::copysign(std::sqrt(disc), B));
+    if (q == 0) {
+        r[0] = 0;
+        return 1;
+    }
+    r[0] = q / A;
+    r[1] = C / q;
+    return 2;
+}
+
+// Where the line y = α + β z meets the circle of radius S about z = a − S
+// on the axis, between lo and hi: (α + β z)² + (z − a + S)² = S², whose
+// constant term (a − S)² − S² is a (a − 2S) without the cancellation.
+void on_sphere(double S, double a, double alpha, double beta, double lo, double hi, double z[], int &n)
+{
+    double r[2];
+    int m = quadratic(beta * beta + 1, 2 * (alpha * beta - (a - S)), alpha * alpha + a * (a - 2 * S), r);
+    for (int i = 0; i < m; ++i)
+        if (r[i] > lo && r[i] < hi)
+            z[n++] = r[i];
+}
+
+} // namespace
+
+int head_crossings(const Head &h, double alpha, double beta, double z[4])
+{
+    double R = h.radius, a = h.depth, r[2];
+    int n = 0;
+    switch (h.kind) {
+    case HeadKind::flat:
+        return 0;
+    case HeadKind::hemispherical:
+    case HeadKind::ellipsoidal: {
+        // (α + β z)² = R² (1 − z²/a²)
+        double e = R / a;
+        int m = quadratic(beta * beta + e * e, 2 * alpha * beta, (alpha - R) * (alpha + R), r);
+        for (int i = 0; i < m; ++i)
+            if (r[i] > 0 && r[i] < a)
+                z[n++] = r[i];
+        return n;
+    }
+    case HeadKind::conical:
+        // α + β z = ±R (1 − z/a), a straight line each way
+        for (double side : {-1.0, 1.0}) {
+            double slope = beta + side * R / a;
+            if (slope != 0) {
+                double x = (side * R - alpha) / slope;
+                if (x > 0 && x < a)
+                    z[n++] = x;
+            }
+        }
+        return n;
+    case HeadKind::spherical:
+        on_sphere(h.sphere, a, alpha, beta, 0, a, z, n);
+        return n;
+    case HeadKind::torispherical:
+        break;
+    }
+    // The knuckle, up to its rise: ±(α + β z) = (R − k) + sqrt(k² − z²), a
+    // circle in the plane through the axis, so (±(α + β z) − (R − k))² + z²
+    // = k² on the side where ±(α + β z) ≥ R − k.
+    double k = h.knuckle, m0 = R - k;
+    for (double side : {-1.0, 1.0}) {
+        double e = side * alpha - m0;
+        int m = quadratic(beta * beta + 1, 2 * side * beta * e, (e - k) * (e + k), r);
+        for (int i = 0; i < m; ++i)
+            if (r[i] > 0 && r[i] < h.rise && side * (alpha + beta * r[i]) >= m0)
+                z[n++] = r[i];
+    }
+    on_sphere(h.sphere, a, alpha, beta, h.rise, a, z, n);
+    return n;
+}
+
 // ---- A lying tank's head -------------------------------------------------
 //
 // The head is a stack of thin rings about the axis: the ring of radius ρ

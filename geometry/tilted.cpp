@@ -14,6 +14,7 @@
 #include <cmath>
 #include <vector>
 
+long slices_count;
 namespace {
 
 // The wall's radius at x along the axis: a head's beyond either tangent
@@ -35,8 +36,22 @@ double chord(const Tank &t, double H, double x)
 
 double slice(const Tank &t, double H, double x)
 {
-    double r = wall(t, x);
+    ++slices_count; double r = wall(t, x);
     return r > 0 ? segment_below(r, r + chord(t, H, x)) : 0;
+}
+
+// The liquid between x = p and q where the surface is above the wall's
+// whole disc: the shell's disc times the length, or the head's volume
+// between those distances beyond its tangent line (the volume up to a
+// height above its tip, as a standing tank's).
+double full(const Tank &t, double p, double q)
+{
+    double L = t.shell;
+    if (p >= 0 && q <= L)
+        return t.radius * t.radius * full_pi * (q - p);
+    const Head &h = t.ends[q <= 0 ? 0 : 1];
+    double near = q <= 0 ? -q : p - L, far = q <= 0 ? -p : q - L;   // beyond the tangent line
+    return head_standing(h, h.depth - near) - head_standing(h, h.depth - far);
 }
 
 // Gauss-Kronrod, 7 and 15 points on [−1, 1]: the Kronrod nodes and
@@ -64,9 +79,11 @@ template <class F>
 double adaptive(F f, double p, double q, double tol, double floor, long &budget, bool &spent, int depth = 0)
 {
     double mid = 0.5 * (p + q), half = 0.5 * (q - p);
-    double fc = f(mid), k = wk[7] * fc, g = wg[3] * fc, size = wk[7] * std::fabs(fc);
+    double fc = f(mid), k = wk[7] * fc, g = wg[3] * fc, size = wk[7] * std::fabs(fc), fv[14];
     for (int i = 0; i < 7; ++i) {
         double d = half * xk[i], a = f(mid - d), b = f(mid + d), pair = a + b;
+        fv[2 * i] = a;
+        fv[2 * i + 1] = b;
         k += wk[i] * pair;
         size += wk[i] * (std::fabs(a) + std::fabs(b));
         if (i % 2 == 1)
@@ -74,8 +91,18 @@ double adaptive(F f, double p, double q, double tol, double floor, long &budget,
     }
     k *= half;
     g *= half;
+    // The error of the 15-point rule, estimated as QUADPACK's qk15 does
+    // from the rules' difference and the integrand's spread about its mean
+    // (the difference itself is mostly the 7-point rule's error).
+    double mean = 0.5 * k / half, spread = wk[7] * std::fabs(fc - mean);
+    for (int i = 0; i < 7; ++i)
+        spread += wk[i] * (std::fabs(fv[2 * i] - mean) + std::fabs(fv[2 * i + 1] - mean));
+    spread *= half;
+    double err = std::fabs(k - g);
+    if (spread != 0 && err != 0)
+        err = spread * std::min(1.0, std::pow(200 * err / spread, 1.5));
     double noise = std::max(64 * 2.220446049250313e-16 * size * half, floor * 2 * half);
-    if (std::fabs(k - g) <= tol || std::fabs(k - g) <= noise || depth >= 40 || !(half > std::fabs(mid) * 1e-15))
+    if (err <= tol || err <= noise || depth >= 40 || !(half > std::fabs(mid) * 1e-15))
         return k;
     if (--budget < 0) {
         spent = true;
@@ -83,6 +110,42 @@ double adaptive(F f, double p, double q, double tol, double floor, long &budget,
     }
     return adaptive(f, p, mid, tol * 0.5, floor, budget, spent, depth + 1) +
            adaptive(f, mid, q, tol * 0.5, floor, budget, spent, depth + 1);
+}
+
+// The integral of f over [p, q], a contact at either end or both taken
+// out: next to one, x = contact ± w u² makes the 3/2 power smooth.
+template <class F>
+double across(F f, double p, double q, bool from_p, bool from_q, double tol, double floor, long &budget, bool &spent)
+{
+    auto near = [&](double at, double w, double share) {
+        double size = std::fabs(w);
+        return adaptive([&](double u) { return f(at + w * u * u) * 2 * size * u; }, 0, 1, tol * share, floor * size,
+                        budget, spent);
+    };
+    double mid = 0.5 * (p + q);
+    if (from_p && from_q)
+        return near(p, mid - p, 0.5) + near(q, mid - q, 0.5);
+    if (from_p)
+        return near(p, q - p, 1);
+    if (from_q)
+        return near(q, p - q, 1);
+    return adaptive(f, p, q, tol, floor, budget, spent);
+}
+
+// Whether the head's wall closes round on its tip, as a sphere or an
+// ellipsoid does, at the distance `at` beyond the tangent line.
+bool round_tip(const Head &h, double at)
+{
+    switch (h.kind) {
+    case HeadKind::hemispherical:
+    case HeadKind::ellipsoidal:
+    case HeadKind::spherical:
+        return true;
+    case HeadKind::torispherical:
+        return at > h.rise;
+    default:
+        return false;
+    }
 }
 
 // A point where the integrand is not smooth, and whether the surface
@@ -93,33 +156,18 @@ struct Mark {
     bool contact;
 };
 
-// Where the chord meets the top or the bottom of a head's wall between
-// x0 and x1 (where the head's radius falls away from its tangent line), by
-// sampling and halving: a head's wall is convex, so each of the two
-// crosses at most twice.
-void head_contacts(const Tank &t, double H, double x0, double x1, std::vector<Mark> &marks)
+// Where the surface meets the top or the bottom of a head's wall, from
+// the head's own form: beyond the left tangent line x = −z, the chord is
+// (H + z sin θ) / cos θ; beyond the right one x = L + z, (H − L sin θ −
+// z sin θ) / cos θ.
+void head_contacts(const Tank &t, double H, bool right, std::vector<Mark> &marks)
 {
-    const int n = 32;
-    for (int side : {-1, 1}) {
-        auto g = [&](double x) { return chord(t, H, x) - side * wall(t, x); };
-        double a = x0, ga = g(a);
-        for (int k = 1; k <= n; ++k) {
-            double b = k == n ? x1 : x0 + (x1 - x0) * k / n, gb = g(b);
-            if ((ga > 0) != (gb > 0)) {
-                double lo = a, hi = b;
-                bool up = ga > 0;
-                for (int i = 0; i < 200 && hi - lo > 0; ++i) {
-                    double mid = 0.5 * (lo + hi);
-                    if (mid <= lo || mid >= hi)
-                        break;
-                    ((g(mid) > 0) == up ? lo : hi) = mid;
-                }
-                marks.push_back({0.5 * (lo + hi), true});
-            }
-            a = b;
-            ga = gb;
-        }
-    }
+    const Head &h = t.ends[right ? 1 : 0];
+    double z[4];
+    int n = right ? head_crossings(h, (H - t.shell * t.sin_t) / t.cos_t, -t.sin_t / t.cos_t, z)
+                  : head_crossings(h, H / t.cos_t, t.sin_t / t.cos_t, z);
+    for (int i = 0; i < n; ++i)
+        marks.push_back({right ? t.shell + z[i] : -z[i], true});
 }
 
 } // namespace
@@ -139,10 +187,8 @@ double tilted_volume(const Tank &t, double H)
         if (x > 0 && x < L)
             marks.push_back({x, true});
     }
-    if (left.depth > 0)
-        head_contacts(t, H, -left.depth, 0, marks);
-    if (right.depth > 0)
-        head_contacts(t, H, L, L + right.depth, marks);
+    head_contacts(t, H, false, marks);
+    head_contacts(t, H, true, marks);
     std::sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) { return a.x < b.x; });
     // The tolerance from what is integrated: the round section's volume
     // (an oval's is that times its stretch, applied after).
@@ -156,16 +202,41 @@ double tilted_volume(const Tank &t, double H)
         double p = marks[i].x, q = marks[i + 1].x;
         if (!(q > p))
             continue;
-        double piece = tol * (q - p) / span, mid = 0.5 * (p + q), w = mid - p;
-        // Next to a contact, x = contact ± w u² makes the 3/2 power smooth.
-        if (marks[i].contact)
-            sum += adaptive([&](double u) { return f(p + w * u * u) * 2 * w * u; }, 0, 1, piece * 0.5, floor * w, budget, spent);
-        else
-            sum += adaptive(f, p, mid, piece * 0.5, floor, budget, spent);
-        if (marks[i + 1].contact)
-            sum += adaptive([&](double u) { return f(q - w * u * u) * 2 * w * u; }, 0, 1, piece * 0.5, floor * w, budget, spent);
-        else
-            sum += adaptive(f, mid, q, piece * 0.5, floor, budget, spent);
+        // Between marks the surface is above the whole disc, below it, or
+        // across it throughout; the first two in closed form.
+        double mid = 0.5 * (p + q), r = wall(t, mid), c = chord(t, H, mid);
+        if (!(c > -r))
+            continue;
+        if (!(c < r)) {
+            sum += full(t, p, q);
+            continue;
+        }
+        double piece = tol * (q - p) / span;
+        bool from_p = marks[i].contact, from_q = marks[i + 1].contact;
+        // Where a head's wall closes round on its tip, its radius falls as
+        // the square root of the distance from the tip: integrated in s,
+        // that distance's square root, the slices are smooth up to it.
+        if (q <= 0 && round_tip(left, -mid)) {
+            double sp = std::sqrt(p + left.depth), sq = std::sqrt(q + left.depth);
+            auto g = [&](double u) { return f(-left.depth + u * u) * 2 * u; };
+            sum += across(g, sp, sq, from_p, from_q, piece, floor * (sp + sq), budget, spent);
+        } else if (p >= L && round_tip(right, mid - L)) {
+            double T = L + right.depth, sp = std::sqrt(T - p), sq = std::sqrt(T - q);
+            auto g = [&](double u) { return f(T - u * u) * 2 * u; };
+            sum += across(g, sq, sp, from_q, from_p, piece, floor * (sp + sq), budget, spent);
+        } else if (q <= 0 && left.kind == HeadKind::torispherical) {
+            // The knuckle is an arc of a circle: z = k sin φ beyond the
+            // tangent line, the radius (R − k) + k cos φ, smooth in φ.
+            double k = left.knuckle, fp = std::asin(std::min(1.0, -p / k)), fq = std::asin(std::min(1.0, -q / k));
+            auto g = [&](double u) { return f(-k * std::sin(u)) * k * std::cos(u); };
+            sum += across(g, fq, fp, from_q, from_p, piece, floor * (p - q) / (fq - fp), budget, spent);
+        } else if (p >= L && right.kind == HeadKind::torispherical) {
+            double k = right.knuckle, fp = std::asin(std::min(1.0, (p - L) / k)), fq = std::asin(std::min(1.0, (q - L) / k));
+            auto g = [&](double u) { return f(L + k * std::sin(u)) * k * std::cos(u); };
+            sum += across(g, fp, fq, from_p, from_q, piece, floor * (q - p) / (fq - fp), budget, spent);
+        } else {
+            sum += across(f, p, q, from_p, from_q, piece, floor, budget, spent);
+        }
     }
     return spent ? NAN : sum;   // never a value the integration could not vouch for
 }

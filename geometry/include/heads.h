@@ -63,6 +63,12 @@ void head_setup(Head &h, double R);
 // The head's radius at z beyond the shell's tangent line (0 to its depth).
 double head_radius(const Head &h, double z);
 
+// Where the line y = α + β z (z beyond the tangent line, y from the axis,
+// in a plane through the axis) meets the head's wall above or below the
+// axis, strictly between the tangent line and the head's tip (and the
+// knuckle's rise): at most four points, into z, and how many.
+int head_crossings(const Head &h, double alpha, double beta, double z[4]);
+
 // The liquid in the head of a lying tank whose surface lies `level` above
 // the shell's lowest line (0 to 2R).
 double head_lying(const Head &h, double level);

@@ -213,3 +213,96 @@ def tilted(D, L, left, right, tilt, dip_at, reading, width=None):
     cap = pi * R * R * L + sum(head_lying(h, D) for h in hs)
     scale = mpf(width) / D if width else 1
     return v * scale, cap * scale, top - foot
+
+
+def reach(h, rho):
+    """How far beyond the tangent line the head's wall reaches at the radius
+    rho from the axis (the inverse of h.rho), 0 <= rho <= R."""
+    R, a = h.R, h.a
+    rho = min(rho, R)
+    k = h.kind
+    if a == 0:
+        return mpf(0)
+    if k in ('hemispherical', 'ellipsoidal'):
+        return a * sqrt(max(mpf(0), 1 - (rho / R) ** 2))
+    if k == 'spherical':
+        return a - h.Rs + sqrt(h.Rs ** 2 - rho ** 2)
+    if k == 'conical':
+        return a * (1 - rho / R)
+    if rho >= h.rho(h.rise):
+        return sqrt(max(mpf(0), h.rk ** 2 - (rho - (R - h.rk)) ** 2))
+    return a - h.Rc + sqrt(h.Rc ** 2 - rho ** 2)
+
+
+def pool(D, L, left, right, tilt, dip_at, reading):
+    """A low pool in a tilted lying tank, by another road than tilted(): the
+    tank as rings about its axis. For the lower end on the left (a positive
+    tilt; a negative one is the same tank seen from the other end), a ring of
+    radius rho at the angle phi from the top, y = rho cos phi, is wet from
+    the left head's wall, x = -reach(rho), to the surface, x = (H - y cos) /
+    sin; the length over the ring, max(0, P - Q cos phi), integrates in
+    closed form over phi, and the rings by quadrature over rho. The pool
+    must not reach the right end. Returns the volume and the capacity, or
+    None for a pool that reaches the right end."""
+    D, L, tilt, X = mpf(D), mpf(L), mpf(tilt), mpf(dip_at)
+    if tilt < 0:
+        left, right, tilt, X = right, left, -tilt, L - X
+    _, cap, depth = tilted(D, L, left, right, tilt, X, 0)
+    R = D / 2
+    h0 = Head(left, D)
+    th = atan(tilt)
+    sn, cs = mp.sin(th), mp.cos(th)
+    top = X * sn + R * cs
+    H = top - depth + mpf(reading)
+    if not H + R * cs < L * sn:
+        return None   # the pool reaches the right end
+
+    def P(r):
+        return H / sn + reach(h0, r)
+
+    def Q(r):
+        return r * cs / sn
+
+    def ring(r):
+        p, q = P(r), Q(r)
+        if p >= q:
+            return 2 * pi * p * r
+        if p <= -q:
+            return mpf(0)
+        f = acos(p / q)
+        return 2 * ((pi - f) * p + q * mp.sin(f)) * r
+
+    pts = [mpf(0), R]
+    if h0.kind == 'torispherical':
+        pts.append(h0.rho(h0.rise))
+
+    def bisect(f, lo, hi):
+        up = f(lo) > 0
+        for _ in range(200):
+            mid = (lo + hi) / 2
+            if (f(mid) > 0) == up:
+                lo = mid
+            else:
+                hi = mid
+        return (lo + hi) / 2
+
+    # P - Q falls with rho; P + Q is concave (each head's wall is convex), so
+    # it is positive on one interval around its highest point.
+    d = lambda r: P(r) - Q(r)
+    if d(0) > 0 > d(R):
+        pts.append(bisect(d, mpf(0), R))
+    s = lambda r: P(r) + Q(r)
+    lo, hi = mpf(0), R
+    for _ in range(200):
+        m1, m2 = lo + (hi - lo) / 3, hi - (hi - lo) / 3
+        if s(m1) < s(m2):
+            lo = m1
+        else:
+            hi = m2
+    top_r = (lo + hi) / 2
+    if s(top_r) > 0:
+        if s(0) < 0:
+            pts.append(bisect(s, mpf(0), top_r))
+        if s(R) < 0:
+            pts.append(bisect(s, top_r, R))
+    return integrate(ring, pts), cap
