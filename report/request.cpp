@@ -7,8 +7,9 @@
 #include <cstring>
 
 const Unit units[unit_count] = {
-    {"mm", 1e-6, 0, "mm", 1}, {"cm", 1e-3, 0, "mm", 10}, {"m", 1000, 0, "mm", 1000},
-    {"in", 0.016387064, 1, "in", 1}, {"ft", 28.316846592, 1728, "in", 12},
+    {"mm", "millimetres", 1, 1e-6, 0, "mm", 1}, {"cm", "centimetres", 10, 1e-3, 0, "mm", 10},
+    {"m", "metres", 1000, 1000, 0, "mm", 1000}, {"in", "inches", 25.4, 0.016387064, 1, "in", 1},
+    {"ft", "feet", 304.8, 28.316846592, 1728, "in", 12},
 };
 
 const Chart_unit chart_units[chart_unit_count] = {

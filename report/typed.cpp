@@ -5,6 +5,7 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 
 Refusal refused(Opt o, std::string why) { return {Place::option, static_cast<int>(o), std::move(why), "", ""}; }
@@ -354,6 +355,16 @@ std::string read_length(const std::string &text, const Unit *unit, double &v)
     }
     v = static_cast<double>(num) / static_cast<double>(den);
     return "";
+}
+
+std::string converted(const std::string &text, const Unit *from, const Unit *to)
+{
+    double v;
+    if (!from || !to || !read_length(text, from, v).empty())
+        return text;
+    char out[32];
+    std::snprintf(out, sizeof out, "%.12g", v * from->millimetres / to->millimetres);
+    return out;
 }
 
 std::string exact_decimal(const std::string &text, const Unit *unit)

@@ -56,7 +56,7 @@
   for (const o of catalogue.options) {
     if (!o.box) continue;
     const table = o.box === 'table';
-    const input = make('input', { id: o.key, inputMode: 'decimal', ...(table ? { value: o.hint } : { placeholder: o.hint }) });
+    const input = make('input', { id: o.key, inputMode: o.length || table ? 'decimal' : 'text', placeholder: o.hint });
     const row = make('label', { className: 'row', id: `${o.key}-row` }, table ? '' : `${o.label} `, input);
     if (table) {
       input.setAttribute('aria-label', o.label);
@@ -74,18 +74,21 @@
   };
   const current = () => shapeOf($('shape').value);
 
-  // The dimension boxes and head boxes of the chosen shape, with their
-  // defaults.
+  // The dimension boxes and head boxes of the chosen shape, each default
+  // shown in its empty box; one box for both heads, and one for each end
+  // that differs.
   function layout(shape, dims = [], heads = {}) {
     $('dims').replaceChildren(
       ...shape.dims.map((d, i) =>
         make('label', { className: 'row' }, d.label,
-          make('input', { id: `dim${i}`, inputMode: 'decimal', value: dims[i] !== undefined ? dims[i] : String(d.default) }))));
-    $('heads').replaceChildren(
+          make('input', { id: `dim${i}`, inputMode: 'decimal', value: dims[i] !== undefined ? dims[i] : '', placeholder: String(d.default) }))));
+    const both = heads.ends || '';
+    $('heads').replaceChildren(...(shape.ends.length ? [
+      make('label', { className: 'row' }, 'Both heads', make('input', { id: 'head-ends', value: both, placeholder: 'flat' })),
       ...shape.ends.map((place) =>
-        make('label', { className: 'row' }, `${place[0].toUpperCase()}${place.slice(1)} head`,
-          make('input', { id: `head-${place}`, value: heads[place] || heads.ends || '', placeholder: 'flat' }))));
-    for (const place of shape.ends) $(`head-${place}`).setAttribute('list', 'head-forms');
+        make('label', { className: 'row' }, `${place[0].toUpperCase()}${place.slice(1)} head, if it differs`,
+          make('input', { id: `head-${place}`, value: heads[place] || '', placeholder: 'as both' })))] : []));
+    for (const id of ['ends', ...shape.ends]) if ($(`head-${id}`)) $(`head-${id}`).setAttribute('list', 'head-forms');
     for (const o of catalogue.options) if (o.box && o.box !== 'table') $(`${o.key}-row`).hidden = !applies(o, shape);
     $('shape-about').textContent = about(shape);
     $('chart-row').hidden = !shape.charted;
@@ -97,13 +100,14 @@
   const applies = (o, shape) =>
     ({ any: true, lying: shape.lies, sections: !shape.solid, heads: shape.ends.length > 0, charted: shape.charted,
       walled: shape.dims.length > 0 && shape.dims[0].walls > 0 })[o.applies];
-  const boxes = catalogue.options.filter((o) => o.addressed && o.described && $(o.key) && $(o.key).tagName === 'INPUT');
+  const boxes = catalogue.options.filter((o) => o.addressed && o.box && o.box !== 'table');
   const headKeys = [...catalogue.options.filter((o) => o.applies === 'heads').map((o) => o.key), ...catalogue.places];
 
   // What the address asked, as it asked it, until something is typed: the
   // core judges it whole, so that the page refuses what the command line
   // refuses (a stick with an ullage, a tilt on a standing tank).
   let addressed = null;
+  let unitBefore = '';   // the unit the lengths in the form are typed in
 
   const by = () => document.querySelector('input[name="by"]:checked').value;
   const from = () => document.querySelector('input[name="from"]:checked').value;
@@ -113,18 +117,25 @@
   function typed() {
     if (addressed) return addressed;
     const shape = current();
-    const r = { shape: shape.name, dims: shape.dims.map((_, i) => $(`dim${i}`).value.trim()) };
-    const heads = shape.ends.map((p) => $(`head-${p}`).value.trim());
-    if (heads.length && heads[0] === heads[1]) {
-      if (heads[0]) r.ends = heads[0];
-    } else {
-      shape.ends.forEach((p, i) => { if (heads[i]) r[p] = heads[i]; });
+    // The dimensions up to the last one typed, a box left empty before it
+    // taking its default.
+    const dims = shape.dims.map((_, i) => $(`dim${i}`).value.trim());
+    while (dims.length && !dims[dims.length - 1]) dims.pop();
+    const r = { shape: shape.name, dims: dims.map((d, i) => d || String(shape.dims[i].default)) };
+    // Both heads, each end its own where it differs.
+    if (shape.ends.length) {
+      const both = $('head-ends').value.trim(), own = shape.ends.map((p) => $(`head-${p}`).value.trim());
+      if (own.every((h) => !h)) {
+        if (both) r.ends = both;
+      } else {
+        shape.ends.forEach((p, i) => { if (own[i] || both) r[p] = own[i] || both; });
+      }
     }
     for (const o of boxes) if (applies(o, shape) && $(o.key).value.trim()) r[o.key] = $(o.key).value.trim();
     if (shape.charted && $('maker-chart').value.trim()) r.chart = $('maker-chart').value.trim();
     if ($('unit').value) r.unit = $('unit').value;
     if ($('reading').value.trim()) r[from()] = $('reading').value.trim();
-    r[by()] = $(by()).value.trim();
+    r[by()] = $(by()).value.trim() || $(by()).placeholder;
     return r;
   }
 
@@ -167,7 +178,9 @@
     $('reading').value = q.get(reading) || '';
     const table = [...tables].reverse().find((k) => q.has(k)) || tables[0];
     document.querySelector(`input[name="by"][value="${table}"]`).checked = true;
+    for (const k of tables) $(k).value = '';
     if (q.has(table)) $(table).value = q.get(table);
+    unitBefore = $('unit').value;
   }
 
   // ---- What the core answers ------------------------------------------
@@ -187,11 +200,17 @@
     const amounts = (x) =>
       [x.volume && `${x.volume} ${cubic(unit)}`, x.litres && `${x.litres} litres`, x.us_gallons && `${x.us_gallons} US gallons`]
         .filter(Boolean).join(' · ');
-    $('percent').textContent = `${t.percent} %`;
     const c = a.tank.capacity_texts;
     $('capacity').textContent = c ? `Capacity: ${amounts(c)}` : '';
+    // No reading typed, none in the address: the tank, and no fill.
+    box.dataset.read = f.default ? 'no' : 'yes';
+    for (const id of ['percent-line', 'amounts', 'space']) $(id).hidden = f.default;
+    $('no-reading').hidden = !f.default;
+    $('reading').placeholder = f.default ? `0 to ${a.tank.depth_text}` : '';
+    if (f.default) return;
+    $('percent').textContent = `${t.percent} %`;
     const length = unit ? ` ${unit}` : '';
-    const at = f.default ? `at the default reading ${t.stick}${length}` : `at a stick of ${t.stick}${length}`;
+    const at = `at a stick of ${t.stick}${length}`;
     if (t.volume) {
       $('amounts').textContent = `${amounts(t)}, ${at}`;
       $('space').textContent = `Space left: ${t.space_percent} %, ${amounts(t.space)}`;
@@ -199,19 +218,37 @@
       $('amounts').textContent = `${at}${current().solid ? '' : '; give the length along the axis for volumes'}`;
       $('space').textContent = `Space left: ${t.space_percent} %`;
     }
-    $('reading').placeholder = f.default ? t.stick : '';
   }
 
-  // Fill against stick length, the reading marked.
+  // Fill against stick length, the reading marked. The margins are made
+  // from the labels' own measured size, so that every label stands inside
+  // the plot at any width.
   function showPlot(a) {
     const plot = $('plot');
     plot.replaceChildren();
-    const W = 420, H = 270, L = 52, R = 16, T = 10, B = 46;
     const depth = a.tank.depth;
+    const raw = depth / 5, ten = 10 ** Math.floor(Math.log10(raw));
+    const stepOf = [1, 2, 5, 10].map((m) => m * ten).find((v) => v >= raw) || raw;
+    const ticks = [];
+    for (let k = 0; k * stepOf <= depth * (1 + 1e-9); k++) ticks.push(k * stepOf);
+    const tickText = (v) => String(Number(v.toPrecision(6)));
+    const measure = (text) => {
+      const probe = svg('text', { x: 0, y: 0 });
+      probe.textContent = text;
+      plot.append(probe);
+      const box = probe.getBBox();
+      probe.remove();
+      return box;
+    };
+    const high = measure('100 %'), line = high.height || 18;
+    const lastTick = measure(tickText(ticks[ticks.length - 1]));
+    const W = 420, L = Math.ceil(high.width) + 12, R = Math.ceil(lastTick.width / 2) + 4, T = Math.ceil(line / 2) + 2;
+    const B = Math.ceil(2 * line) + 14, H = 270;
+    plot.setAttribute('viewBox', `0 0 ${W} ${H}`);
     const x = (s) => L + (s / depth) * (W - L - R), y = (p) => T + (1 - p / 100) * (H - T - B);
     for (const p of [0, 25, 50, 75, 100]) {
       plot.append(svg('line', { class: 'grid', x1: L, x2: W - R, y1: y(p), y2: y(p) }));
-      const label = svg('text', { x: L - 6, y: y(p) + 5, 'text-anchor': 'end' });
+      const label = svg('text', { x: L - 6, y: y(p), 'text-anchor': 'end', 'dominant-baseline': 'middle' });
       label.textContent = `${p} %`;
       plot.append(label);
     }
@@ -219,20 +256,17 @@
     plot.append(svg('line', { class: 'axis', x1: L, x2: L, y1: y(0), y2: y(100) }));
     // Round-number ticks along the stick: steps of 1, 2 or 5 times a
     // power of ten, about five of them.
-    const raw = depth / 5, ten = 10 ** Math.floor(Math.log10(raw));
-    const stepOf = [1, 2, 5, 10].map((m) => m * ten).find((v) => v >= raw) || raw;
-    for (let k = 0; k * stepOf <= depth * (1 + 1e-9); k++) {
-      const s = k * stepOf;
+    ticks.forEach((s, k) => {
       plot.append(svg('line', { class: 'axis', x1: x(s), x2: x(s), y1: y(0), y2: y(0) + 5 }));
-      const label = svg('text', { x: x(s), y: H - B + 20, 'text-anchor': k === 0 ? 'start' : 'middle' });
-      label.textContent = String(Number(s.toPrecision(6)));
+      const label = svg('text', { x: x(s), y: y(0) + 7 + line * 0.8, 'text-anchor': k === 0 ? 'start' : 'middle' });
+      label.textContent = tickText(s);
       plot.append(label);
-    }
-    const caption = svg('text', { x: (L + W - R) / 2, y: H - 4, 'text-anchor': 'middle' });
+    });
+    const caption = svg('text', { x: (L + W - R) / 2, y: H - 6, 'text-anchor': 'middle' });
     caption.textContent = a.tank.unit ? `wetted stick length (${a.tank.unit})` : 'wetted stick length';
     plot.append(caption);
     plot.append(svg('polyline', { class: 'curve', points: a.plot.map(([s, p]) => `${x(s)},${y(p)}`).join(' ') }));
-    plot.append(svg('circle', { class: 'mark', cx: x(a.fill.stick), cy: y(a.fill.percent), r: 5 }));
+    if (!a.fill.default) plot.append(svg('circle', { class: 'mark', cx: x(a.fill.stick), cy: y(a.fill.percent), r: 5 }));
   }
 
   const heading = { percent: 'percent', stick: 'stick', ullage: 'ullage', volume: 'volume', litres: 'litres', us_gallons: 'US gallons' };
@@ -328,12 +362,22 @@
   // Physical units for a stick: metric units print in millimetres,
   // imperial ones in inches.
   const paperUnit = Object.fromEntries(catalogue.units.map((u) => [u.name, [u.paper, u.on_paper]]));
+  const words = (unit) => (catalogue.units.find((u) => u.name === unit) || { words: unit }).words;
+  // A volume on paper as a person writes it: 1,500 L.
+  const plain = (v) => Number(v).toLocaleString('en-US', { maximumFractionDigits: 1 });
+  // The sheet: A4 or US Letter, and the strips' length that fits on it
+  // with its check bar and captions, in millimetres and inches.
+  const sheets = { a4: { size: 'A4', mm: 240, in: 9.5 }, letter: { size: 'letter', mm: 220, in: 8.5 } };
+  const paper = () => sheets[$('paper-size').value] || sheets.a4;
+  function pageSize() {
+    $('page-size').textContent = `@page { size: ${paper().size}; margin: 12mm; }`;
+  }
 
   function describe(a) {
     const t = a.tank;
     const dims = t.dims.map((d) => `${d.label.toLowerCase()} ${d.value}`).join(', ');
     const heads = t.heads.map((h) => `${h.place} head ${h.head}`).join(', ');
-    return [`${current().menu || t.shape}`, dims, heads, t.unit ? `in ${t.unit}` : 'in the unit typed']
+    return [`${current().menu || t.shape}`, dims, heads, t.unit ? `in ${words(t.unit)}` : 'in the unit typed']
       .filter(Boolean).join('; ');
   }
 
@@ -366,7 +410,7 @@
       stick.append(check(true), make('p', { textContent: 'Choose a unit to print a stick at true size.' }));
       return;
     }
-    const long = metric ? 240 : 9.5, overlap = metric ? 10 : 0.4, across = 4, most = 24;
+    const long = metric ? paper().mm : paper().in, overlap = metric ? 10 : 0.4, across = 4, most = 24;
     const total = (a.tank.depth - a.tank.offset) * per;
     const strips = Math.max(1, Math.ceil((total - overlap) / (long - overlap)));
     if (strips > most) {
@@ -376,11 +420,11 @@
     }
     // Each mark by its percentage, and by litres or US gallons where the
     // chart gives them.
-    const si = a.table.columns.indexOf('stick');
-    const amount = (t) => (t.length > 4 ? ` · ${t[4]} gal` : t.length > 3 ? ` · ${t[3]} L` : '');
+    const si = a.table.columns.indexOf('stick'), li = a.table.columns.indexOf('litres'), gi = a.table.columns.indexOf('us_gallons');
+    const amount = (row) => (gi >= 0 ? ` · ${plain(row[gi])} gal` : li >= 0 ? ` · ${plain(row[li])} L` : '');
     const marks = rows.map((row, k) => {
       const t = texts[k];
-      const label = a.table.kind !== 'percent' ? `${t[0]}: ${t[1]} %${amount(t)}` : `${t[0]} %`;
+      const label = a.table.kind !== 'percent' ? `${t[0]}: ${t[1]} %${amount(row)}` : `${t[0]} %`;
       return [row[si] * per, label];
     });
     // The stick's own lengths as a person writes them: 27.3, not 27.299999999999997.
@@ -395,14 +439,19 @@
       const start = k * (long - overlap), height = Math.min(long, total - start);
       const strip = make('div', { className: 'strip' });
       strip.style.height = `${height}${phys}`;
-      // A ruler along the strip: millimetres, or eighths of an inch.
-      const unitTick = metric ? 1 : 0.125, n = Math.floor(height / unitTick + 1e-9);
-      for (let i = 0; i <= n; i++) {
-        const at = i * unitTick, whole = metric ? (Math.round(start + at) % 10 === 0) : Math.abs((start + at) % 1) < 1e-9;
-        const half = metric ? Math.round(start + at) % 5 === 0 : Math.abs((start + at) % 0.5) < 1e-9;
+      // A ruler along the strip: millimetres, or eighths of an inch, from
+      // the stick's foot, numbered at every centimetre or inch.
+      const unitTick = metric ? 1 : 0.125, perNumber = metric ? 10 : 8;
+      for (let m = Math.ceil(start / unitTick - 1e-9); m * unitTick <= start + height + 1e-9; m++) {
+        const at = m * unitTick - start, whole = m % perNumber === 0, half = m % (perNumber / 2) === 0;
         const r = make('div', { className: whole ? 'rule long' : half ? 'rule half' : 'rule' });
         r.style.bottom = `${at}${phys}`;
         strip.append(r);
+        if (whole && m > 0) {
+          const number = make('span', { className: 'rule-number', textContent: String(m / perNumber) });
+          number.style.bottom = `${at}${phys}`;
+          strip.append(number);
+        }
       }
       // Where neighbouring strips overlap: this one's foot lies over the
       // top of the one before.
@@ -421,7 +470,7 @@
         strip.append(tick);
       }
       const caption = make('p', { className: 'strip-caption',
-        textContent: `Strip ${k + 1} of ${strips}: ${length(start)} to ${length(start + height)} ${a.tank.unit}, foot at the bottom` });
+        textContent: `Strip ${k + 1} of ${strips}: ${length(start)} to ${length(start + height)} ${words(a.tank.unit)}, foot at the bottom${metric ? '; ruler in centimetres' : '; ruler in inches'}` });
       sheet.lastChild.append(make('div', { className: 'strip-column' }, caption, strip));
     }
   }
@@ -445,7 +494,7 @@
     for (const id of ['result', 'charts']) $(id).hidden = true;
     // Each option's box has the option's key; the rest are named here.
     const ids = { dims: current().dims.map((_, i) => `dim${i}`), stick: ['reading'], ullage: ['reading'],
-      ends: current().ends.map((p) => `head-${p}`), chart: ['maker-chart'] };
+      ends: ['head-ends'], chart: ['maker-chart'] };
     for (const o of catalogue.options) if (!ids[o.key] && $(o.key)) ids[o.key] = [o.key];
     for (const p of current().ends) ids[p] = [`head-${p}`];
     // Every refused field at once, each message beside its field.
@@ -516,6 +565,30 @@
     $('length').value = '';
     update();
   });
+  // A change of unit keeps the tank: every length typed is converted, by
+  // the core, which reads them as the command line does.
+  $('unit').addEventListener('change', async () => {
+    const from = unitBefore, to = $('unit').value;
+    unitBefore = to;
+    if (!from || !to || from === to) return;
+    const shape = current();
+    const fields = [...shape.dims.map((_, i) => `dim${i}`), 'reading',
+      ...boxes.filter((o) => o.length).map((o) => o.key), ...tables.filter((k) => catalogue.options.find((o) => o.key === k).length)];
+    const texts = fields.map((id) => $(id).value.trim());
+    // Two dips: each opening and reading; a head's depth after its colon.
+    const dips = $('dips') ? $('dips').value.split(/([,:])/) : [];
+    const headIds = ['ends', ...shape.ends].map((p) => `head-${p}`).filter((id) => $(id));
+    const depthOf = (text) => /^(ellipsoidal|spherical|conical):([^,]*\d)$/i.exec(text.trim());
+    const heads = headIds.map((id) => depthOf($(id).value));
+    const ask = [...texts, ...dips, ...heads.map((m) => (m ? m[2] : ''))];
+    const c = await send({ kind: 'convert', request: { texts: ask, from, to } });
+    if (!c || !c.ok) return;
+    fields.forEach((id, i) => { if (texts[i]) $(id).value = c.texts[i]; });
+    if (dips.length) $('dips').value = dips.map((d, i) => (/^[,:]$/.test(d) || !d.trim() ? d : c.texts[texts.length + i])).join('');
+    headIds.forEach((id, i) => { if (heads[i]) $(id).value = `${heads[i][1]}:${c.texts[texts.length + dips.length + i]}`; });
+    addressed = null;
+    soon();
+  });
   $('form').addEventListener('input', () => {
     unusable.length = 0;   // once typed, the address follows the form again
     addressed = null;
@@ -526,6 +599,10 @@
     soon();
   });
   $('print').addEventListener('click', () => window.print());
+  $('paper-size').addEventListener('change', () => {
+    pageSize();
+    if (shown) showPaper(shown);
+  });
   $('chart-box').addEventListener('scroll', () => { if (shown && shown.table.count > whole) drawWindow(); });
   $('csv').addEventListener('click', async (e) => {
     if ($('csv').getAttribute('href')) return;
@@ -665,6 +742,7 @@
     update();
   });
   listSaved();
+  pageSize();
 
   restore(new URLSearchParams(location.search));
   $('version').textContent = `version ${catalogue.version}`;

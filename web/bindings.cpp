@@ -412,7 +412,7 @@ const char *dipstick_catalogue()
         heads_j.push_back({{"name", h.name}, {"args", h.args}, {"about", h.about}});
     json units_j = json::array();
     for (const Unit &u : units)
-        units_j.push_back({{"name", u.name}, {"gallons", u.cubic_inches > 0}, {"litres", u.litres},
+        units_j.push_back({{"name", u.name}, {"words", u.words}, {"gallons", u.cubic_inches > 0}, {"litres", u.litres},
                            {"paper", u.paper}, {"on_paper", u.on_paper}});
     const char *applies[] = {"any", "lying", "sections", "heads", "charted", "walled"};
     const char *boxes[] = {"", "tank", "reading", "table"};
@@ -431,6 +431,7 @@ const char *dipstick_catalogue()
                              {"excludes", excludes},
                              {"help", help_of(o)},
                              {"box", boxes[static_cast<int>(o.page.group)]},
+                             {"length", o.value == Value::length},
                              {"label", o.page.label ? o.page.label : ""},
                              {"hint", o.page.hint ? o.page.hint : ""}});
     }
@@ -531,6 +532,21 @@ const char *dipstick_asked(const char *request)
         if (!head.empty())
             j[place] = head;
     return give(j);
+}
+
+// Lengths typed in one unit, in another: {"texts": [...], "from": "m",
+// "to": "cm"} gives {"ok": true, "texts": [...]}, each converted, or as
+// it was where it is no length.
+const char *dipstick_convert(const char *request)
+{
+    json req = request_json(request);
+    if (req.is_null() || !req["texts"].is_array() || !req["from"].is_string() || !req["to"].is_string())
+        return give(refusal("", "give texts, from and to"));
+    const Unit *from = unit_named(req["from"].get<std::string>()), *to = unit_named(req["to"].get<std::string>());
+    json texts = json::array();
+    for (const json &t : req["texts"])
+        texts.push_back(t.is_string() ? json(converted(t.get<std::string>(), from, to)) : t);
+    return give({{"ok", true}, {"texts", texts}});
 }
 
 // A tank held open for many readings: its handle and its description, or

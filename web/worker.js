@@ -43,6 +43,7 @@ onmessage = async (event) => {
     else if (kind === 'csv') answer = csvOf(core);
     else if (kind === 'describe') answer = ask('dipstick_describe', request);
     else if (kind === 'asked') answer = ask('dipstick_asked', request);
+    else if (kind === 'convert') answer = ask('dipstick_convert', request);
     else answer = { ok: false, failed: true, place: '', why: `the core has no request '${kind}'` };
   } catch (e) {
     answer = { ok: false, failed: true, place: '', why: `the core failed: ${e && e.message ? e.message : e}` };

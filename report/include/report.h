@@ -18,6 +18,8 @@
 // those make one.
 struct Unit {
     const char *name;
+    const char *words;        // the unit in plain words: "inches"
+    double millimetres;       // one unit's length
     double litres;
     double cubic_inches;
     const char *paper;

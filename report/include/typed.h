@@ -88,6 +88,11 @@ struct Unit;
 // as typed. "" or why not, as read_plain says it.
 std::string read_length(const std::string &text, const Unit *unit, double &v);
 
+// The length as typed in one unit, in another: to 12 significant digits
+// (1.5 m is 150 cm, 47 5/8 in is 120.9675 cm); the text as it was where
+// it is no length or a unit is missing.
+std::string converted(const std::string &text, const Unit *from, const Unit *to);
+
 // The same length as an exact decimal ("47.625"), for a step: "" where
 // the text is a plain number already or its value has no exact decimal.
 std::string exact_decimal(const std::string &text, const Unit *unit);

@@ -134,9 +134,9 @@ test('a long stick prints four strips a sheet, a check bar on each, captions as 
   // 108 in in strips of 9.5 in overlapping by 0.4: 12 strips, 3 sheets.
   assert.deepEqual(sheets, [[1, 4], [1, 4], [1, 4]]);
   const captions = await page.$$eval('.strip-caption', (c) => c.map((e) => e.textContent));
-  assert.equal(captions[3], 'Strip 4 of 12: 27.3 to 36.8 in, foot at the bottom');
+  assert.equal(captions[3], 'Strip 4 of 12: 27.3 to 36.8 inches, foot at the bottom; ruler in inches');
   const labels = await page.$$eval('.strip .tick span', (t) => t.map((e) => e.textContent));
-  assert.ok(labels.some((l) => / % · [\d.]+ gal$/.test(l)), labels[5]);
+  assert.ok(labels.some((l) => / % · [\d,.]+ gal$/.test(l)), labels[5]);
   const pages = (pdf) => (Buffer.from(pdf).toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length;
   const withStick = pages(await page.pdf({ format: 'A4', printBackground: true }));
   await page.$eval('#stick', (e) => { e.style.display = 'none'; });
@@ -413,6 +413,124 @@ test('saved tanks survive any name and any storage', async () => {
   });
   await page.click('#save');
   assert.match(await page.$eval('#saved-status', (e) => e.textContent), /Not saved: .*storage is full/);
+  await page.close();
+});
+
+test('a change of unit converts every length typed, and the tank stays the same', async () => {
+  const page = await open('?shape=horizontal&dims=1.5,6&ends=ellipsoidal:0.3&dip_at=2&tilt=0.01&unit=m&stick=0.5');
+  const before = await settled(page);
+  await page.select('#unit', 'cm');
+  await new Promise((ok) => setTimeout(ok, 300));
+  const after = await settled(page);
+  const values = await page.evaluate(() => ['dim0', 'dim1', 'head-ends', 'dip_at', 'tilt', 'reading'].map((id) => document.getElementById(id).value));
+  assert.deepEqual(values, ['150', '600', 'ellipsoidal:30', '200', '0.01', '50']);
+  const j = JSON.parse(run(['fill', 'horizontal', '150', '600', '--ends', 'ellipsoidal:30', '--dip-at', '200', '--tilt', '0.01',
+    '--unit', 'cm', '--stick', '50', '--format', 'json']));
+  assert.ok(fullUlps(Number(after.percent), j.percent, 100) <= fill_ulps, `${after.percent} vs ${j.percent}`);
+  assert.ok(Math.abs(Number(after.percent) - Number(before.percent)) < 1e-9, `${before.percent} in m, ${after.percent} in cm`);
+  // Eighths of an inch, read as the command line reads them.
+  await page.select('#unit', 'in');
+  await new Promise((ok) => setTimeout(ok, 300));
+  await settled(page);
+  assert.equal(await page.$eval('#dim0', (e) => e.value), String(Number((1500 / 25.4).toPrecision(12))));
+  await page.close();
+});
+
+test('defaults stand in empty boxes, and no fill is shown until a reading is typed', async () => {
+  const page = await open('?shape=a&dims=60&unit=cm');
+  await settled(page);
+  assert.deepEqual(await page.$eval('#length', (e) => [e.value, e.placeholder !== '']), ['', true]);
+  assert.equal(await page.$eval('#fill', (e) => e.dataset.read), 'no');
+  assert.equal(await page.$eval('#percent-line', (e) => e.hidden), true);
+  assert.equal(await page.$eval('#no-reading', (e) => e.hidden), false);
+  assert.equal(await page.$$eval('#plot .mark', (m) => m.length), 0);
+  await page.type('#reading', '30');
+  const fill = await settled(page);
+  assert.equal(fill.read, 'yes');
+  assert.equal(Number(fill.percent), JSON.parse(run(['fill', 'a', '60', '--unit', 'cm', '--stick', '30', '--format', 'json'])).percent);
+  await page.close();
+  // A dimension typed into its empty box is that number, not the default and it.
+  const fresh = await open('');
+  await fresh.select('#shape', 'cylinder');
+  const [value, placeholder] = await fresh.$eval('#dim0', (e) => [e.value, e.placeholder]);
+  assert.equal(value, '');
+  assert.ok(placeholder !== '');
+  await fresh.type('#dim0', '2');
+  await fresh.type('#reading', '1');
+  await settled(fresh);
+  assert.equal(new URL(fresh.url()).searchParams.get('dims'), '2');
+  await fresh.close();
+});
+
+test('one box for both heads, and an end of its own where it differs', async () => {
+  const page = await open('?shape=horizontal&dims=2,5&ends=asme-fd&unit=m&stick=1.2');
+  await settled(page);
+  assert.equal(await page.$eval('#head-ends', (e) => e.value), 'asme-fd');
+  await page.type('#head-right', 'hemispherical');
+  const fill = await settled(page);
+  const q = new URL(page.url()).searchParams;
+  assert.deepEqual([q.get('left'), q.get('right'), q.get('ends')], ['asme-fd', 'hemispherical', null]);
+  const j = JSON.parse(run(['fill', 'horizontal', '2', '5', '--left', 'asme-fd', '--right', 'hemispherical', '--unit', 'm',
+    '--stick', '1.2', '--format', 'json']));
+  assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps, `${fill.percent} vs ${j.percent}`);
+  await page.close();
+});
+
+test('two dips give the tilt, and sticks show in eighths of an inch', async () => {
+  const page = await open('?shape=horizontal&dims=2.5,8&unit=m&dips=2:1.2,6:1.16');
+  const fill = await settled(page);
+  const j = JSON.parse(run(['fill', 'horizontal', '2.5', '8', '--unit', 'm', '--dips', '2:1.2,6:1.16', '--format', 'json']));
+  assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps, `${fill.percent} vs ${j.percent}`);
+  assert.equal(await page.$eval('#dips', (e) => e.value), '2:1.2,6:1.16');
+  await page.close();
+  const inches = await open('?shape=horizontal&dims=96,240&unit=in&fractions=8&increment=25');
+  await settled(inches);
+  const sticks = await inches.$$eval('#chart tbody td.c-stick', (t) => t.map((e) => e.textContent));
+  // The command line's text table gives the 25 % row at 28 5/8, half at
+  // 48 and full at 96.
+  assert.deepEqual(sticks, ['28 5/8', '48', '67 3/8', '96']);
+  await inches.close();
+});
+
+test('every label of the plot stands inside it, on a phone and on a desktop', async () => {
+  for (const width of [360, 1280]) {
+    for (const q of ['?shape=a&dims=250&length=600&unit=cm&stick=80', '?shape=a&dims=123456&unit=mm&stick=1000']) {
+      const page = await open(q, width);
+      await settled(page);
+      const out = await page.$eval('#plot', (plot) => {
+        const box = plot.getBoundingClientRect();
+        return [...plot.querySelectorAll('text')].map((t) => [t.textContent, t.getBoundingClientRect()])
+          .filter(([, r]) => r.left < box.left - 0.5 || r.right > box.right + 0.5 || r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5)
+          .map(([text]) => text);
+      });
+      assert.deepEqual(out, [], `${width} px, ${q}: ${out.join(', ')}`);
+      await page.close();
+    }
+  }
+});
+
+test('the printed stick has a numbered ruler, plain words, and fits A4 or US Letter', async () => {
+  const page = await open('?shape=a&dims=100&length=300&unit=cm&volume_step=500L');
+  await settled(page);
+  await page.emulateMediaType('print');
+  // Numbered at every centimetre from the foot: 1 to 24 on the first strip of 240 mm.
+  const numbers = await page.$eval('.strip', (s) => [...s.querySelectorAll('.rule-number')].map((e) => e.textContent));
+  assert.deepEqual(numbers, Array.from({ length: 24 }, (_, i) => String(i + 1)));
+  assert.match(await page.$eval('#paper-tank', (e) => e.textContent), /in centimetres$/);
+  const labels = await page.$$eval('.strip .tick span', (t) => t.map((e) => e.textContent));
+  assert.ok(labels.some((l) => l.endsWith(' · 1,500 L')), labels.join(' | '));
+  assert.ok(!labels.some((l) => /\d\.000 L/.test(l)), labels.join(' | '));
+  // US Letter: shorter strips, and the sheet says so to the browser.
+  await page.select('#paper-size', 'letter');
+  const strip = await page.$eval('.strip', (e) => e.getBoundingClientRect().height);
+  assert.ok(Math.abs(strip - (220 / 25.4) * 96) < 0.5, `a strip of ${strip} px`);
+  assert.match(await page.$eval('#page-size', (e) => e.textContent), /size: letter/);
+  const sheets = await page.$$eval('#stick .sheet', (s) => s.length);
+  const pages = (pdf) => (Buffer.from(pdf).toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length;
+  const withStick = pages(await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+  await page.$eval('#stick', (e) => { e.style.display = 'none'; });
+  const without = pages(await page.pdf({ preferCSSPageSize: true, printBackground: true }));
+  assert.equal(withStick - without, sheets, `${withStick} pages with the stick, ${without} without`);
   await page.close();
 });
 
