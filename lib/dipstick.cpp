@@ -178,6 +178,8 @@ double dipstick_fill(const dipstick_tank *tank, double reading)
                 return failed("the reading must lie between 0 and " + shortest(r.tank.depth - r.offset) +
                               ", not " + shortest(reading));
             double f = fill_fraction(r.tank, level_at(r, reading), &tank->solver->kept);
+            if (!std::isfinite(f))
+                return failed(not_finite);
             last_error.clear();
             return f;
         },
@@ -194,6 +196,8 @@ double dipstick_reading(const dipstick_tank *tank, double fraction)
                 return failed("the fraction must lie between 0 and 1, not " + shortest(fraction));
             const Request &r = tank->request;
             double h = stick_alone(*tank->solver, 0, r.tank.depth, fraction);
+            if (!std::isfinite(h))
+                return failed(not_finite);
             last_error.clear();
             return r.offset > 0 ? std::fmax(h - r.offset, 0.0) : h;
         },

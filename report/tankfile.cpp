@@ -76,27 +76,40 @@ std::string toml_string(const std::string &s)
     return q + "\"";
 }
 
-// How deep a TOML text nests, outside its strings: its tables' and
-// arrays' brackets and its dotted keys. A tank file needs two levels (a
-// chart's rows); a text much deeper is no tank file, and is refused
-// before a parser spends its stack on it.
-size_t nesting(const std::string &text)
+// What a text holds outside its quoted strings and comments: how deep it
+// nests, counting its tables' and arrays' brackets and its dotted keys (a
+// tank file needs two levels, a chart's rows; a text much deeper is no
+// tank file, and is refused before a parser spends its stack on it), and
+// where its first byte that is not ASCII stands (TOML allows none there,
+// and the parser's own test of such a character as a space has no answer
+// for most of them: it is refused before the parser sees it).
+struct Outside {
+    size_t deepest = 0;
+    size_t stray = std::string::npos;
+};
+
+Outside outside(const std::string &text)
 {
-    size_t deepest = 0, open = 0, dots = 0;
-    char quote = 0;
+    Outside o;
+    size_t open = 0, dots = 0, i = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)   // a byte-order mark
+        i = 3;
     bool key = true;   // before the line's '=': a key, whose dots nest
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (; i < text.size(); ++i) {
         char c = text[i];
-        if (quote) {
-            if (c == '\\' && quote == '"')
-                ++i;
-            else if (c == quote)
-                quote = 0;
+        if (c == '"' || c == '\'') {
+            // A string, on one line or (in three quotes) on many: to its
+            // closing quotes, past a basic string's escapes.
+            bool three = text.compare(i, 3, std::string(3, c)) == 0;
+            size_t end = i + (three ? 3 : 1);
+            while (end < text.size() && !(three ? text.compare(end, 3, std::string(3, c)) == 0 : text[end] == c))
+                end += c == '"' && text[end] == '\\' ? 2u : 1u;
+            i = std::min(end + (three ? 2 : 0), text.size());
             continue;
         }
-        if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '#')
+        if (static_cast<unsigned char>(c) >= 0x80 && o.stray == std::string::npos)
+            o.stray = i;
+        if (c == '#')
             while (i + 1 < text.size() && text[i + 1] != '\n')
                 ++i;
         else if (c == '[' || c == '{')
@@ -111,17 +124,21 @@ size_t nesting(const std::string &text)
             key = true;
             dots = 0;
         }
-        deepest = std::max(deepest, open + dots);
+        o.deepest = std::max(o.deepest, open + dots);
     }
-    return deepest;
+    return o;
 }
 
 } // namespace
 
 Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Origins &from)
 {
-    if (nesting(text) > 16)
+    Outside seen = outside(text);
+    if (seen.deepest > 16)
         return refused_file(path + ": nests deeper than a tank file does (its tables, arrays or dotted keys)");
+    if (seen.stray != std::string::npos)
+        return refused_file(path + ":" + std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(seen.stray), '\n') + 1) +
+                            ": a character that is not ASCII outside quotes (a name or a text goes in quotes)");
     toml::parse_result doc = toml::parse(std::string_view(text), path);
     if (!doc)
         return refused_file(where(path, doc.error().source()) + ": " + std::string(doc.error().description()));

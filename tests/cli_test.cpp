@@ -839,6 +839,28 @@ TEST(Cli, HostileFilesAndStreams)
     EXPECT_NE(once.out.find("name = \"a\\u0009b\\u0001c\\\"d\\u0000e\"\n"), std::string::npos) << once.out;
     unlink(named.c_str());
     unlink(again.c_str());
+    // A letter that is not ASCII: in quotes and comments read as written,
+    // outside them refused with its line before the parser meets it.
+    struct {
+        const char *text, *says;
+    } letters[] = {
+        {"shape = \"a\"\nname = \"S\xC3\xBC" "d \\\"\xC3\xA9\\\"\" # \xC3\xBC\ndiameter = 1\n", nullptr},
+        {"shape = \"a\"\nname = \"\"\"a\"\xC3\xA9\"b\"\"\"\ndiameter = 1\n", nullptr},
+        {"shape = \"a\"\n\xC3\xA9 = 1\n", ":2: a character that is not ASCII outside quotes"},
+        {"\xEF\xB6\xBFshape = \"b\"\n", ":1: a character that is not ASCII outside quotes"},
+    };
+    for (auto &c : letters) {
+        std::string path = file(c.text);
+        Outcome read = run_args({"describe", "--tank", path});
+        if (c.says) {
+            EXPECT_EQ(read.status, 2);
+            EXPECT_NE(read.err.find(path + c.says), std::string::npos) << read.err;
+        } else {
+            EXPECT_EQ(read.status, 0) << read.err;
+            EXPECT_NE(read.out.find("\xC3\xA9"), std::string::npos) << read.out;
+        }
+        unlink(path.c_str());
+    }
 }
 
 // Tilted tanks whose fills once ran for minutes: each ends, with a fill

@@ -510,7 +510,19 @@
     for (const id of ids[a.place] || []) $(id).setAttribute('aria-invalid', 'true');
   }
 
+  // What the worker is computing is not wanted any more: it is ended, every
+  // request waiting on it answered with nothing, and a fresh one started.
   let computing = false;
+  function interrupt() {
+    ++generation;
+    if (!computing) return;
+    worker.terminate();
+    for (const done of waiting.values()) done(null);
+    waiting.clear();
+    start();
+    computing = false;
+  }
+
   async function update() {
     for (const e of document.querySelectorAll('[aria-invalid]')) e.removeAttribute('aria-invalid');
     for (const e of document.querySelectorAll('.field-error')) e.remove();
@@ -525,13 +537,8 @@
       return;
     }
     history.replaceState(null, '', address(r));
-    const mine = ++generation;
-    if (computing) {   // the answer to older input is not wanted
-      worker.terminate();
-      for (const done of waiting.values()) done(null);
-      waiting.clear();
-      start();
-    }
+    interrupt();   // the answer to older input is not wanted
+    const mine = generation;
     computing = true;
     document.body.dataset.state = 'computing';
     $('progress').hidden = false;
@@ -581,6 +588,7 @@
     const depthOf = (text) => /^(ellipsoidal|spherical|conical):([^,]*\d)$/i.exec(text.trim());
     const heads = headIds.map((id) => depthOf($(id).value));
     const ask = [...texts, ...dips, ...heads.map((m) => (m ? m[2] : ''))];
+    interrupt();
     const c = await send({ kind: 'convert', request: { texts: ask, from, to } });
     if (!c || !c.ok) return;
     fields.forEach((id, i) => { if (texts[i]) $(id).value = c.texts[i]; });
@@ -697,6 +705,7 @@
     e.preventDefault();
     const name = $('tank-name').value.trim();
     const d = await send({ kind: 'describe', request: { ...typed(), ...(name ? { name } : {}) } });
+    if (!d) return;
     if (!d.ok) return failure(d);
     const link = make('a', { href: URL.createObjectURL(new Blob([d.toml], { type: 'text/plain' })),
       download: `${name || 'tank'}.toml` });
@@ -709,7 +718,10 @@
   $('import').addEventListener('change', async () => {
     const file = $('import').files[0];
     if (!file) return;
-    const a = await send({ kind: 'asked', request: { tank: await file.text() } });
+    const text = await file.text();
+    interrupt();   // a chart still computing for the old tank is not wanted
+    const a = await send({ kind: 'asked', request: { tank: text } });
+    if (!a) return;   // newer input came first
     if (!a.ok) {
       $('error').hidden = false;
       $('error').textContent = a.why;

@@ -23,6 +23,9 @@ self.addEventListener('activate', (event) => {
 
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
-  event.respondWith(caches.match(event.request, { ignoreSearch: true })
+  // From this version's own files only: an older version's, still kept
+  // until this one takes over, are never answered.
+  event.respondWith(caches.open(cache)
+    .then((c) => c.match(event.request, { ignoreSearch: true }))
     .then((kept) => kept || fetch(event.request)));
 });

@@ -115,14 +115,16 @@ export function compareCsv(ours, theirs, full = {}) {
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml' };
 
-// A folder served on this machine: the server and its address.
-export async function serve(dir) {
+// A folder served on this machine: the server and its address. `cached`
+// lets the browser keep each file for an hour, as a real host would.
+export async function serve(dir, cached = false) {
   const server = createServer((req, res) => {
     const name = path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
     const file = path.join(dir, name === '/' ? 'index.html' : name);
     try {
       const body = readFileSync(file);
-      res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+      res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream',
+        ...(cached ? { 'cache-control': 'max-age=3600' } : {}) });
       res.end(body);
     } catch {
       res.writeHead(404);

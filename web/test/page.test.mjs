@@ -2,7 +2,7 @@
 // puppeteer-core, the page served from this machine. Its answers are
 // compared with the native command line's.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -532,6 +532,77 @@ test('the printed stick has a numbered ruler, plain words, and fits A4 or US Let
   const without = pages(await page.pdf({ preferCSSPageSize: true, printBackground: true }));
   assert.equal(withStick - without, sheets, `${withStick} pages with the stick, ${without} without`);
   await page.close();
+});
+
+test('a tank imported or opened while a long chart computes takes its turn, and the old result never shows', async () => {
+  const page = await open('?shape=horizontal&dims=2,5&ends=hemispherical&unit=m&stick=0.7');
+  await settled(page);
+  await page.type('#tank-name', 'small');
+  await page.click('#save');
+  const small = JSON.parse(run(['fill', 'horizontal', '2', '5', '--ends', 'hemispherical', '--unit', 'm', '--stick', '0.7', '--format', 'json']));
+  // A chart of a million rows, then the saved tank opened while it computes.
+  await page.goto(`${base}?shape=a&dims=9.99999&step=0.00001`);
+  await page.waitForSelector('body[data-state="computing"]');
+  await page.select('#saved-list', 'small');
+  await page.click('#load');
+  const fill = await settled(page);
+  assert.ok(fullUlps(Number(fill.percent), small.percent, 100) <= fill_ulps, `${fill.percent} vs ${small.percent}`);
+  assert.equal(await page.$eval('#rows-count', (e) => e.textContent), '10 rows');
+  // The same chart again, and a tank file imported while it computes.
+  const dir = mkdtempSync(path.join(tmpdir(), 'dipstick-import-'));
+  const file = path.join(dir, 'tank.toml');
+  writeFileSync(file, run(['describe', 'vertical', '3', '4', '--bottom', 'conical:0.8', '--unit', 'm']));
+  await page.goto(`${base}?shape=a&dims=9.99999&step=0.00001`);
+  await page.waitForSelector('body[data-state="computing"]');
+  await (await page.$('#import')).uploadFile(file);
+  await page.waitForFunction(() => document.body.dataset.state === 'answered' && document.getElementById('shape').value === 'vertical',
+    { timeout: 20000 });
+  const capacity = await page.$eval('#capacity', (e) => e.textContent);
+  const line = run(['fill', '--tank', file, '--stick', '0']).split('\n')[1];
+  assert.ok(capacity.includes(line.match(/= ([\d.]+) m3/)[1]), `${capacity} / ${line}`);
+  assert.equal(await page.$eval('#rows-count', (e) => e.textContent), '10 rows');
+  rmSync(dir, { recursive: true, force: true });
+  await page.close();
+});
+
+test('a new version of the page replaces the old one its service worker kept', async () => {
+  // A copy of the site whose files change between two visits, as a new
+  // version's would, served as a host would serve it: for the browser's
+  // HTTP cache to keep an hour.
+  const dir = mkdtempSync(path.join(tmpdir(), 'dipstick-site-'));
+  cpSync(site, dir, { recursive: true });
+  const mark = (version) => {
+    const sw = readFileSync(path.join(site, 'sw.js'), 'utf8');
+    writeFileSync(path.join(dir, 'sw.js'), sw.replace(/'dipstick-[^']*'/, `'dipstick-${version}'`));
+    const app = readFileSync(path.join(site, 'app.js'), 'utf8');
+    writeFileSync(path.join(dir, 'app.js'), `${app}\ndocument.documentElement.dataset.build = '${version}';\n`);
+  };
+  mark('old');
+  const { server: other, base: otherBase } = await serve(dir, true);
+  const page = await browser.newPage();
+  try {
+    await page.goto(otherBase);
+    await page.waitForSelector('body[data-ready="yes"]');
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller)
+        await new Promise((ok) => navigator.serviceWorker.addEventListener('controllerchange', ok, { once: true }));
+    });
+    await page.reload();
+    await page.waitForSelector('html[data-build="old"]');
+    mark('new');
+    // The new service worker is found, installs and takes over: from then
+    // on only the new files are served, and the old ones are gone.
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    await page.waitForFunction(() => caches.keys().then((k) => k.length === 1 && k[0] === 'dipstick-new'), { timeout: 20000 });
+    await page.reload();
+    await page.waitForSelector('html[data-build="new"]', { timeout: 20000 });
+  } finally {
+    await page.close();
+    other.closeAllConnections();
+    other.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test('nothing was fetched from anywhere but this machine', () => {
