@@ -76,43 +76,100 @@ std::string toml_string(const std::string &s)
     return q + "\"";
 }
 
-// What a text holds outside its quoted strings and comments: how deep it
+// The letter whose UTF-8 bytes begin text[i]: its code point, and its
+// length in bytes (0 where the bytes are no UTF-8).
+size_t utf8_at(const std::string &text, size_t i, unsigned long &cp)
+{
+    auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    unsigned b = byte(i);
+    size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0)
+        return 0;
+    unsigned lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80, hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    cp = b & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
+    for (size_t k = 1; k < n; ++k) {
+        unsigned c = byte(i + k);
+        if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF))
+            return 0;
+        cp = cp << 6 | (c & 0x3F);
+    }
+    return n;
+}
+
+// A tank file's text as the TOML parser is given it, in ASCII alone: a
+// letter that is not ASCII written as its \u or \U escape in a string in
+// double quotes, as '?' in a comment (where it means nothing). Debian's
+// TOML parser (toml++ 3.3) has no answer for most such letters when it
+// asks whether one is a space, which it does outside strings and on the
+// way to an error, so it never meets one. With it, how deep the text
 // nests, counting its tables' and arrays' brackets and its dotted keys (a
 // tank file needs two levels, a chart's rows; a text much deeper is no
-// tank file, and is refused before a parser spends its stack on it), and
-// where its first byte that is not ASCII stands (TOML allows none there,
-// and the parser's own test of such a character as a space has no answer
-// for most of them: it is refused before the parser sees it).
-struct Outside {
+// tank file, and is refused before the parser spends its stack on it);
+// and where a letter stands that cannot be so written (outside quotes, in
+// single quotes, after a backslash, or not UTF-8).
+struct Ascii {
+    std::string text;
     size_t deepest = 0;
     size_t stray = std::string::npos;
 };
 
-Outside outside(const std::string &text)
+Ascii ascii(const std::string &text)
 {
-    Outside o;
-    size_t open = 0, dots = 0, i = 0;
+    Ascii o;
+    size_t open = 0, dots = 0, i = 0, n = text.size();
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)   // a byte-order mark
         i = 3;
+    auto high = [&](size_t k) { return static_cast<unsigned char>(text[k]) >= 0x80; };
     bool key = true;   // before the line's '=': a key, whose dots nest
-    for (; i < text.size(); ++i) {
+    while (i < n) {
         char c = text[i];
         if (c == '"' || c == '\'') {
-            // A string, on one line or (in three quotes) on many: to its
+            // A string, on one line or (in three quotes) on many, to its
             // closing quotes, past a basic string's escapes.
-            bool three = text.compare(i, 3, std::string(3, c)) == 0;
-            size_t end = i + (three ? 3 : 1);
-            while (end < text.size() && !(three ? text.compare(end, 3, std::string(3, c)) == 0 : text[end] == c))
-                end += c == '"' && text[end] == '\\' ? 2u : 1u;
-            i = std::min(end + (three ? 2 : 0), text.size());
+            std::string quotes(text.compare(i, 3, std::string(3, c)) == 0 ? 3 : 1, c);
+            o.text += quotes;
+            i += quotes.size();
+            while (i < n && text.compare(i, quotes.size(), quotes) != 0 && !(quotes.size() == 1 && text[i] == '\n')) {
+                if (c == '"' && text[i] == '\\') {
+                    if (i + 1 < n && high(i + 1)) {
+                        o.stray = i + 1;
+                        return o;
+                    }
+                    o.text += text.substr(i, 2);
+                    i += 2;
+                    continue;
+                }
+                unsigned long cp = 0;
+                size_t size = high(i) ? utf8_at(text, i, cp) : 1;
+                if (high(i) && (c == '\'' || size == 0)) {
+                    o.stray = i;
+                    return o;
+                }
+                if (high(i)) {
+                    char escape[16];
+                    std::snprintf(escape, sizeof escape, cp > 0xFFFF ? "\\U%08lX" : "\\u%04lX", cp);
+                    o.text += escape;
+                } else {
+                    o.text += text[i];
+                }
+                i += size;
+            }
+            if (i < n && text[i] != '\n') {
+                o.text += quotes;
+                i += quotes.size();
+            }
             continue;
         }
-        if (static_cast<unsigned char>(c) >= 0x80 && o.stray == std::string::npos)
+        if (high(i)) {
             o.stray = i;
-        if (c == '#')
-            while (i + 1 < text.size() && text[i + 1] != '\n')
-                ++i;
-        else if (c == '[' || c == '{')
+            return o;
+        }
+        if (c == '#') {
+            for (; i < n && text[i] != '\n'; ++i)
+                o.text += high(i) ? '?' : text[i];
+            continue;
+        }
+        if (c == '[' || c == '{')
             ++open;
         else if ((c == ']' || c == '}') && open > 0)
             --open;
@@ -125,6 +182,8 @@ Outside outside(const std::string &text)
             dots = 0;
         }
         o.deepest = std::max(o.deepest, open + dots);
+        o.text += c;
+        ++i;
     }
     return o;
 }
@@ -133,13 +192,15 @@ Outside outside(const std::string &text)
 
 Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Origins &from)
 {
-    Outside seen = outside(text);
+    Ascii seen = ascii(text);
     if (seen.deepest > 16)
         return refused_file(path + ": nests deeper than a tank file does (its tables, arrays or dotted keys)");
-    if (seen.stray != std::string::npos)
-        return refused_file(path + ":" + std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(seen.stray), '\n') + 1) +
-                            ": a character that is not ASCII outside quotes (a name or a text goes in quotes)");
-    toml::parse_result doc = toml::parse(std::string_view(text), path);
+    if (seen.stray != std::string::npos) {
+        long line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(seen.stray), '\n') + 1;
+        return refused_file(path + ":" + std::to_string(line) +
+                            ": a letter that is not ASCII outside double quotes, or not UTF-8 (a name goes in double quotes)");
+    }
+    toml::parse_result doc = toml::parse(std::string_view(seen.text), path);
     if (!doc)
         return refused_file(where(path, doc.error().source()) + ": " + std::string(doc.error().description()));
     const toml::table &t = doc.table();

@@ -846,8 +846,8 @@ TEST(Cli, HostileFilesAndStreams)
     } letters[] = {
         {"shape = \"a\"\nname = \"S\xC3\xBC" "d \\\"\xC3\xA9\\\"\" # \xC3\xBC\ndiameter = 1\n", nullptr},
         {"shape = \"a\"\nname = \"\"\"a\"\xC3\xA9\"b\"\"\"\ndiameter = 1\n", nullptr},
-        {"shape = \"a\"\n\xC3\xA9 = 1\n", ":2: a character that is not ASCII outside quotes"},
-        {"\xEF\xB6\xBFshape = \"b\"\n", ":1: a character that is not ASCII outside quotes"},
+        {"shape = \"a\"\n\xC3\xA9 = 1\n", ":2: a letter that is not ASCII outside double quotes"},
+        {"\xEF\xB6\xBFshape = \"b\"\n", ":1: a letter that is not ASCII outside double quotes"},
     };
     for (auto &c : letters) {
         std::string path = file(c.text);
