@@ -194,12 +194,12 @@ Correction at_60f(double rho60, double t, double p, Commodity c, double alpha, b
     return factors(rho60, ipts68(t), p < 0 ? 0 : p, c, alpha);
 }
 
-Correction from_observed(double observed, double t, double p, Commodity c, double alpha)
+Correction from_observed(double observed, double t, double p, Commodity c, double alpha, const char *what)
 {
     if (std::string why = conditions(t, p, c, alpha); !why.empty())
         return failed(why);
     if (c != Commodity::special && !(observed >= observed_lo(c) && observed <= observed_hi(c)))
-        return failed(outside("the observed density", observed_lo(c), observed_hi(c), observed, " kg/m³"));
+        return failed(outside(what, observed_lo(c), observed_hi(c), observed, " kg/m³"));
     double tstar = ipts68(t), dt0 = t - 60;
     double rho = clipped(observed, c);
     for (int m = 0; m < 15; ++m) {
@@ -217,7 +217,7 @@ Correction from_observed(double observed, double t, double p, Commodity c, doubl
         rho = clipped(rho + E / (1 + DT + DP), c);
     }
     return failed("the density at 60 °F must lie between " + shortest(rho60_lo(c)) + " and " + shortest(rho60_hi) +
-                  " kg/m³, and none there gives the observed density " + shortest(observed) + " kg/m³ (15 steps)");
+                  " kg/m³, and none there gives " + what + " " + shortest(observed) + " kg/m³ (15 steps)");
 }
 
 Correction at_metric(double rho_base, double base_c, double t_c, double p, Commodity c, double alpha_c)
@@ -225,7 +225,8 @@ Correction at_metric(double rho_base, double base_c, double t_c, double p, Commo
     if (!(t_c >= -50 && t_c <= 150))
         return failed(outside("the temperature", -50, 150, t_c, " °C"));
     double alpha = alpha_c / 1.8;
-    Correction base = from_observed(rho_base, 1.8 * base_c + 32, 0, c, alpha);
+    std::string what = "the density at " + shortest(base_c) + " °C";
+    Correction base = from_observed(rho_base, 1.8 * base_c + 32, 0, c, alpha, what.c_str());
     if (!base.error.empty())
         return base;
     Correction r = at_60f(base.rho60, 1.8 * t_c + 32, p, c, alpha);

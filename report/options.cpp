@@ -35,6 +35,8 @@ std::string tilt_more()
 
 std::string increment_more() { return shortest(increment_min) + " to " + shortest(increment_max) + " [10]"; }
 std::string volume_step_more() { return flag_of(option(Opt::unit)); }
+std::string product_more() { return either(product_names()) + " [refined: fuel oils, jet fuels, gasolines by density]"; }
+std::string base_more() { return either(base_names()) + " [15C, or 60F with " + flag_of(option(Opt::api)) + "]"; }
 
 } // namespace
 
@@ -97,6 +99,39 @@ const Option options[option_count] = {
      {Box::none, nullptr, nullptr}},
     {Opt::clamp, "clamp", "clamp", Value::length, "T", on_fill, false, false, Applies::any, {Opt::none, Opt::none},
      &Asked::clamp, "Readings in bulk less than T beyond empty or full are taken as empty or full, their rows marked clamped",
+     nullptr,
+     {Box::none, nullptr, nullptr}},
+    {Opt::water, "water", "water", Value::length, "W", on_fill, false, true, Applies::any, {Opt::none, Opt::none},
+     &Asked::water, "The water's reading on the same stick (water-finding paste): its volume comes off the product's",
+     nullptr,
+     {Box::reading, "Water on the stick", "none"}},
+    {Opt::temperature, "temperature", "temperature", Value::text, "T", on_fill, false, true, Applies::any,
+     {Opt::none, Opt::none}, &Asked::temperature,
+     "The product's temperature, 15C or 59F (or in the temperature unit): the net volume at the base temperature",
+     nullptr,
+     {Box::reading, "Product temperature (15C, 59F)", "none: no net volume"}},
+    {Opt::temperature_unit, "temperature-unit", "temperature unit", Value::text, "C|F", on_fill, false, true,
+     Applies::any, {Opt::none, Opt::none}, &Asked::temperature_unit,
+     "The unit of a temperature given without one: C or F", nullptr,
+     {Box::none, nullptr, nullptr}},
+    {Opt::density, "density", "density", Value::text, "KG/M3", on_fill, false, true, Applies::any,
+     {Opt::none, Opt::none}, &Asked::density, "The product's density at 15 \u00b0C, in kg/m3", nullptr,
+     {Box::reading, "Density at 15 °C (kg/m³)", "none"}},
+    {Opt::api, "api", "API gravity", Value::text, "DEG", on_fill, false, true, Applies::any,
+     {Opt::density, Opt::none}, &Asked::api, "Or its API gravity at 60 \u00b0F", nullptr,
+     {Box::reading, "or API gravity at 60 °F", "none"}},
+    {Opt::product, "product", "product", Value::text, "P", on_fill, false, true, Applies::any,
+     {Opt::none, Opt::none}, &Asked::product, "The product: ", product_more,
+     {Box::reading, "Product (crude, refined, lube)", "refined"}},
+    {Opt::alpha, "alpha", "expansion coefficient", Value::text, "A", on_fill, false, true, Applies::any,
+     {Opt::density, Opt::api}, &Asked::alpha,
+     "Or a special liquid's thermal expansion coefficient, per degree of the base temperature's unit", nullptr,
+     {Box::none, nullptr, nullptr}},
+    {Opt::base, "base", "base temperature", Value::text, "B", on_fill, false, true, Applies::any,
+     {Opt::none, Opt::none}, &Asked::base, "The base temperature of the net volume: ", base_more,
+     {Box::reading, "Net volume at (15C, 60F)", "15C, or 60F with an API gravity"}},
+    {Opt::tables, "tables", "tables", Value::text, "Y", on_fill, false, true, Applies::any, {Opt::none, Opt::none},
+     &Asked::tables, "The correction of the current standard (2004, API MPMS 11.1) or of the 1980 tables (1980)",
      nullptr,
      {Box::none, nullptr, nullptr}},
     {Opt::increment, "increment", "increment", Value::percent, "PCT", on_table, false, true, Applies::any,

@@ -128,6 +128,20 @@ Refusal report_of(const Request &r, Kind kind, Report &out)
 {
     const Tank &t = r.tank;
     out = Report{kind, columns_of(r, kind), {}, {}, "", {}};
+    if (kind == Kind::fill && r.volumes.capacity > 0 && (r.product.water_given || r.product.corrected)) {
+        // The product's columns: the water and what is left, and its
+        // correction, net volume and mass where a temperature is given.
+        if (r.product.water_given)
+            out.columns.insert(out.columns.end(), {{"water_volume", &Row::water, &Texts::water},
+                                                   {"product_volume", &Row::product, &Texts::product}});
+        if (r.product.corrected) {
+            if (!r.product.water_given)
+                out.columns.push_back({"product_volume", &Row::product, &Texts::product});
+            out.columns.insert(out.columns.end(), {{"ctl", &Row::ctl, &Texts::ctl}, {"net_volume", &Row::net, &Texts::net}});
+            if (r.product.density > 0 && r.volumes.unit)
+                out.columns.push_back({"mass", &Row::mass, &Texts::mass});
+        }
+    }
     if (kind == Kind::fill) {
         out.points.push_back({r.stick, fill_fraction(t, level_at(r, r.stick))});
     } else if (kind == Kind::chart) {
@@ -161,6 +175,8 @@ Row row(const Request &r, const Report &p, size_t k)
     }
     if (r.referenced)
         row.ullage = r.reference - level_at(r, at.stick);
+    if (p.kind == Kind::fill)
+        product_row(r, row);
     return row;
 }
 
@@ -233,5 +249,12 @@ Texts texts_of(const Request &r, Kind kind, const Row &row)
         t.litres = fixed(3, row.litres);
     if (v.capacity > 0 && v.unit && v.unit->cubic_inches > 0)
         t.us_gallons = fixed(3, row.us_gallons);
+    if (kind == Kind::fill && (r.product.water_given || r.product.corrected)) {
+        t.water = fixed(3, row.water);
+        t.product = fixed(3, row.product);
+        t.ctl = fixed(5, row.ctl);
+        t.net = fixed(3, row.net);
+        t.mass = fixed(1, row.mass);
+    }
     return t;
 }

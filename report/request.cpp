@@ -357,6 +357,8 @@ Refusals judged(const Asked &typed_as, Request &r)
     zeros_of(a, r, no);
     if (Refusal bad = reading_of(a, r))
         no.push_back(bad);
+    else
+        judge_product(a, r, no);
     if (!a.clamp.empty()) {
         if (std::string why = read_plain(a.clamp, r.clamp); !why.empty())
             no.push_back(refused(Opt::clamp, why));

@@ -66,6 +66,38 @@ std::string volumes_text(const Request &r, const Texts &t, const char *lead)
     return t.volume.empty() ? "" : lead + t.volume + more_volumes(r, t);
 }
 
+// A volume in the tank's unit, and in litres and US gallons where they
+// apply, as the fill's own volume is written.
+std::string volume_words(const Request &r, double v)
+{
+    Row x = row_at(r.volumes, 0, 0);
+    x.volume = v;
+    if (r.volumes.unit) {
+        x.litres = v * r.volumes.unit->litres;
+        x.us_gallons = (v * r.volumes.unit->cubic_inches) / gallon_cubic_inches;
+    }
+    return volumes_text(r, texts_of(r, Kind::chart, x), "");
+}
+
+// The product's lines of a fill: the water and the rest, the correction
+// to the base temperature, the net volume and the mass.
+std::string product_lines(const Request &r, const Row &row, const Texts &t)
+{
+    const Product &p = r.product;
+    std::string s;
+    if (p.water_given) {
+        s += "Volume of water = " + volume_words(r, row.water) + " (water on the stick " + fixed(2, p.water) + ")\n";
+        s += "Volume of product = " + volume_words(r, row.product) + "\n";
+    }
+    if (p.corrected) {
+        s += "Correction to " + p.base + " = " + t.ctl + " (" + p.basis + ")\n";
+        s += "Net volume at " + p.base + " = " + volume_words(r, row.net) + "\n";
+        if (row.mass > 0)
+            s += "Mass = " + t.mass + " kg\n";
+    }
+    return s;
+}
+
 std::string text_line(const Request &r, Kind kind, const Row &row)
 {
     Texts t = texts_of(r, kind, row);
@@ -87,7 +119,7 @@ std::string text_line(const Request &r, Kind kind, const Row &row)
     }
     s += fill_sentence(t.percent);
     if (r.volumes.capacity > 0)
-        s += volumes_text(r, t, "Volume of liquid = ") + "\n";
+        s += volumes_text(r, t, "Volume of liquid = ") + "\n" + product_lines(r, row, t);
     if (r.tank.lie.tilt != 0 && r.dip_assumed)   // a tilted tank's answer depends on where it was dipped
         s += "Dipped at the middle of the shell, " + shortest(r.tank.lie.dip_at) +
              " from the left tangent line: give " + flag_of(option(Opt::dip_at)) + " where the opening is\n";

@@ -1455,3 +1455,73 @@ TEST(Cli, SlowReaderOnANonBlockingPipe)
 }
 
 } // namespace
+
+// The product in the tank: the water's volume off it, and its net volume
+// at the base temperature by the factor the standard's tables print
+// (54B 925.0 kg/m3 at 40 C: 0.98129; 6B 95.0 API at 120 F: 0.94615; the
+// 1980 tables' 6B 56.5 API at 67.5 F: 0.9950 and 54B 884.0 at 26 C:
+// 0.9913), the mass from the density at the base.
+TEST(Cli, WaterAndNetVolume)
+{
+    const Args tank = {"fill", "a", "2", "--length", "3", "--unit", "m", "--stick", "1.2", "--format", "json"};
+    struct {
+        Args more;
+        double ctl, density;   // density 0: no mass
+    } cases[] = {
+        {{"--temperature", "40C", "--density", "925"}, 0.98129, 925},
+        {{"--temperature", "40", "--temperature-unit", "C", "--density", "925", "--product", "refined"}, 0.98129, 925},
+        {{"--temperature", "120F", "--api", "95"}, 0.94615, 141.5 * 999.016 / (95 + 131.5)},
+        {{"--temperature", "67.5F", "--api", "56.5", "--tables", "1980"}, 0.9950, 141.5 * 999.012 / (56.5 + 131.5)},
+        {{"--temperature", "26C", "--density", "884", "--tables", "1980"}, 0.9913, 884},
+        {{"--water", "0.1"}, 0, 0},
+        {{"--water", "0.1", "--temperature", "40C", "--density", "925"}, 0.98129, 925},
+    };
+    Outcome water_alone = run_args({"fill", "a", "2", "--length", "3", "--unit", "m", "--stick", "0.1", "--format", "json"});
+    double water = nlohmann::json::parse(water_alone.out)["volume"].get<double>();
+    for (auto &c : cases) {
+        Args args = tank;
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        SCOPED_TRACE(joined(args));
+        Outcome r = run_args(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        nlohmann::json j = nlohmann::json::parse(r.out);
+        double volume = j["volume"].get<double>(), product = j["product_volume"].get<double>();
+        bool watered = c.more[0] == std::string("--water");
+        EXPECT_TRUE(same_bits(watered ? j["water_volume"].get<double>() : 0, watered ? water : 0));
+        EXPECT_TRUE(same_bits(product, volume - (watered ? water : 0)));
+        if (c.ctl == 0) {
+            EXPECT_FALSE(j.contains("ctl"));
+            continue;
+        }
+        EXPECT_EQ(j["ctl"].get<double>(), c.ctl);
+        EXPECT_TRUE(same_bits(j["net_volume"].get<double>(), product * c.ctl));
+        EXPECT_NEAR(j["mass"].get<double>(), product * c.ctl * c.density, 1e-9 * product * c.density);
+    }
+    Outcome text = run_args({"fill", "a", "2", "--length", "3", "--unit", "m", "--stick", "1.2", "--water", "0.1",
+                             "--temperature", "40C", "--density", "925"});
+    for (const char *line : {"\nVolume of water = ", "\nVolume of product = ",
+                             "\nCorrection to 15 °C = 0.98129 (API MPMS 11.1-2004, refined products)\n",
+                             "\nNet volume at 15 °C = ", "\nMass = "})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+    struct {
+        Args more;
+        const char *says;
+    } refused[] = {
+        {{"--temperature", "200C", "--density", "840"}, "--temperature: the temperature must lie between -50 and 150 °C, not 200 °C"},
+        {{"--temperature", "30C", "--density", "500"},
+         "--density: the density at 60 °F must lie between 610.6 and 1163.5 kg/m³, and none there gives the density at 15 °C 500 kg/m³"},
+        {{"--density", "840"}, "--temperature: give the product's temperature for its net volume"},
+        {{"--temperature", "30"}, "--temperature: give its unit: 15C or 59F"},
+        {{"--temperature", "30C"}, "--density: give the product's density at 15 °C"},
+        {{"--temperature", "30C", "--density", "840", "--product", "diesel"}, "--product: unknown product 'diesel' (crude, refined or lube)"},
+        {{"--temperature", "30C", "--api", "35", "--base", "15C", "--tables", "1980"}, "--tables: the 1980 tables take a density at 15 °C"},
+        {{"--water", "1.5"}, "--water: must be at most the reading 1.2, not 1.5"},
+    };
+    for (auto &c : refused) {
+        Args args = {"fill", "a", "2", "--length", "3", "--unit", "m", "--stick", "1.2"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        Outcome r = run_args(args);
+        EXPECT_EQ(r.status, 2) << joined(args);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}

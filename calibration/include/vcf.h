@@ -45,8 +45,10 @@ double round_to(double x, double delta);
 Correction at_60f(double rho60, double t, double p, Commodity c, double alpha = 0, bool checked = true);
 
 // From a density observed at t and p to the density at 60 °F and the
-// factors that take the observation there (11.1.6.2).
-Correction from_observed(double observed, double t, double p, Commodity c, double alpha = 0);
+// factors that take the observation there (11.1.6.2); `what` names the
+// density in a refusal.
+Correction from_observed(double observed, double t, double p, Commodity c, double alpha = 0,
+                         const char *what = "the observed density");
 
 // From the density at a metric base (15 or 20 °C) to the factors at t °C
 // and p psig (11.1.7.1). alpha in °C⁻¹.

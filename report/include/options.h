@@ -14,7 +14,8 @@ struct Asked;
 // The options, in the table's order (the order of the help).
 enum class Opt {
     shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, dips, offset, reference_height,
-    stick, ullage, clamp, increment, step, volume_step, fractions, name, chart, none
+    stick, ullage, clamp, water, temperature, temperature_unit, density, api, product, alpha, base, tables, increment,
+    step, volume_step, fractions, name, chart, none
 };
 
 // What an option's value is.

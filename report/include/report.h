@@ -60,6 +60,8 @@ struct Volumes {
 struct Row {
     double stick, percent, volume, litres, us_gallons, ullage;
     double chart, difference;   // against a maker's chart: its volume, and the tank's less it
+    double water = 0, product = 0;        // the water's volume, and the rest (in the volume's unit)
+    double ctl = 0, net = 0, mass = 0;    // the product's correction to the base temperature, its net volume, its mass (kg)
 };
 
 // A column of a row: its name, as csv headers and json keys give it, its
@@ -100,8 +102,27 @@ struct Asked {
     std::string chart, chart_name;   // a maker's chart: its csv text, and the name it is known by
     std::string fractions;           // sticks shown to this fraction of an inch
     std::string clamp;               // readings in bulk this near beyond empty or full are taken as either
+    std::string water;               // the water's reading on the stick
+    std::string temperature, temperature_unit, density, api, product, alpha, base, tables;   // the product's
     std::string name;                // the tank's own name, for its file
 };
+
+// The product in the tank, as judged: the water under it, and what takes
+// its volume to the base temperature.
+struct Product {
+    bool water_given = false;
+    double water = 0;            // the water's reading
+    double water_fraction = 0;   // of the capacity, at that reading
+    bool corrected = false;      // a temperature was given: a net volume
+    double ctl = 1;              // the correction, rounded as its tables round it
+    double density = 0;          // at the base temperature, kg/m³ (0: not known)
+    std::string base;            // "15 °C" or "60 °F"
+    std::string basis;           // what the correction was made from, in words
+};
+
+// The products' names, and the base temperatures'.
+std::vector<std::string> product_names();
+std::vector<std::string> base_names();
 
 // What was asked, judged: the tank and everything shown of it. A reading
 // is what the stick shows, its zero `offset` above the stick's foot; the
@@ -129,6 +150,7 @@ struct Request {
     int fractions;        // text shows sticks to the nearest 1/fractions inch (else 0: decimals)
     bool dip_assumed;     // a tilted tank's opening was not given: the middle of the shell
     double clamp;         // readings in bulk less than this beyond empty or full are taken as either
+    Product product;
 };
 
 // Where a tank file gave each key ("FILE:LINE"), and its name.
@@ -175,6 +197,14 @@ Refusals judged(const Asked &a, Request &r);
 
 // The first of them, or none.
 Refusal request_of(const Asked &a, Request &r);
+
+// The product's part of judging: the water's reading, the temperature,
+// density and product, into r.product; each refusal into no.
+void judge_product(const Asked &a, Request &r, Refusals &no);
+
+// A row's water, product, correction, net volume and mass, where the
+// request gives them.
+void product_row(const Request &r, Row &row);
 
 // A reading of the request's tank as typed, on the stick or, when stick
 // is empty, as the ullage; by the same rules as the request's own.
@@ -252,6 +282,7 @@ Row row(const Request &r, const Report &p, size_t k);
 // with three; a volume that does not apply is "".
 struct Texts {
     std::string stick, percent, volume, litres, us_gallons, ullage, chart, difference;
+    std::string water, product, ctl, net, mass;
 };
 Texts texts_of(const Request &r, Kind kind, const Row &row);
 
