@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "books.h"
 #include "console.h"
 #include "exact.h"
 #include "report.h"
@@ -60,7 +61,7 @@ bool put(void *out, const std::string &text)
     return con_wrote();
 }
 
-enum class Command { fill, table, describe, compare };
+enum class Command { fill, table, describe, compare, delivery, ledger };
 
 // The whole of a file, or a refusal that says why it cannot be read.
 std::string read_file(const std::string &path, const std::string &what = flag_of(option(Opt::tank)))
@@ -107,7 +108,8 @@ int stream(const Request &r, bool ullage)
 
 // Judges what was asked (with what a tank file adds), computes all of
 // it, and only then writes it; readings given as "-" come in bulk.
-int run(Asked a, const std::string &path, Command command, const std::string &chart_path = "")
+int run(Asked a, const std::string &path, Command command, const std::string &chart_path = "",
+        const std::string &ledger_path = "")
 {
     Origins from;
     if (!path.empty())
@@ -130,6 +132,24 @@ int run(Asked a, const std::string &path, Command command, const std::string &ch
         refuse_typed(from_file(bad, a, from), shape_named(a.shape));
     if (command == Command::describe) {
         put(con_out(), tank_file_text(r, a.name.empty() ? from.name : a.name));
+        return 0;
+    }
+    if (command == Command::delivery || command == Command::ledger) {
+        std::string out;
+        if (command == Command::delivery) {
+            Delivery d;
+            if (Refusal bad = delivery_of(a, r, d))
+                refuse_typed(bad);
+            out = delivery_text(r, d);
+        } else {
+            Ledger l;
+            if (Refusal bad = ledger_of(read_file(ledger_path, "LEDGER"), ledger_path, a, r, l))
+                refuse_typed(bad);
+            out = ledger_text(r, l);
+        }
+        if (r.format == Format::text && r.shape->ends[0])
+            out = understood_line(r) + out;
+        put(con_out(), out);
         return 0;
     }
     if (command == Command::compare) {
@@ -269,7 +289,7 @@ void check_order(const std::vector<std::string> &args)
 {
     size_t command = 0;
     while (command < args.size() && args[command] != "fill" && args[command] != "table" && args[command] != "describe" &&
-           args[command] != "compare")
+           args[command] != "compare" && args[command] != "delivery" && args[command] != "ledger")
         ++command;
     for (size_t k = 0; k < command && command < args.size(); ++k) {
         const std::string &a = args[k];
@@ -321,13 +341,19 @@ int cli(const std::vector<std::string> &args)
     add_options(cmp, on_compare, a, given, path);
     CLI::App *desc = app.add_subcommand("describe", "The tank file (TOML) of the tank the arguments describe");
     add_options(desc, on_describe, a, given, path);
+    CLI::App *dlv = app.add_subcommand("delivery", "A delivery: what the dips before and after it give, against its ticket");
+    add_options(dlv, on_delivery, a, given, path);
+    std::string ledger_path;
+    CLI::App *led = app.add_subcommand("ledger", "The daily reconciliation of a ledger (csv: date,stick,delivered,sold)");
+    led->add_option("LEDGER", ledger_path, "The ledger's csv file")->type_name("")->required();
+    add_options(led, on_ledger, a, given, path);
     try {
         check_words(args);
         check_order(args);
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
-        if (!fill->parsed() && !tab->parsed() && !desc->parsed() && !cmp->parsed())
-            throw Bad{"a command is needed: fill, table, describe or compare"};
+        if (!fill->parsed() && !tab->parsed() && !desc->parsed() && !cmp->parsed() && !dlv->parsed() && !led->parsed())
+            throw Bad{"a command is needed: fill, table, describe, compare, delivery or ledger"};
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};
@@ -336,8 +362,10 @@ int cli(const std::vector<std::string> &args)
         Command command = fill->parsed()  ? Command::fill
                           : tab->parsed() ? Command::table
                           : cmp->parsed() ? Command::compare
+                          : dlv->parsed() ? Command::delivery
+                          : led->parsed() ? Command::ledger
                                           : Command::describe;
-        return run(a, path, command, chart_path);
+        return run(a, path, command, chart_path, ledger_path);
     } catch (const CLI::CallForHelp &) {
         fputs(app.help().c_str(), con_out());
     } catch (const CLI::CallForVersion &e) {

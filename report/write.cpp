@@ -261,6 +261,8 @@ std::string tank_json(const Request &r)
     return tank_object(r).close();
 }
 
+std::string understood_line(const Request &r);
+
 // A tank with standard heads as it was understood, so that a length taken
 // for another shows at once: the shell between its tangent lines, each
 // head and its depth, the length over both, and the capacity.
@@ -539,3 +541,8 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
     return true;
 }
 
+
+std::string understood_line(const Request &r)
+{
+    return understood(r);
+}

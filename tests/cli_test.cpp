@@ -100,6 +100,16 @@ Args table_args(const Case &t, const std::string &format = "text")
     return a;
 }
 
+// A file of this text, for a test to name; its path.
+std::string temp_file(const std::string &text)
+{
+    char name[] = "/tmp/dipstick-test-XXXXXX";
+    int fd = mkstemp(name);
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    return name;
+}
+
 std::string joined(const Args &a)
 {
     std::string s;
@@ -1524,4 +1534,72 @@ TEST(Cli, WaterAndNetVolume)
         EXPECT_EQ(r.status, 2) << joined(args);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+}
+
+// The daily reconciliation: a farm-fuel guide's worked example (a dip
+// reading 2,054 L, opening 1,710 L, 500 L delivered and 162 L used: the
+// book says 2,048 L, the variance is +6 L, and a cumulative of -52 L
+// becomes -46 L) on a maker's chart that reads those litres, and the
+// ledgers refused by line and column with nothing written.
+TEST(Cli, LedgerReconciles)
+{
+    std::string chart = temp_file("stick,litres\n0,0\n83,1710\n85,1800\n97,2054\n150,3000\n");
+    std::string ledger = temp_file("date,stick,delivered,sold\n2026-03-01,85,0,0\n2026-03-02,83,0,38\n2026-03-03,97,500,162\n");
+    Outcome j = run_args({"ledger", ledger, "chart", chart, "--unit", "cm", "--format", "json"});
+    ASSERT_EQ(j.status, 0) << j.err;
+    nlohmann::json doc = nlohmann::json::parse(j.out);
+    const nlohmann::json &day = doc["rows"][2];
+    EXPECT_NEAR(day["opening"].get<double>(), 1710, 1e-9);
+    EXPECT_NEAR(day["book"].get<double>(), 2048, 1e-9);
+    EXPECT_NEAR(day["over_short"].get<double>(), 6, 1e-9);
+    EXPECT_NEAR(doc["rows"][1]["cumulative"].get<double>(), -52, 1e-9);
+    EXPECT_NEAR(day["cumulative"].get<double>(), -46, 1e-9);
+    // The federal allowance: 1 % of the 200 L sold and 130 US gallons.
+    const nlohmann::json &period = doc["periods"][0];
+    EXPECT_NEAR(period["allowance"].get<double>(), 2 + 130 * 3.785411784, 1e-9);
+    EXPECT_EQ(period["verdict"], "pass");
+    EXPECT_EQ(doc["unit"], "litres");
+    Outcome text = run_args({"ledger", ledger, "chart", chart, "--unit", "cm"});
+    EXPECT_NE(text.out.find("2026-03-03     97.00    0.00    2054.000    1710.000    500.000    162.000    2048.000     +6.000    -46.000\n"),
+              std::string::npos) << text.out;
+    // A state's rule: 0.5 % and no fixed part over 1-day periods; two over in a row.
+    Outcome state = run_args({"ledger", ledger, "chart", chart, "--unit", "cm", "--rule", "0.5%/1d", "--format", "json"});
+    nlohmann::json s = nlohmann::json::parse(state.out);
+    ASSERT_EQ(s["periods"].size(), 2u);
+    EXPECT_EQ(s["periods"][0]["verdict"], "fail");
+    EXPECT_EQ(s["periods"][1]["verdict"], "fail");
+    EXPECT_EQ(s["periods"][1]["repeated"], true);
+    EXPECT_NEAR(s["periods"][1]["allowance"].get<double>(), 0.81, 1e-12);
+    struct {
+        const char *rows, *says;
+    } bad[] = {
+        {"date,stick,delivered,sold\n2026-03-01,85,0,0\n2026-03-01,83,0,38\n", ":3: date: 2026-03-01 is not after 2026-03-01"},
+        {"date,stick,delivered,sold\n2026-03-02,85,0,0\n2026-03-01,83,0,38\n", ":3: date: 2026-03-01 is not after 2026-03-02"},
+        {"date,stick,delivered,sold\n2026-03-01,85,0,0\n2026-02-30,83,0,38\n", ":3: date: '2026-02-30' is no date"},
+        {"date,stick,delivered,sold\n2026-03-01,85,0,0\n2026-03-02,83,-5,38\n", ":3: delivered: must not be negative, not -5"},
+        {"date,stick,delivered,sold\n2026-03-01,85,0,0\n2026-03-02,151,0,38\n", ":3: stick: "},
+        {"date,stick,sold\n2026-03-01,85,0\n", ":1: delivered: a column the ledger needs"},
+        {"date,stick,delivered,sold\n2026-03-01,85,0,0\n", "a ledger needs its opening day and at least one more"},
+    };
+    for (auto &c : bad) {
+        std::string path = temp_file(c.rows);
+        Outcome r = run_args({"ledger", path, "chart", chart, "--unit", "cm"});
+        EXPECT_EQ(r.status, 2) << c.rows;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        unlink(path.c_str());
+    }
+    unlink(ledger.c_str());
+    // A delivery: the dips' volumes against the ticket, in litres.
+    Outcome d = run_args({"delivery", "chart", chart, "--unit", "cm", "--before", "83", "--after", "97", "--ticket", "340",
+                          "--format", "json"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    nlohmann::json dj = nlohmann::json::parse(d.out);
+    EXPECT_NEAR(dj["delivered"].get<double>(), 344, 1e-9);
+    EXPECT_NEAR(dj["difference"].get<double>(), 4, 1e-9);
+    EXPECT_NEAR(dj["difference_percent"].get<double>(), 400.0 / 340, 1e-9);
+    Outcome gal = run_args({"delivery", "chart", chart, "--unit", "cm", "--before", "83", "--after", "97", "--volumes", "gal",
+                            "--format", "json"});
+    EXPECT_NEAR(nlohmann::json::parse(gal.out)["delivered"].get<double>(), 344 / 3.785411784, 1e-9);
+    unlink(chart.c_str());
 }

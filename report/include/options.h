@@ -14,8 +14,8 @@ struct Asked;
 // The options, in the table's order (the order of the help).
 enum class Opt {
     shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, dips, offset, reference_height,
-    stick, ullage, clamp, water, temperature, temperature_unit, density, api, product, alpha, base, tables, increment,
-    step, volume_step, fractions, name, chart, none
+    stick, ullage, clamp, water, temperature, temperature_unit, density, api, product, alpha, base, tables, before,
+    after, ticket, volumes, rule, water_limit, increment, step, volume_step, fractions, name, chart, none
 };
 
 // What an option's value is.
@@ -23,8 +23,9 @@ enum class Value { shape, dims, file, length, ratio, percent, unit, format, head
 
 // The commands that offer an option, as bits.
 enum : unsigned {
-    on_fill = 1, on_table = 2, on_compare = 4, on_describe = 8,
-    on_tank = on_fill | on_table | on_compare | on_describe
+    on_fill = 1, on_table = 2, on_compare = 4, on_describe = 8, on_delivery = 16, on_ledger = 32,
+    on_tank = on_fill | on_table | on_compare | on_describe | on_delivery | on_ledger,
+    on_product = on_fill | on_delivery | on_ledger
 };
 
 // The shapes an option applies to.

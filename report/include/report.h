@@ -104,6 +104,8 @@ struct Asked {
     std::string clamp;               // readings in bulk this near beyond empty or full are taken as either
     std::string water;               // the water's reading on the stick
     std::string temperature, temperature_unit, density, api, product, alpha, base, tables;   // the product's
+    std::string before, after, ticket, volumes;   // a delivery's dips and ticket, the books' volumes
+    std::string rule, water_limit;                // a ledger's allowance, and its water's limit
     std::string name;                // the tank's own name, for its file
 };
 
@@ -306,6 +308,10 @@ std::string fixed(int decimals, double v);
 // tank with standard heads its dimensions, heads and capacity, as one json
 // object's text.
 std::string tank_json(const Request &r);
+
+// The first line of a text answer for a tank with standard heads: the
+// tank as it was understood ("Tank: a shell 8.000 long, ...").
+std::string understood_line(const Request &r);
 
 // The same description as members, for a front end that writes json its
 // own way: each a number, a text or an object of members.

@@ -1,0 +1,64 @@
+// The books of a tank: a delivery checked by the tank's own dips against
+// its ticket, and the daily reconciliation of what the stick shows with
+// what was delivered and sold, period by period against an allowance.
+#pragma once
+#include "report.h"
+
+#include <string>
+#include <vector>
+
+// The books' volumes: litres or US gallons.
+struct Books_unit {
+    const char *name;    // "litres", "US gallons"
+    const char *short_name;   // "L", "gal"
+    double litres;       // in one
+};
+
+// The unit asked (--volumes), or litres for metric lengths and US gallons
+// for inches and feet; a refusal where the lengths have no unit.
+Refusal books_unit(const Asked &a, const Request &r, Books_unit &u);
+
+// A delivery: the volumes at the dips before and after, what the dips say
+// was delivered (and at the base temperature where a temperature is
+// given), and the ticket's volume with the difference.
+struct Delivery {
+    Books_unit unit;
+    double before, after;        // the readings
+    double at_before, at_after;  // the volumes there
+    double delivered;
+    bool net;
+    double delivered_net;
+    bool ticketed;
+    double ticket, difference, percent;
+};
+Refusal delivery_of(const Asked &a, const Request &r, Delivery &d);
+std::string delivery_text(const Request &r, const Delivery &d);
+
+// A ledger's day and its period.
+struct Ledger_row {
+    std::string date;
+    long day;                    // days since 1970-01-01
+    double stick, water;         // the readings
+    double volume, water_volume; // the product's volume at the stick, the water's
+    double opening, delivered, sold, book, over_short, cumulative;
+    bool first;                  // the ledger's first day: its opening stock
+    std::string flags;           // the water above its limit, or rising
+};
+struct Period {
+    std::string start, end;
+    double flow_through, allowance, cumulative;
+    bool pass, repeated;
+};
+struct Ledger {
+    Books_unit unit;
+    std::string rule;            // the allowance in words
+    std::vector<Ledger_row> rows;
+    std::vector<Period> periods;
+};
+
+// Reads a ledger's csv (a header naming the columns date, stick,
+// delivered and sold, and water, temperature and ticket_temperature if
+// kept; one row a day, dates in order) and works out its worksheet. A
+// refusal names the line and the column; nothing is worked out then.
+Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Ledger &l);
+std::string ledger_text(const Request &r, const Ledger &l);

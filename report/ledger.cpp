@@ -1,0 +1,437 @@
+// A delivery checked, and the daily reconciliation. The stick's volume is
+// the product's (the water off); the book is the opening (yesterday's
+// stick volume) plus what was delivered less what was sold; the day's
+// over or short is the stick's volume less the book, summed over the
+// period and held against its allowance: by default the US federal rule
+// for underground tanks (40 CFR 280.43(a)), a month's flow-through (what
+// was sold) times 1 % plus 130 US gallons.
+#include "books.h"
+
+#include "exact.h"
+#include "typed.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const Books_unit litres_unit = {"litres", "L", 1};
+const Books_unit gallons_unit = {"US gallons", "gal", 3.785411784};
+
+// A volume in cubic units of the lengths, in the books' unit.
+double in_books(const Request &r, const Books_unit &u, double cubic) { return cubic * r.volumes.unit->litres / u.litres; }
+
+// The product's volume at a reading, the water's at its own, in the
+// books' unit; with the product's correction where one is asked.
+double product_at(const Request &r, const Books_unit &u, double reading)
+{
+    return in_books(r, u, fill_row(r, reading).volume);
+}
+
+std::string fmt(const char *format, double v)
+{
+    char out[64];
+    std::snprintf(out, sizeof out, format, v);
+    return out;
+}
+
+// A number in the books' unit, as typed: plain, or ending in L or gal.
+std::string volume_typed(const std::string &text, const Books_unit &u, double &v)
+{
+    std::string number = text, low = lowered(text);
+    double per = 1;
+    for (const Books_unit *b : {&litres_unit, &gallons_unit}) {
+        std::string s = lowered(b->short_name);
+        if (low.size() > s.size() && low.compare(low.size() - s.size(), s.size(), s) == 0) {
+            number = text.substr(0, text.size() - s.size());
+            per = b->litres / u.litres;
+        }
+    }
+    std::string why = read_plain(number, v);
+    v *= per;
+    return why;
+}
+
+// Days since 1970-01-01 of an ISO 8601 date (YYYY-MM-DD), or -1.
+long day_of(const std::string &text)
+{
+    int y, m, d, n = 0;
+    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) != 3 || n != 10)
+        return -1;
+    const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (m < 1 || m > 12 || d < 1 || d > days[m - 1] + (m == 2 && leap))
+        return -1;
+    // Howard Hinnant's days_from_civil.
+    y -= m <= 2;
+    long era = (y >= 0 ? y : y - 399) / 400;
+    long yoe = y - era * 400, doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Allowance {
+    double percent = 1, constant = 0;   // of the flow-through, and in the books' unit
+    int days = 0;                       // a period of so many days; 0: a calendar month
+    std::string words;
+};
+
+std::string rule_of(const std::string &typed, const Books_unit &u, Allowance &rule)
+{
+    std::string t = lowered(typed.empty() ? "federal" : typed);
+    if (t == "federal") {
+        rule.percent = 1;
+        rule.constant = 130 * gallons_unit.litres / u.litres;
+        rule.words = "federal: 1% of the flow-through + 130 US gallons a month";
+        return "";
+    }
+    double p = 0, c = 0;
+    int n = 0, used = 0;
+    if (std::sscanf(t.c_str(), "%lf%%%n", &p, &used) != 1 || used == 0 || !(p >= 0 && p <= 100))
+        return "must be federal or P%[+C][/PERIOD] (0.75%/10d, 1%, 0.5%/month), not " + shown(typed);
+    std::string rest = t.substr(static_cast<size_t>(used));
+    if (!rest.empty() && rest[0] == '+') {
+        int more = 0;
+        if (std::sscanf(rest.c_str(), "+%lf%n", &c, &more) != 1 || !(c >= 0))
+            return "the constant after '+' must be a volume, not " + shown(typed);
+        rest = rest.substr(static_cast<size_t>(more));
+    }
+    int days = 0;
+    if (rest == "" || rest == "/month")
+        days = 0;
+    else if (std::sscanf(rest.c_str(), "/%dd%n", &days, &n) == 1 && n == static_cast<int>(rest.size()) && days > 0)
+        ;
+    else
+        return "the period must be /month or /Nd (days), not " + shown(rest);
+    rule.percent = p;
+    rule.constant = c;
+    rule.days = days;
+    rule.words = shortest(p) + "% of the flow-through" + (c > 0 ? " + " + shortest(c) + " " + u.name : "") +
+                 (days ? " in " + std::to_string(days) + " days" : " a month");
+    return "";
+}
+
+std::vector<std::string> fields_of(const std::string &line)
+{
+    std::vector<std::string> f;
+    size_t at = 0;
+    while (true) {
+        size_t comma = line.find(',', at);
+        std::string s = line.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+        f.push_back(a == std::string::npos ? "" : s.substr(a, b - a + 1));
+        if (comma == std::string::npos)
+            return f;
+        at = comma + 1;
+    }
+}
+
+Refusal at_line(const std::string &name, long line, const std::string &column, const std::string &why)
+{
+    return refused_file(name + ":" + std::to_string(line) + ": " + column + (column.empty() ? "" : ": ") + why);
+}
+
+// The correction at a temperature as typed, by the request's product.
+std::string correction_at(const Asked &a, const Request &r, const std::string &temperature, double &ctl)
+{
+    Asked at = a;
+    at.temperature = temperature;
+    at.water.clear();
+    Request with = r;
+    Refusals no;
+    judge_product(at, with, no);
+    if (!no.empty())
+        return no[0].why;
+    ctl = with.product.ctl;
+    return "";
+}
+
+} // namespace
+
+Refusal books_unit(const Asked &a, const Request &r, Books_unit &u)
+{
+    if (!r.volumes.unit)
+        return refused(Opt::unit, "the books need the unit of the lengths: give " + flag_of(option(Opt::unit)));
+    if (!(r.volumes.capacity > 0))
+        return refused(Opt::length, "the tank has no volume: give its length along the axis");
+    std::string v = lowered(a.volumes);
+    if (v.empty())
+        u = r.volumes.unit->cubic_inches > 0 ? gallons_unit : litres_unit;
+    else if (v == "l" || v == "litres")
+        u = litres_unit;
+    else if (v == "gal" || v == "gallons")
+        u = gallons_unit;
+    else
+        return refused(Opt::volumes, "must be L or gal, not " + shown(a.volumes));
+    return {};
+}
+
+Refusal delivery_of(const Asked &a, const Request &r, Delivery &d)
+{
+    if (Refusal bad = books_unit(a, r, d.unit))
+        return bad;
+    for (Opt o : {Opt::before, Opt::after})
+        if ((a.*option(o).field).empty())
+            return refused(o, "the dip " + std::string(o == Opt::before ? "before" : "after") + " the delivery is needed");
+    if (Refusal bad = reading_in(r, a.before, "", d.before))
+        return Refusal{Place::option, static_cast<int>(Opt::before), bad.why, "", ""};
+    if (Refusal bad = reading_in(r, a.after, "", d.after))
+        return Refusal{Place::option, static_cast<int>(Opt::after), bad.why, "", ""};
+    d.at_before = product_at(r, d.unit, d.before);
+    d.at_after = product_at(r, d.unit, d.after);
+    d.delivered = d.at_after - d.at_before;
+    d.net = r.product.corrected;
+    d.delivered_net = d.delivered * r.product.ctl;
+    d.ticketed = !a.ticket.empty();
+    d.ticket = d.difference = d.percent = 0;
+    if (d.ticketed) {
+        if (std::string why = volume_typed(a.ticket, d.unit, d.ticket); !why.empty())
+            return refused(Opt::ticket, why);
+        if (!(d.ticket > 0))
+            return refused(Opt::ticket, "must be more than 0, not " + shown(a.ticket));
+        d.difference = (d.net ? d.delivered_net : d.delivered) - d.ticket;
+        d.percent = d.difference / d.ticket * 100;
+    }
+    return {};
+}
+
+std::string delivery_text(const Request &r, const Delivery &d)
+{
+    std::string u = d.unit.name, s;
+    if (r.format == Format::json) {
+        std::string j = "{\"unit\":\"" + u + "\",\"before\":" + exact(d.before) + ",\"after\":" + exact(d.after) +
+                        ",\"volume_before\":" + exact(d.at_before) + ",\"volume_after\":" + exact(d.at_after) +
+                        ",\"delivered\":" + exact(d.delivered);
+        if (d.net)
+            j += ",\"ctl\":" + exact(r.product.ctl) + ",\"delivered_net\":" + exact(d.delivered_net);
+        if (d.ticketed)
+            j += ",\"ticket\":" + exact(d.ticket) + ",\"difference\":" + exact(d.difference) +
+                 ",\"difference_percent\":" + exact(d.percent);
+        return j + "}\n";
+    }
+    if (r.format == Format::csv) {
+        std::string head = "unit,before,after,volume_before,volume_after,delivered", row;
+        row = u + "," + exact(d.before) + "," + exact(d.after) + "," + exact(d.at_before) + "," + exact(d.at_after) + "," +
+              exact(d.delivered);
+        if (d.net) {
+            head += ",ctl,delivered_net";
+            row += "," + exact(r.product.ctl) + "," + exact(d.delivered_net);
+        }
+        if (d.ticketed) {
+            head += ",ticket,difference,difference_percent";
+            row += "," + exact(d.ticket) + "," + exact(d.difference) + "," + exact(d.percent);
+        }
+        return head + "\r\n" + row + "\r\n";
+    }
+    s += "Before: stick " + fixed(2, d.before) + ", " + fixed(3, d.at_before) + " " + u + "\n";
+    s += "After: stick " + fixed(2, d.after) + ", " + fixed(3, d.at_after) + " " + u + "\n";
+    s += "Delivered by the dips = " + fixed(3, d.delivered) + " " + u + "\n";
+    if (d.net)
+        s += "Delivered at " + r.product.base + " = " + fixed(3, d.delivered_net) + " " + u + " (correction " +
+             fixed(5, r.product.ctl) + ", " + r.product.basis + ")\n";
+    if (d.ticketed)
+        s += "Ticket = " + fixed(3, d.ticket) + " " + u + ", difference = " + fmt("%+.3f", d.difference) + " " + u + " (" +
+             fmt("%+.2f", d.percent) + "%)\n";
+    return s;
+}
+
+Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Ledger &l)
+{
+    if (Refusal bad = books_unit(a, r, l.unit))
+        return bad;
+    Allowance rule;
+    if (std::string why = rule_of(a.rule, l.unit, rule); !why.empty())
+        return refused(Opt::rule, why);
+    l.rule = rule.words;
+    double limit = 0.0254 * 1000 / r.volumes.unit->millimetres;   // an inch in the lengths' unit
+    if (!a.water_limit.empty()) {
+        if (Refusal bad = reading_in(r, a.water_limit, "", limit))
+            return Refusal{Place::option, static_cast<int>(Opt::water_limit), bad.why, "", ""};
+    }
+    bool net = !a.density.empty() || !a.api.empty() || !a.alpha.empty();
+    std::map<std::string, size_t> at;
+    std::vector<Ledger_row> rows;
+    long n = 0;
+    size_t from = 0;
+    if (csv.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        from = 3;
+    while (from < csv.size()) {
+        size_t end = csv.find('\n', from);
+        std::string line = csv.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        from = end == std::string::npos ? csv.size() : end + 1;
+        ++n;
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        for (char c : line)
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r')
+                return at_line(name, n, "", "a control character in the line");
+        std::vector<std::string> f = fields_of(line);
+        if (at.empty()) {   // the header
+            for (size_t i = 0; i < f.size(); ++i)
+                at[lowered(f[i])] = i;
+            for (const char *must : {"date", "stick", "delivered", "sold"})
+                if (!at.count(must))
+                    return at_line(name, n, must, "a column the ledger needs (date, stick, delivered, sold)");
+            if (net && !at.count("temperature"))
+                return at_line(name, n, "temperature", "a column net volumes need");
+            continue;
+        }
+        auto field = [&](const char *col) { return at.count(col) && at[col] < f.size() ? f[at[col]] : std::string(); };
+        Ledger_row row{};
+        row.date = field("date");
+        row.day = day_of(row.date);
+        if (row.day < 0)
+            return at_line(name, n, "date", "'" + shown(row.date) + "' is no date (YYYY-MM-DD)");
+        if (!rows.empty() && row.day <= rows.back().day)
+            return at_line(name, n, "date", row.date + " is not after " + rows.back().date);
+        if (Refusal bad = reading_in(r, field("stick"), "", row.stick))
+            return at_line(name, n, "stick", bad.why);
+        if (!field("water").empty()) {
+            if (Refusal bad = reading_in(r, field("water"), "", row.water))
+                return at_line(name, n, "water", bad.why);
+            if (row.water > row.stick)
+                return at_line(name, n, "water", "above the stick's reading");
+        }
+        for (const char *col : {"delivered", "sold"}) {
+            double v = 0;
+            std::string text = field(col);
+            if (!text.empty()) {
+                if (std::string why = read_plain(text, v); !why.empty())
+                    return at_line(name, n, col, why);
+                if (v < 0)
+                    return at_line(name, n, col, "must not be negative, not " + shown(text));
+            }
+            (col[0] == 'd' ? row.delivered : row.sold) = v;
+        }
+        row.water_volume = row.water > 0 ? product_at(r, l.unit, row.water) : 0;
+        row.volume = product_at(r, l.unit, row.stick) - row.water_volume;
+        if (net) {
+            double ctl = 1, at_ticket = 1;
+            if (std::string why = correction_at(a, r, field("temperature"), ctl); !why.empty())
+                return at_line(name, n, "temperature", why);
+            at_ticket = ctl;
+            if (!field("ticket_temperature").empty())
+                if (std::string why = correction_at(a, r, field("ticket_temperature"), at_ticket); !why.empty())
+                    return at_line(name, n, "ticket_temperature", why);
+            row.volume *= ctl;
+            row.water_volume *= ctl;
+            row.delivered *= at_ticket;
+        }
+        if (row.water > limit)
+            row.flags = "water above " + shortest(limit);
+        if (!rows.empty() && row.water_volume > rows.back().water_volume && row.water > 0)
+            row.flags += std::string(row.flags.empty() ? "" : "; ") + "water rising";
+        rows.push_back(row);
+    }
+    if (rows.size() < 2)
+        return refused_file(name + ": a ledger needs its opening day and at least one more");
+    // The worksheet, period by period: calendar months, or runs of days
+    // from the first day after the opening.
+    rows[0].first = true;
+    long first = rows[1].day;
+    auto period_of = [&](const Ledger_row &row) -> long {
+        if (rule.days)
+            return (row.day - first) / rule.days;
+        int y, m, d;
+        std::sscanf(row.date.c_str(), "%d-%d-%d", &y, &m, &d);
+        return y * 12L + m;
+    };
+    long current = -1;
+    Period p{};
+    bool failed_before = false;
+    auto close = [&] {
+        p.allowance = p.flow_through * rule.percent / 100 + rule.constant;
+        p.pass = std::fabs(p.cumulative) <= p.allowance;
+        p.repeated = !p.pass && failed_before;
+        failed_before = !p.pass;
+        l.periods.push_back(p);
+    };
+    for (size_t k = 1; k < rows.size(); ++k) {
+        Ledger_row &row = rows[k];
+        long at_period = period_of(row);
+        if (at_period != current) {
+            if (current != -1)
+                close();
+            current = at_period;
+            p = Period{row.date, row.date, 0, 0, 0, false, false};
+        }
+        row.opening = rows[k - 1].volume;
+        row.book = row.opening + row.delivered - row.sold;
+        row.over_short = row.volume - row.book;
+        p.cumulative += row.over_short;
+        row.cumulative = p.cumulative;
+        p.flow_through += row.sold;
+        p.end = row.date;
+    }
+    close();
+    l.rows = rows;
+    return {};
+}
+
+std::string ledger_text(const Request &r, const Ledger &l)
+{
+    std::string s;
+    const char *u = l.unit.name;
+    if (r.format == Format::csv) {
+        s = "date,stick,water,volume,water_volume,opening,delivered,sold,book,over_short,cumulative,flags\r\n";
+        for (const Ledger_row &w : l.rows) {
+            s += w.date + "," + exact(w.stick) + "," + exact(w.water) + "," + exact(w.volume) + "," + exact(w.water_volume);
+            if (w.first)
+                s += ",,,,,,,";
+            else
+                s += "," + exact(w.opening) + "," + exact(w.delivered) + "," + exact(w.sold) + "," + exact(w.book) + "," +
+                     exact(w.over_short) + "," + exact(w.cumulative) + ",";
+            s += w.flags + "\r\n";
+        }
+        return s;
+    }
+    if (r.format == Format::json) {
+        s = "{\"unit\":\"" + std::string(u) + "\",\"rule\":\"" + l.rule + "\",\"rows\":[";
+        for (size_t k = 0; k < l.rows.size(); ++k) {
+            const Ledger_row &w = l.rows[k];
+            s += std::string(k ? "," : "") + "\n{\"date\":\"" + w.date + "\",\"stick\":" + exact(w.stick) +
+                 ",\"water\":" + exact(w.water) + ",\"volume\":" + exact(w.volume) + ",\"water_volume\":" +
+                 exact(w.water_volume);
+            if (!w.first)
+                s += ",\"opening\":" + exact(w.opening) + ",\"delivered\":" + exact(w.delivered) + ",\"sold\":" +
+                     exact(w.sold) + ",\"book\":" + exact(w.book) + ",\"over_short\":" + exact(w.over_short) +
+                     ",\"cumulative\":" + exact(w.cumulative);
+            if (!w.flags.empty())
+                s += ",\"flags\":\"" + w.flags + "\"";
+            s += "}";
+        }
+        s += "\n],\"periods\":[";
+        for (size_t k = 0; k < l.periods.size(); ++k) {
+            const Period &p = l.periods[k];
+            s += std::string(k ? "," : "") + "\n{\"start\":\"" + p.start + "\",\"end\":\"" + p.end + "\",\"flow_through\":" +
+                 exact(p.flow_through) + ",\"allowance\":" + exact(p.allowance) + ",\"cumulative\":" +
+                 exact(p.cumulative) + ",\"verdict\":\"" + (p.pass ? "pass" : "fail") + "\",\"repeated\":" +
+                 (p.repeated ? "true" : "false") + "}";
+        }
+        return s + "\n]}\n";
+    }
+    char line[256];
+    s += "Volumes in " + std::string(u) + "; allowance " + l.rule + "\n";
+    std::snprintf(line, sizeof line, "%-10s %9s %7s %11s %11s %10s %10s %11s %10s %10s\n", "Date", "Stick", "Water",
+                  "Volume", "Opening", "Delivered", "Sold", "Book", "Over/short", "Cumulative");
+    s += line;
+    for (const Ledger_row &w : l.rows) {
+        if (w.first)
+            std::snprintf(line, sizeof line, "%-10s %9.2f %7.2f %11.3f %11s %10s %10s %11s %10s %10s", w.date.c_str(),
+                          w.stick, w.water, w.volume, "opening", "", "", "", "", "");
+        else
+            std::snprintf(line, sizeof line, "%-10s %9.2f %7.2f %11.3f %11.3f %10.3f %10.3f %11.3f %+10.3f %+10.3f",
+                          w.date.c_str(), w.stick, w.water, w.volume, w.opening, w.delivered, w.sold, w.book, w.over_short,
+                          w.cumulative);
+        s += line;
+        s += w.flags.empty() ? "\n" : "  " + w.flags + "\n";
+    }
+    for (const Period &p : l.periods) {
+        std::snprintf(line, sizeof line, "Period %s to %s: flow-through %.3f %s, allowance %.3f %s, cumulative %+.3f %s: %s%s\n",
+                      p.start.c_str(), p.end.c_str(), p.flow_through, u, p.allowance, u, p.cumulative, u,
+                      p.pass ? "pass" : "fail", p.repeated ? " (the second period in a row over its allowance)" : "");
+        s += line;
+    }
+    return s;
+}
