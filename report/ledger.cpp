@@ -418,10 +418,10 @@ std::string ledger_text(const Request &r, const Ledger &l)
     s += line;
     for (const Ledger_row &w : l.rows) {
         if (w.first)
-            std::snprintf(line, sizeof line, "%-10s %9.2f %7.2f %11.3f %11s %10s %10s %11s %10s %10s", w.date.c_str(),
-                          w.stick, w.water, w.volume, "opening", "", "", "", "", "");
+            std::snprintf(line, sizeof line, "%-10s %9.3f %7.3f %11.3f %11s", w.date.c_str(), w.stick, w.water, w.volume,
+                          "opening");
         else
-            std::snprintf(line, sizeof line, "%-10s %9.2f %7.2f %11.3f %11.3f %10.3f %10.3f %11.3f %+10.3f %+10.3f",
+            std::snprintf(line, sizeof line, "%-10s %9.3f %7.3f %11.3f %11.3f %10.3f %10.3f %11.3f %+10.3f %+10.3f",
                           w.date.c_str(), w.stick, w.water, w.volume, w.opening, w.delivered, w.sold, w.book, w.over_short,
                           w.cumulative);
         s += line;

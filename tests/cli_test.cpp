@@ -1560,7 +1560,7 @@ TEST(Cli, LedgerReconciles)
     EXPECT_EQ(period["verdict"], "pass");
     EXPECT_EQ(doc["unit"], "litres");
     Outcome text = run_args({"ledger", ledger, "chart", chart, "--unit", "cm"});
-    EXPECT_NE(text.out.find("2026-03-03     97.00    0.00    2054.000    1710.000    500.000    162.000    2048.000     +6.000    -46.000\n"),
+    EXPECT_NE(text.out.find("2026-03-03    97.000   0.000    2054.000    1710.000    500.000    162.000    2048.000     +6.000    -46.000\n"),
               std::string::npos) << text.out;
     // A state's rule: 0.5 % and no fixed part over 1-day periods; two over in a row.
     Outcome state = run_args({"ledger", ledger, "chart", chart, "--unit", "cm", "--rule", "0.5%/1d", "--format", "json"});
