@@ -4,9 +4,12 @@
 
 #include "exact.h"
 #include "report.h"
+#include "books.h"
 #include "stick.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -223,3 +226,90 @@ double dipstick_depth(const dipstick_tank *tank)
 const char *dipstick_error(void) { return last_error.c_str(); }
 
 } // extern "C"
+
+namespace {
+
+// The words of a call as what was asked, with the options the commands
+// given offer; false with last_error set.
+bool words_of(int argc, const char *const *argv, unsigned commands, Asked &a)
+{
+    if (argc < 0 || (argc > 0 && !argv)) {
+        last_error = "no words";
+        return false;
+    }
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i)
+        words.push_back(argv[i] ? argv[i] : "");
+    std::string why;
+    if (!option_words(words, commands, a, why)) {
+        last_error = why;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+double dipstick_correction(int argc, const char *const *argv)
+{
+    return guarded(
+        [&]() -> double {
+            Asked a;
+            if (!words_of(argc, argv, on_fill, a))
+                return NAN;
+            if (a.temperature.empty())
+                return failed("the temperature: give the product's temperature (15C, 59F)");
+            Request r{};
+            Refusals no;
+            judge_product(a, r, no);
+            if (!no.empty())
+                return failed(said(no[0], nullptr));
+            last_error.clear();
+            return r.product.ctl;
+        },
+        NAN);
+}
+
+double dipstick_net_volume(double volume, int argc, const char *const *argv)
+{
+    if (!std::isfinite(volume))
+        return failed("the volume must be a finite number");
+    double k = dipstick_correction(argc, argv);
+    return std::isnan(k) ? k : volume * k;
+}
+
+char *dipstick_ledger(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv)
+{
+    return guarded(
+        [&]() -> char * {
+            if (!tank || !csv) {
+                last_error = !tank ? "no tank" : "no ledger";
+                return nullptr;
+            }
+            Asked a;
+            if (!words_of(argc, argv, on_ledger, a))
+                return nullptr;
+            Request r = tank->request;
+            r.format = Format::csv;
+            Ledger l;
+            if (Refusal bad = ledger_of(csv, "ledger", a, r, l)) {
+                last_error = said(bad, nullptr);
+                return nullptr;
+            }
+            std::string text = ledger_text(r, l);
+            char *out = static_cast<char *>(std::malloc(text.size() + 1));
+            if (!out) {
+                last_error = "out of memory";
+                return nullptr;
+            }
+            std::memcpy(out, text.c_str(), text.size() + 1);
+            last_error.clear();
+            return out;
+        },
+        static_cast<char *>(nullptr));
+}
+
+void dipstick_free_text(char *text)
+{
+    std::free(text);
+}

@@ -34,7 +34,7 @@ extern "C" {
 /* The version of this header; dipstick_version() gives the library's,
  * as "MAJOR.MINOR.PATCH". */
 #define DIPSTICK_VERSION_MAJOR 1
-#define DIPSTICK_VERSION_MINOR 3
+#define DIPSTICK_VERSION_MINOR 4
 #define DIPSTICK_VERSION_PATCH 0
 DIPSTICK_API const char *dipstick_version(void);
 
@@ -70,6 +70,25 @@ DIPSTICK_API double dipstick_reading(const dipstick_tank *tank, double fraction)
  * and the highest reading. */
 DIPSTICK_API double dipstick_capacity(const dipstick_tank *tank);
 DIPSTICK_API double dipstick_depth(const dipstick_tank *tank);
+
+/* The product's correction to its base temperature: the factor that takes
+ * a volume at its temperature to its volume at 15 °C or 60 °F, rounded as
+ * its tables round it, from words as the command line's options take them
+ * ({"--temperature", "30C", "--density", "840"}, or "--api", "--product",
+ * "--alpha", "--base", "--tables"). And the net volume of a volume so: the
+ * volume times the factor. NaN on a refusal. */
+DIPSTICK_API double dipstick_correction(int argc, const char *const *argv);
+DIPSTICK_API double dipstick_net_volume(double volume, int argc, const char *const *argv);
+
+/* A ledger's worksheet for the tank: the ledger's csv text in (a header
+ * naming date, stick, delivered, sold and, where kept, water, temperature
+ * and ticket_temperature; a row a day), the worksheet's rows out as csv,
+ * as the command line's ledger writes them; options as words ("--volumes",
+ * "L", "--rule", "0.75%/10d", "--temperature" and the product's options
+ * for net volumes). The text is the caller's, to give to dipstick_free_text;
+ * NULL on a refusal. */
+DIPSTICK_API char *dipstick_ledger(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv);
+DIPSTICK_API void dipstick_free_text(char *text);
 
 /* Why the last call on this thread failed; "" when it did not. The text
  * is the library's, good until the next call on this thread. */

@@ -65,3 +65,34 @@ bool tank_words(const std::vector<std::string> &words, Asked &a, std::string &pa
     }
     return true;
 }
+
+bool option_words(const std::vector<std::string> &words, unsigned commands, Asked &a, std::string &why)
+{
+    for (size_t k = 0; k < words.size(); ++k) {
+        const std::string &w = words[k];
+        size_t eq = w.find('=');
+        std::string name = w.size() > 2 && w.compare(0, 2, "--") == 0
+                               ? w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2)
+                               : "";
+        const Option *o = nullptr;
+        for (const Option &x : options)
+            if (!name.empty() && name == x.name && (x.commands & commands) && x.field)
+                o = &x;
+        if (!o) {
+            why = "'" + shown(w) + "' is not an option here";
+            return false;
+        }
+        std::string value = eq != std::string::npos ? w.substr(eq + 1) : k + 1 < words.size() ? words[++k] : "";
+        for (char c : value)
+            if (!(c >= 0x20 && c < 0x7f)) {
+                why = "'" + shown(value) + "': only printable ASCII characters are understood";
+                return false;
+            }
+        if (value.empty()) {
+            why = "'" + shown(name) + "' has an empty value";
+            return false;
+        }
+        a.*o->field = value;
+    }
+    return true;
+}

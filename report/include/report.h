@@ -186,6 +186,11 @@ std::string read_chart(Asked &a, const std::string &path_in_file);
 // plain words.
 bool tank_words(const std::vector<std::string> &words, Asked &a, std::string &path, std::string &why);
 
+// Options as words ("--temperature", "30C" or "--temperature=30C") into
+// what was asked: those that the commands given offer, each by the table
+// of options; false with why not, in plain words.
+bool option_words(const std::vector<std::string> &words, unsigned commands, Asked &a, std::string &why);
+
 // The tank file of a request: what describes its tank, the shape, its
 // dimensions by name, heads, how it lies, length, unit, the stick's zero
 // and the reference height, each as the shortest text that reads back;

@@ -54,9 +54,42 @@ static int contract(void)
     return 0;
 }
 
+/* The books: the correction the standard's table 54B prints for 925.0
+ * kg/m3 at 40 C (0.98129), a net volume, a refusal in plain words, and a
+ * farm-fuel guide's ledger example (book 2048 L, the day +6 L). */
+static int books(void)
+{
+    const char *product[] = {"--temperature", "40C", "--density", "925"};
+    if (dipstick_correction(4, product) != 0.98129 || dipstick_error()[0] != '\0')
+        return 20;
+    if (dipstick_net_volume(1000, 4, product) != 1000 * 0.98129)
+        return 21;
+    const char *hot[] = {"--temperature", "200C", "--density", "925"};
+    if (!isnan(dipstick_correction(4, hot)) || strstr(dipstick_error(), "between -50 and 150") == NULL ||
+        strstr(dipstick_error(), "--") != NULL)
+        return 22;
+    dipstick_tank *farm = dipstick_from_toml("shape = \"chart\"\nunit = \"cm\"\n"
+                                             "chart = \"stick,litres\\n0,0\\n83,1710\\n85,1800\\n97,2054\\n150,3000\\n\"\n",
+                                             "farm.toml");
+    if (!farm)
+        return 23;
+    char *sheet = dipstick_ledger(farm, "date,stick,delivered,sold\n2026-03-01,85,0,0\n2026-03-02,83,0,38\n"
+                                        "2026-03-03,97,500,162\n", 0, NULL);
+    int bad = !sheet || strstr(sheet, ",500.0,162.0,2048.0,6.0,") == NULL;
+    dipstick_free_text(sheet);
+    if (bad)
+        return 24;
+    if (dipstick_ledger(farm, "date,stick\n", 0, NULL) != NULL || strstr(dipstick_error(), "delivered") == NULL)
+        return 25;
+    dipstick_free(farm);
+    return 0;
+}
+
 int main(void)
 {
     int broken = contract();
+    if (!broken)
+        broken = books();
     if (broken) {
         fprintf(stderr, "contract %d: %s\n", broken, dipstick_error());
         return broken;
