@@ -66,19 +66,6 @@ std::string volumes_text(const Request &r, const Texts &t, const char *lead)
     return t.volume.empty() ? "" : lead + t.volume + more_volumes(r, t);
 }
 
-// A volume in the tank's unit, and in litres and US gallons where they
-// apply, as the fill's own volume is written.
-std::string volume_words(const Request &r, double v)
-{
-    Row x = row_at(r.volumes, 0, 0);
-    x.volume = v;
-    if (r.volumes.unit) {
-        x.litres = v * r.volumes.unit->litres;
-        x.us_gallons = (v * r.volumes.unit->cubic_inches) / gallon_cubic_inches;
-    }
-    return volumes_text(r, texts_of(r, Kind::chart, x), "");
-}
-
 // The product's lines of a fill: the water and the rest, the correction
 // to the base temperature, the net volume and the mass.
 std::string product_lines(const Request &r, const Row &row, const Texts &t)
@@ -546,3 +533,17 @@ std::string understood_line(const Request &r)
 {
     return understood(r);
 }
+
+// A volume in the tank's unit, and in litres and US gallons where they
+// apply, as the fill's own volume is written.
+std::string volume_words(const Request &r, double v)
+{
+    Row x = row_at(r.volumes, 0, 0);
+    x.volume = v;
+    if (r.volumes.unit) {
+        x.litres = v * r.volumes.unit->litres;
+        x.us_gallons = (v * r.volumes.unit->cubic_inches) / gallon_cubic_inches;
+    }
+    return volumes_text(r, texts_of(r, Kind::chart, x), "");
+}
+

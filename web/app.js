@@ -204,7 +204,7 @@
     $('capacity').textContent = c ? `Capacity: ${amounts(c)}` : '';
     // No reading typed, none in the address: the tank, and no fill.
     box.dataset.read = f.default ? 'no' : 'yes';
-    for (const id of ['percent-line', 'amounts', 'space']) $(id).hidden = f.default;
+    for (const id of ['percent-line', 'amounts', 'space', 'books']) $(id).hidden = f.default;
     $('no-reading').hidden = !f.default;
     $('reading').placeholder = f.default ? `0 to ${a.tank.depth_text}` : '';
     if (f.default) return;
@@ -218,6 +218,14 @@
       $('amounts').textContent = `${at}${current().solid ? '' : '; give the length along the axis for volumes'}`;
       $('space').textContent = `Space left: ${t.space_percent} %`;
     }
+    // The product's: water off, its net volume at the base temperature, its mass.
+    const b = t.books;
+    $('books').hidden = !b;
+    $('books').replaceChildren(...(b ? [
+      b.water && make('p', { textContent: `Water: ${b.water}` }),
+      make('p', { textContent: `Product: ${b.product}` }),
+      b.net && make('p', { textContent: `Net volume at ${b.base}: ${b.net} (correction ${b.ctl}, ${b.basis})` }),
+      b.mass && make('p', { textContent: `Mass: ${b.mass} kg` })].filter(Boolean) : []));
   }
 
   // Fill against stick length, the reading marked. The margins are made

@@ -190,6 +190,22 @@ json fill_of(const Request &r, const Report &p)
         left.erase("percent");
         texts["space"] = left;
     }
+    // The product's: the water and the rest, the net volume, the mass.
+    const Product &b = r.product;
+    if (r.volumes.capacity > 0 && (b.water_given || b.corrected)) {
+        json books = {{"product", volume_words(r, at.product)}};
+        if (b.water_given)
+            books["water"] = volume_words(r, at.water);
+        if (b.corrected) {
+            books["base"] = b.base;
+            books["basis"] = b.basis;
+            books["ctl"] = fixed(5, b.ctl);
+            books["net"] = volume_words(r, at.net);
+            if (at.mass > 0)
+                books["mass"] = fixed(1, at.mass);
+        }
+        texts["books"] = books;
+    }
     j["texts"] = texts;
     return j;
 }

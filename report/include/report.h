@@ -314,6 +314,11 @@ std::string fixed(int decimals, double v);
 // object's text.
 std::string tank_json(const Request &r);
 
+// A volume in the tank's unit, and in litres and US gallons where they
+// apply, as the fill's own volume is written ("19.382 m3, 19382.248
+// litres").
+std::string volume_words(const Request &r, double v);
+
 // The first line of a text answer for a tank with standard heads: the
 // tank as it was understood ("Tank: a shell 8.000 long, ...").
 std::string understood_line(const Request &r);

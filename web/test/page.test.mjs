@@ -605,6 +605,21 @@ test('a new version of the page replaces the old one its service worker kept', a
   }
 });
 
+test('water and the net volume at 15 °C are the command line\'s', async () => {
+  const q = 'shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m&stick=1.2&water=0.05&temperature=30C&density=840';
+  const page = await open(`?${q}`);
+  await settled(page);
+  const lines = await page.$$eval('#books p', (p) => p.map((e) => e.textContent));
+  const text = run(['fill', 'horizontal', '2.5', '8', '--ends', 'asme-fd', '--unit', 'm', '--stick', '1.2', '--water', '0.05',
+    '--temperature', '30C', '--density', '840']).split('\n');
+  const said = (lead) => text.find((l) => l.startsWith(lead)).slice(lead.length);
+  assert.equal(lines[0], `Water: ${said('Volume of water = ').replace(/ \(water on the stick .*\)$/, '')}`);
+  assert.equal(lines[1], `Product: ${said('Volume of product = ')}`);
+  assert.equal(lines[2], `Net volume at 15 °C: ${said('Net volume at 15 °C = ')} (correction 0.98729, API MPMS 11.1-2004, refined products)`);
+  assert.equal(lines[3], `Mass: ${said('Mass = ')}`);
+  await page.close();
+});
+
 test('nothing was fetched from anywhere but this machine', () => {
   assert.ok(requested.length > 0);
   for (const url of requested) assert.ok(url.startsWith(base) || url.startsWith('blob:'), url);
