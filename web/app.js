@@ -100,7 +100,9 @@
   const applies = (o, shape) =>
     ({ any: true, lying: shape.lies, sections: !shape.solid, heads: shape.ends.length > 0, charted: shape.charted,
       walled: shape.dims.length > 0 && shape.dims[0].walls > 0 })[o.applies];
-  const boxes = catalogue.options.filter((o) => o.addressed && o.box && o.box !== 'table');
+  const boxes = catalogue.options.filter((o) => o.addressed && o.box && !['table', 'delivery', 'ledger'].includes(o.box));
+  const delivery = catalogue.options.filter((o) => o.box === 'delivery').map((o) => o.key);
+  const ledgerKeys = catalogue.options.filter((o) => o.box === 'ledger').map((o) => o.key);
   const headKeys = [...catalogue.options.filter((o) => o.applies === 'heads').map((o) => o.key), ...catalogue.places];
 
   // What the address asked, as it asked it, until something is typed: the
@@ -567,6 +569,97 @@
     if (mine !== generation) return;
     showPaper(a);
     document.body.dataset.state = 'answered';
+    await showBooks();
+  }
+
+  // ---- The books: a delivery checked, and the daily ledger -------------
+
+  let ledgerUrl = null;
+  async function showBooks() {
+    const mine = generation;
+    const r = typed();
+    const own = (keys) => Object.fromEntries(keys.map((k) => [k, $(k).value.trim()]).filter(([, v]) => v));
+    const d = own(delivery), l = own(ledgerKeys);
+    if (d[delivery[0]] && d[delivery[1]]) {
+      const a = await send({ kind: 'books', request: { request: { ...r, ...d, ...l } } });
+      if (mine !== generation || !a) return;
+      $('delivery-result').textContent = a.ok ? a.text : a.why;
+    } else {
+      $('delivery-result').textContent = '';
+    }
+    const text = $('ledger-text').value;
+    for (const id of ['ledger-plot', 'ledger-box', 'ledger-csv']) $(id).hidden = true;
+    if (!text.trim()) {
+      $('ledger-verdict').replaceChildren();
+      return;
+    }
+    const g = await send({ kind: 'books', request: { request: { ...r, ...l }, ledger: text } });
+    if (mine !== generation || !g) return;
+    if (!g.ok) {
+      $('ledger-verdict').replaceChildren(make('p', { className: 'fail', textContent: g.why }));
+      return;
+    }
+    const u = g.unit;
+    $('ledger-verdict').replaceChildren(make('p', { textContent: `Volumes in ${u}; allowance ${g.rule}.` }),
+      ...g.periods.map((p) => make('p', { className: p.verdict,
+        textContent: `${p.start} to ${p.end}: ${p.verdict === 'pass' ? 'within' : 'over'} its allowance of ${p.texts[1]} ${u} ` +
+          `(over or short ${p.texts[2]} ${u} on a flow-through of ${p.texts[0]} ${u})` +
+          `${p.repeated ? '; the second period in a row over it: have the tank tested for tightness' : ''}.` })));
+    const heads = ['Date', 'Stick', 'Water', 'Volume', 'Opening', 'Delivered', 'Sold', 'Book', 'Over/short', 'Cumulative', ''];
+    $('ledger-table').tHead.replaceChildren(make('tr', {}, ...heads.map((h) => make('th', { textContent: h }))));
+    $('ledger-table').tBodies[0].replaceChildren(...g.rows.map((w) => make('tr', {},
+      make('td', { textContent: w.date }),
+      ...w.texts.map((t, i) => make('td', { textContent: w.first && i >= 3 ? (i === 3 ? 'opening' : '') : t })),
+      make('td', { textContent: w.flags }))));
+    ledgerPlot(g);
+    if (ledgerUrl) URL.revokeObjectURL(ledgerUrl);
+    ledgerUrl = URL.createObjectURL(new Blob([g.csv], { type: 'text/csv' }));
+    $('ledger-csv').href = ledgerUrl;
+    for (const id of ['ledger-plot', 'ledger-box', 'ledger-csv']) $(id).hidden = false;
+  }
+
+  // The cumulative over or short against the days, each period's
+  // allowance a band about zero.
+  function ledgerPlot(g) {
+    const plot = $('ledger-plot');
+    plot.replaceChildren();
+    plot.hidden = false;
+    const rows = g.rows.filter((w) => !w.first);
+    const measure = (text) => {
+      const probe = svg('text', { x: 0, y: 0 });
+      probe.textContent = text;
+      plot.append(probe);
+      const box = probe.getBBox();
+      probe.remove();
+      return box;
+    };
+    const top = Math.max(...rows.map((w) => Math.abs(w.cumulative)), ...g.periods.map((p) => p.allowance)) * 1.1 || 1;
+    const label = (v) => String(Number(v.toPrecision(3)));
+    const wide = Math.max(measure(label(top)).width, measure(label(-top)).width), line = measure('0').height || 18;
+    const W = 420, H = 220, L = Math.ceil(wide) + 12, R = Math.ceil(measure(rows[rows.length - 1].date).width / 2) + 4;
+    const T = Math.ceil(line / 2) + 2, B = Math.ceil(2 * line) + 10;
+    const x = (k) => L + (rows.length > 1 ? k / (rows.length - 1) : 0.5) * (W - L - R), y = (v) => T + (1 - (v + top) / (2 * top)) * (H - T - B);
+    for (const p of g.periods) {
+      const first = rows.findIndex((w) => w.date === p.start), last = rows.findIndex((w) => w.date === p.end);
+      plot.append(svg('rect', { class: 'band', x: x(first), width: Math.max(1, x(last) - x(first)), y: y(p.allowance),
+        height: y(-p.allowance) - y(p.allowance) }));
+    }
+    plot.append(svg('line', { class: 'axis', x1: L, x2: W - R, y1: y(0), y2: y(0) }));
+    plot.append(svg('line', { class: 'axis', x1: L, x2: L, y1: y(top), y2: y(-top) }));
+    for (const v of [top, 0, -top]) {
+      const t = svg('text', { x: L - 6, y: y(v), 'text-anchor': 'end', 'dominant-baseline': 'middle' });
+      t.textContent = label(v);
+      plot.append(t);
+    }
+    for (const [i, anchor] of [[0, 'start'], [rows.length - 1, 'middle']]) {
+      const t = svg('text', { x: x(i), y: H - B + line + 4, 'text-anchor': anchor });
+      t.textContent = rows[i].date;
+      plot.append(t);
+    }
+    const caption = svg('text', { x: (L + W - R) / 2, y: H - 6, 'text-anchor': 'middle' });
+    caption.textContent = `cumulative over or short (${g.unit})`;
+    plot.append(caption);
+    plot.append(svg('polyline', { class: 'curve', points: rows.map((w, i) => `${x(i)},${y(w.cumulative)}`).join(' ') }));
   }
 
   let pending = 0;
@@ -615,6 +708,17 @@
     soon();
   });
   $('print').addEventListener('click', () => window.print());
+  let booksSoon = 0;
+  $('books-section').addEventListener('input', () => {
+    clearTimeout(booksSoon);
+    booksSoon = setTimeout(showBooks, 120);
+  });
+  $('ledger-file').addEventListener('change', async () => {
+    const file = $('ledger-file').files[0];
+    if (!file) return;
+    $('ledger-text').value = await file.text();
+    showBooks();
+  });
   $('paper-size').addEventListener('change', () => {
     pageSize();
     if (shown) showPaper(shown);

@@ -4,6 +4,7 @@
 // report layer, as for the command line; this file only turns json into
 // a request and the report back into json.
 #include "exact.h"
+#include "books.h"
 #include "report.h"
 #include "stick.h"
 
@@ -431,7 +432,7 @@ const char *dipstick_catalogue()
         units_j.push_back({{"name", u.name}, {"words", u.words}, {"gallons", u.cubic_inches > 0}, {"litres", u.litres},
                            {"paper", u.paper}, {"on_paper", u.on_paper}});
     const char *applies[] = {"any", "lying", "sections", "heads", "charted", "walled"};
-    const char *boxes[] = {"", "tank", "reading", "table"};
+    const char *boxes[] = {"", "tank", "reading", "table", "delivery", "ledger"};
     json options_j = json::array();
     for (const Option &o : options) {
         json excludes = json::array();
@@ -547,6 +548,60 @@ const char *dipstick_asked(const char *request)
     for (const auto &[place, head] : a.heads)
         if (!head.empty())
             j[place] = head;
+    return give(j);
+}
+
+// A delivery checked, or a ledger's worksheet: {"request": {the tank and
+// its options}, "ledger": "csv text"}; without "ledger", the delivery the
+// request's dips before and after give.
+const char *dipstick_books(const char *text)
+{
+    json whole = request_json(text);
+    if (whole.is_null() || !whole["request"].is_object())
+        return give(refusal("", "give the request"));
+    Asked a;
+    Origins from;
+    Request r;
+    if (json no = asked_in(whole["request"], a, from, &r); !no.is_null())
+        return give(no);
+    if (whole.contains("ledger")) {
+        if (!whole["ledger"].is_string())
+            return give(refusal("ledger", "must be the ledger's csv text"));
+        Ledger l;
+        if (Refusal bad = ledger_of(whole["ledger"].get<std::string>(), "ledger", a, r, l))
+            return give(refused_json({bad}, r.shape));
+        json rows = json::array(), periods = json::array();
+        for (const Ledger_row &w : l.rows)
+            rows.push_back({{"date", w.date}, {"first", w.first}, {"stick", w.stick}, {"water", w.water},
+                            {"volume", w.volume}, {"water_volume", w.water_volume}, {"opening", w.opening},
+                            {"delivered", w.delivered}, {"sold", w.sold}, {"book", w.book}, {"over_short", w.over_short},
+                            {"cumulative", w.cumulative}, {"flags", w.flags},
+                            {"texts", {fixed(3, w.stick), fixed(3, w.water), fixed(3, w.volume), fixed(3, w.opening),
+                                       fixed(3, w.delivered), fixed(3, w.sold), fixed(3, w.book), fixed(3, w.over_short),
+                                       fixed(3, w.cumulative)}}});
+        for (const Period &p : l.periods)
+            periods.push_back({{"start", p.start}, {"end", p.end}, {"flow_through", p.flow_through},
+                               {"allowance", p.allowance}, {"cumulative", p.cumulative},
+                               {"verdict", p.pass ? "pass" : "fail"}, {"repeated", p.repeated},
+                               {"texts", {fixed(3, p.flow_through), fixed(3, p.allowance), fixed(3, p.cumulative)}}});
+        Request c = r;
+        c.format = Format::csv;
+        return give({{"ok", true}, {"unit", l.unit.name}, {"rule", l.rule}, {"rows", rows}, {"periods", periods},
+                     {"csv", ledger_text(c, l)}});
+    }
+    Delivery d;
+    if (Refusal bad = delivery_of(a, r, d))
+        return give(refused_json({bad}, r.shape));
+    Request t = r;
+    t.format = Format::text;
+    json j = {{"ok", true}, {"unit", d.unit.name}, {"delivered", d.delivered}, {"text", delivery_text(t, d)}};
+    if (d.net)
+        j["delivered_net"] = d.delivered_net;
+    if (d.ticketed) {
+        j["ticket"] = d.ticket;
+        j["difference"] = d.difference;
+        j["difference_percent"] = d.percent;
+    }
     return give(j);
 }
 

@@ -44,6 +44,7 @@ onmessage = async (event) => {
     else if (kind === 'describe') answer = ask('dipstick_describe', request);
     else if (kind === 'asked') answer = ask('dipstick_asked', request);
     else if (kind === 'convert') answer = ask('dipstick_convert', request);
+    else if (kind === 'books') answer = ask('dipstick_books', request);
     else answer = { ok: false, failed: true, place: '', why: `the core has no request '${kind}'` };
   } catch (e) {
     answer = { ok: false, failed: true, place: '', why: `the core failed: ${e && e.message ? e.message : e}` };

@@ -32,8 +32,9 @@ enum : unsigned {
 enum class Applies { any, lying, sections, heads, charted, walled };
 
 // Where the page shows an option's box: with the tank, the reading or the
-// table (each table option a choice of its own), or nowhere.
-enum class Box { none, tank, reading, table };
+// table (each table option a choice of its own), with a delivery or a
+// ledger, or nowhere.
+enum class Box { none, tank, reading, table, delivery, ledger };
 
 // Its box on the page: where, its label, and its hint (a table option's:
 // its first value).

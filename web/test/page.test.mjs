@@ -620,6 +620,44 @@ test('water and the net volume at 15 °C are the command line\'s', async () => {
   await page.close();
 });
 
+test('a delivery is checked and a ledger reconciled as the command line does', async () => {
+  const tank = ['horizontal', '2.5', '8', '--ends', 'asme-fd', '--unit', 'm'];
+  const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m&stick=1.2');
+  await settled(page);
+  await page.type('#before', '0.4');
+  await page.type('#after', '1.6');
+  await page.type('#ticket', '24000');
+  await page.waitForFunction(() => document.getElementById('delivery-result').textContent.includes('Ticket'));
+  const said = await page.$eval('#delivery-result', (e) => e.textContent);
+  const native = run(['delivery', ...tank, '--before', '0.4', '--after', '1.6', '--ticket', '24000']);
+  assert.equal(said, native.slice(native.indexOf('\n') + 1));
+  // The month's ledger in examples/, loaded as a file.
+  const ledger = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/ledger-30-days.csv');
+  await (await page.$('#ledger-file')).uploadFile(ledger);
+  await page.waitForSelector('#ledger-table tbody tr');
+  const cells = await page.$$eval('#ledger-table tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+  const j = JSON.parse(run(['ledger', ledger, ...tank, '--format', 'json']));
+  assert.equal(cells.length, j.rows.length);
+  assert.equal(cells[5][8], j.rows[5].over_short.toFixed(3));
+  assert.equal(cells[30][9], j.rows[30].cumulative.toFixed(3));
+  const verdict = await page.$eval('#ledger-verdict', (e) => e.textContent);
+  assert.match(verdict, /2026-11-01 to 2026-11-30: within its allowance of 847\.452 litres/);
+  assert.equal(j.periods[0].verdict, 'pass');
+  assert.equal(await page.$eval('#ledger-plot', (e) => e.hidden), false);
+  // The same worksheet as csv: the same texts, and the same volumes to
+  // within the last bits the browser's maths library rounds differently.
+  const csv = await page.evaluate(async () => (await fetch(document.getElementById('ledger-csv').href)).text());
+  const lines = (t) => t.split('\r\n').map((l) => l.split(','));
+  const ours = lines(csv), theirs = lines(run(['ledger', ledger, ...tank, '--format', 'csv']));
+  assert.equal(ours.length, theirs.length);
+  ours.forEach((fields, k) => fields.forEach((f, i) => {
+    const a = Number(f), b = Number(theirs[k][i]);
+    if (f === '' || Number.isNaN(a)) assert.equal(f, theirs[k][i]);
+    else assert.ok(Math.abs(a - b) <= 1e-12 * 41801.127, `line ${k + 1}, field ${i + 1}: ${f} vs ${theirs[k][i]}`);
+  }));
+  await page.close();
+});
+
 test('nothing was fetched from anywhere but this machine', () => {
   assert.ok(requested.length > 0);
   for (const url of requested) assert.ok(url.startsWith(base) || url.startsWith('blob:'), url);
