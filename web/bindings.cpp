@@ -605,6 +605,35 @@ const char *dipstick_books(const char *text)
     return give(j);
 }
 
+// A product's correction to its base temperature: {"temperature": "30C",
+// "density": "840", ...} gives {"ok": true, "ctl", "base", "basis"}.
+const char *dipstick_correction_of(const char *text)
+{
+    json req = request_json(text);
+    if (req.is_null())
+        return give(refusal("", "the request is not a json object"));
+    Asked a;
+    Bad bad;
+    for (const Option &o : options)
+        if (o.field && (o.commands & on_product) && o.id != Opt::water)
+            a.*o.field = field(req, key_of(o), &bad);
+    for (auto it = req.begin(); it != req.end() && bad.why.empty(); ++it) {
+        const Option *o = option_keyed(it.key());
+        if (!o || !(o->commands & on_product) || o->id == Opt::water)
+            bad = {it.key(), "not an option of a product"};
+    }
+    if (!bad.why.empty())
+        return give(refusal(bad.place, bad.why));
+    if (a.temperature.empty())
+        return give(refusal(key_of(option(Opt::temperature)), "give the product's temperature (15C, 59F)"));
+    Request r{};
+    Refusals no;
+    judge_product(a, r, no);
+    if (!no.empty())
+        return give(refused_json(no, nullptr));
+    return give({{"ok", true}, {"ctl", r.product.ctl}, {"base", r.product.base}, {"basis", r.product.basis}});
+}
+
 // Lengths typed in one unit, in another: {"texts": [...], "from": "m",
 // "to": "cm"} gives {"ok": true, "texts": [...]}, each converted, or as
 // it was where it is no length.

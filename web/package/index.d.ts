@@ -49,6 +49,70 @@ export interface Table {
   csv: string;
 }
 
+/** A product in the tank, for its net volume at the base temperature. */
+export interface Product {
+  temperature: Typed;
+  temperature_unit?: 'C' | 'F';
+  density?: Typed;
+  api?: Typed;
+  alpha?: Typed;
+  product?: 'crude' | 'refined' | 'lube';
+  base?: '15C' | '60F';
+  tables?: '2004' | '1980';
+}
+
+export interface Correction {
+  ctl: number;
+  base: string;
+  basis: string;
+}
+
+export interface Delivery {
+  unit: string;
+  delivered: number;
+  delivered_net?: number;
+  ticket?: number;
+  difference?: number;
+  difference_percent?: number;
+  text: string;
+}
+
+export interface LedgerRow {
+  date: string;
+  first: boolean;
+  stick: number;
+  water: number;
+  volume: number;
+  water_volume: number;
+  opening: number;
+  delivered: number;
+  sold: number;
+  book: number;
+  over_short: number;
+  cumulative: number;
+  flags: string;
+  texts: string[];
+}
+
+export interface Period {
+  start: string;
+  end: string;
+  flow_through: number;
+  allowance: number;
+  cumulative: number;
+  verdict: 'pass' | 'fail';
+  repeated: boolean;
+  texts: string[];
+}
+
+export interface Ledger {
+  unit: string;
+  rule: string;
+  rows: LedgerRow[];
+  periods: Period[];
+  csv: string;
+}
+
 export interface Tank {
   description: Record<string, unknown>;
   /** The highest reading. */
@@ -61,6 +125,8 @@ export interface Tank {
   table(by?: { increment?: Typed; step?: Typed; volume_step?: Typed }): Table;
   /** The tank file of this tank. */
   toml(name?: string): string;
+  delivery(asked: { before: Typed; after: Typed; ticket?: Typed; volumes?: 'L' | 'gal' } & Partial<Product>): Delivery;
+  ledger(csv: string, asked?: { volumes?: 'L' | 'gal'; rule?: string; water_limit?: Typed } & Partial<Product>): Ledger;
   /** Lets the core forget the tank now (else when it is collected). */
   close(): void;
 }
@@ -72,6 +138,8 @@ export class DipstickError extends Error {
 
 export interface Core {
   tank(described: TankDescription): Tank;
+  correction(product: Product): Correction;
+  netVolume(volume: number, product: Product): number;
   DipstickError: typeof DipstickError;
 }
 

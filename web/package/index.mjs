@@ -86,6 +86,12 @@ export async function load() {
         return { kind: x.kind, columns: x.columns, rows: x.rows, csv: x.csv };
       },
       toml: (name) => call('dipstick_describe', { ...base, ...(name ? { name } : {}) }).toml,
+      // A delivery checked by its dips ({ before, after, ticket, volumes,
+      // and the product's options for its net volume }).
+      delivery: (asked) => values(call('dipstick_books', { request: { ...base, ...asked } })),
+      // A ledger's worksheet from its csv text ({ volumes, rule,
+      // water_limit, and the product's options }).
+      ledger: (csv, asked = {}) => values(call('dipstick_books', { request: { ...base, ...asked }, ledger: String(csv) })),
       close: () => {
         if (!open) return;
         open = false;
@@ -96,5 +102,10 @@ export async function load() {
     if (closing) closing.register(t, handle, t);
     return t;
   };
-  return { tank, DipstickError };
+  // A product's correction to its base temperature ({ temperature,
+  // density or api or alpha, product, base, tables }), and a volume so
+  // corrected: the volume times the rounded factor.
+  const correction = (product) => values(call('dipstick_correction_of', product));
+  const netVolume = (volume, product) => Number(volume) * correction(product).ctl;
+  return { tank, correction, netVolume, DipstickError };
 }

@@ -33,8 +33,17 @@ const uses = `
   let closed = '';
   numbers.close();
   try { numbers.fill(1); } catch (e) { closed = e.message; }
+  // The books: the factor table 54B prints for 925.0 kg/m3 at 40 C, a
+  // net volume, and a farm-fuel guide's ledger day (book 2048 L, +6 L).
+  const product = { temperature: '40C', density: 925 };
+  const farm = core.tank({ shape: 'chart', unit: 'cm',
+    chart: ['stick,litres', '0,0', '83,1710', '85,1800', '97,2054', '150,3000'].join(String.fromCharCode(10)) });
+  const day = farm.ledger(['date,stick,delivered,sold', '2026-03-01,85,0,0', '2026-03-02,83,0,38', '2026-03-03,97,500,162']
+    .join(String.fromCharCode(10))).rows[2];
+  const books = { ctl: core.correction(product).ctl, net: core.netVolume(1000, product), book: day.book,
+    overShort: day.over_short, delivered: farm.delivery({ before: 83, after: 97, ticket: 340 }).difference };
   const result = { texts: texts.fill(1.2), numbers: core.tank({ shape: 'horizontal', dims: [2.5, 8], ends: 'asme-fd', unit: 'm' }).fill(1.2),
-    half, atHalf: texts.fill(half).percent, refusals, closed, bigDepth };`;
+    half, atHalf: texts.fill(half).percent, refusals, closed, bigDepth, books };`;
 
 test('the packed core installs offline and computes as the command line', () => {
   const work = mkdtempSync(path.join(tmpdir(), 'dipstick-npm-'));
@@ -87,6 +96,10 @@ test('the package from import in node and in a browser: numbers read as typed, r
     assert.match(inNode.refusals[2], /^reference: not an option/);
     assert.match(inNode.closed, /closed/);
     assert.equal(inNode.bigDepth, 100);
+    assert.equal(inNode.books.ctl, 0.98129);
+    assert.equal(inNode.books.net, 1000 * 0.98129);
+    assert.ok(Math.abs(inNode.books.book - 2048) < 1e-9 && Math.abs(inNode.books.overShort - 6) < 1e-9, JSON.stringify(inNode.books));
+    assert.ok(Math.abs(inNode.books.delivered - 4) < 1e-9, inNode.books.delivered);
     // The same in headless chromium, the package served as it is
     // installed, with no node in sight.
     writeFileSync(path.join(work, 'index.html'),
