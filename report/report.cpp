@@ -69,6 +69,24 @@ std::vector<Column> columns_of(const Request &r, Kind kind)
     return c;
 }
 
+void product_columns(const Request &r, std::vector<Column> &cols)
+{
+    if (r.volumes.capacity > 0 && (r.product.water_given || r.product.corrected)) {
+        // The product's columns: the water and what is left, and its
+        // correction, net volume and mass where a temperature is given.
+        if (r.product.water_given)
+            cols.insert(cols.end(), {{"water_volume", &Row::water, &Texts::water},
+                                     {"product_volume", &Row::product, &Texts::product}});
+        if (r.product.corrected) {
+            if (!r.product.water_given)
+                cols.push_back({"product_volume", &Row::product, &Texts::product});
+            cols.insert(cols.end(), {{"ctl", &Row::ctl, &Texts::ctl}, {"net_volume", &Row::net, &Texts::net}});
+            if (r.product.density > 0 && r.volumes.unit)
+                cols.push_back({"mass", &Row::mass, &Texts::mass});
+        }
+    }
+}
+
 namespace {
 
 bool keep_mark(void *points, double pct, double stick)
@@ -128,20 +146,8 @@ Refusal report_of(const Request &r, Kind kind, Report &out)
 {
     const Tank &t = r.tank;
     out = Report{kind, columns_of(r, kind), {}, {}, "", {}};
-    if (kind == Kind::fill && r.volumes.capacity > 0 && (r.product.water_given || r.product.corrected)) {
-        // The product's columns: the water and what is left, and its
-        // correction, net volume and mass where a temperature is given.
-        if (r.product.water_given)
-            out.columns.insert(out.columns.end(), {{"water_volume", &Row::water, &Texts::water},
-                                                   {"product_volume", &Row::product, &Texts::product}});
-        if (r.product.corrected) {
-            if (!r.product.water_given)
-                out.columns.push_back({"product_volume", &Row::product, &Texts::product});
-            out.columns.insert(out.columns.end(), {{"ctl", &Row::ctl, &Texts::ctl}, {"net_volume", &Row::net, &Texts::net}});
-            if (r.product.density > 0 && r.volumes.unit)
-                out.columns.push_back({"mass", &Row::mass, &Texts::mass});
-        }
-    }
+    if (kind == Kind::fill)
+        product_columns(r, out.columns);
     if (kind == Kind::fill) {
         out.points.push_back({r.stick, fill_fraction(t, level_at(r, r.stick))});
     } else if (kind == Kind::chart) {

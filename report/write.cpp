@@ -466,9 +466,17 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
         why = {};
         clamped = true;
     }
-    if (s.columns.empty())
+    if (s.columns.empty()) {
         s.columns = columns_of(r, Kind::fill);
+        product_columns(r, s.columns);
+    }
+    if (r.product.water_given && reading < r.product.water) {
+        why = refused(Opt::water, "the water's reading " + shortest(r.product.water) + " is above this reading, " +
+                                      shortest(reading));
+        return false;
+    }
     Row at = fill_row(r, reading);
+    product_row(r, at);
     if (s.ullage && r.referenced && !clamped)
         at.ullage = v;   // as typed, not the level's difference from the reference
     if (!finite_row(s.columns, at) || !std::isfinite(r.volumes.capacity)) {

@@ -1527,6 +1527,16 @@ TEST(Cli, WaterAndNetVolume)
         {{"--temperature", "30C", "--api", "35", "--base", "15C", "--tables", "1980"}, "--tables: the 1980 tables take a density at 15 °C"},
         {{"--water", "1.5"}, "--water: must be at most the reading 1.2, not 1.5"},
     };
+    // Readings in bulk: the same columns for each, a reading below the
+    // water's refused with its line.
+    RunOptions bulk;
+    bulk.args = {"fill", "a", "2", "--length", "3", "--unit", "m", "--stick", "-", "--water", "0.1", "--temperature", "40C",
+                 "--density", "925", "--format", "csv"};
+    Outcome rows = run("1.2\n0.05\n", bulk);
+    EXPECT_EQ(rows.status, 2);
+    EXPECT_EQ(lines_of(rows.out).at(0), "stick,percent,volume,litres,water_volume,product_volume,ctl,net_volume,mass\r");
+    EXPECT_EQ(lines_of(rows.out).size(), 2u);
+    EXPECT_NE(rows.err.find("line 2: --water: the water's reading 0.1 is above this reading, 0.05"), std::string::npos) << rows.err;
     for (auto &c : refused) {
         Args args = {"fill", "a", "2", "--length", "3", "--unit", "m", "--stick", "1.2"};
         args.insert(args.end(), c.more.begin(), c.more.end());

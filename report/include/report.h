@@ -210,8 +210,9 @@ Refusal request_of(const Asked &a, Request &r);
 void judge_product(const Asked &a, Request &r, Refusals &no);
 
 // A row's water, product, correction, net volume and mass, where the
-// request gives them.
+// request gives them; and their columns, after a fill's own.
 void product_row(const Request &r, Row &row);
+void product_columns(const Request &r, std::vector<Column> &cols);
 
 // A reading of the request's tank as typed, on the stick or, when stick
 // is empty, as the ullage; by the same rules as the request's own.
