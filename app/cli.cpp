@@ -128,7 +128,7 @@ int run(Asked a, const std::string &path, Command command, const std::string &ch
         throw Bad{flag_of(option(Opt::clamp)) + ": only for readings in bulk (" + flag_of(option(Opt::stick)) + " - or " +
                   flag_of(option(Opt::ullage)) + " -)"};
     Request r;
-    if (Refusal bad = request_of(a, r))
+    if (Refusal bad = request_of(command == Command::ledger ? without_product(a) : a, r))
         refuse_typed(from_file(bad, a, from), shape_named(a.shape));
     if (command == Command::describe) {
         put(con_out(), tank_file_text(r, a.name.empty() ? from.name : a.name));

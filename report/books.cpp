@@ -185,3 +185,11 @@ void product_row(const Request &r, Row &row)
     // kg: litres over 1000, times kg/m³.
     row.mass = p.corrected && p.density > 0 && r.volumes.unit ? row.net * r.volumes.unit->litres / 1000 * p.density : 0;
 }
+
+Asked without_product(Asked a)
+{
+    for (const Option &o : options)
+        if (o.field && (o.commands & on_product) && !(o.commands & on_tank & ~on_product))
+            (a.*o.field).clear();
+    return a;
+}

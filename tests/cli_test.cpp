@@ -1600,6 +1600,23 @@ TEST(Cli, LedgerReconciles)
         unlink(path.c_str());
     }
     unlink(ledger.c_str());
+    // Net volumes: each day's stick volume and delivery at 15 C by the
+    // factor at its own temperature.
+    std::string warm = temp_file("date,stick,delivered,sold,temperature,ticket_temperature\n2026-03-01,85,0,0,30C,30C\n"
+                                 "2026-03-02,97,500,162,25C,10C\n");
+    Outcome net = run_args({"ledger", warm, "chart", chart, "--unit", "cm", "--density", "840", "--format", "json"});
+    ASSERT_EQ(net.status, 0) << net.err;
+    auto ctl_at = [&](const char *t) {
+        Outcome f = run_args({"fill", "chart", chart, "--unit", "cm", "--stick", "1", "--temperature", t, "--density", "840",
+                              "--format", "json"});
+        return nlohmann::json::parse(f.out)["ctl"].get<double>();
+    };
+    nlohmann::json n = nlohmann::json::parse(net.out);
+    EXPECT_NEAR(n["rows"][0]["volume"].get<double>(), 1800 * ctl_at("30C"), 1e-9);
+    EXPECT_NEAR(n["rows"][1]["volume"].get<double>(), 2054 * ctl_at("25C"), 1e-9);
+    EXPECT_NEAR(n["rows"][1]["delivered"].get<double>(), 500 * ctl_at("10C"), 1e-9);
+    EXPECT_NE(ctl_at("30C"), ctl_at("10C"));
+    unlink(warm.c_str());
     // A delivery: the dips' volumes against the ticket, in litres.
     Outcome d = run_args({"delivery", "chart", chart, "--unit", "cm", "--before", "83", "--after", "97", "--ticket", "340",
                           "--format", "json"});

@@ -562,8 +562,21 @@ const char *dipstick_books(const char *text)
     Asked a;
     Origins from;
     Request r;
-    if (json no = asked_in(whole["request"], a, from, &r); !no.is_null())
+    // A ledger's temperatures are its rows': its tank is judged without
+    // the product's options, which its rows take.
+    json request = whole["request"];
+    json product = json::object();
+    if (whole.contains("ledger"))
+        for (const Option &o : options)
+            if (o.field && (o.commands & on_product) && !(o.commands & on_tank & ~on_product) && request.contains(key_of(o))) {
+                product[key_of(o)] = request[key_of(o)];
+                request.erase(key_of(o));
+            }
+    if (json no = asked_in(request, a, from, &r); !no.is_null())
         return give(no);
+    for (const Option &o : options)
+        if (product.contains(key_of(o)))
+            typed_value(product[key_of(o)], a.*o.field);
     if (whole.contains("ledger")) {
         if (!whole["ledger"].is_string())
             return give(refusal("ledger", "must be the ledger's csv text"));

@@ -214,6 +214,10 @@ void judge_product(const Asked &a, Request &r, Refusals &no);
 void product_row(const Request &r, Row &row);
 void product_columns(const Request &r, std::vector<Column> &cols);
 
+// What was asked without the product's options: a ledger's temperatures
+// are its rows', so its tank is judged without them.
+Asked without_product(Asked a);
+
 // A reading of the request's tank as typed, on the stick or, when stick
 // is empty, as the ullage; by the same rules as the request's own.
 Refusal reading_in(const Request &r, const std::string &stick, const std::string &ullage, double &reading);
