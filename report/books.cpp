@@ -41,6 +41,13 @@ std::string temperature_of(const Asked &a, double &t, bool &celsius)
     return read_plain(text, t);
 }
 
+double read_rd(const std::string &text)
+{
+    double rd = 0;
+    read_plain(text, rd);
+    return rd;
+}
+
 } // namespace
 
 std::vector<std::string> product_names()
@@ -71,7 +78,7 @@ void judge_product(const Asked &a, Request &r, Refusals &no)
             p.water_fraction = fill_fraction(r.tank, level_at(r, w));
         }
     }
-    bool asks = !a.density.empty() || !a.api.empty() || !a.alpha.empty() || !a.product.empty() || !a.base.empty() ||
+    bool asks = !a.density.empty() || !a.api.empty() || !a.relative_density.empty() || !a.alpha.empty() || !a.product.empty() || !a.base.empty() ||
                 !a.tables.empty() || !a.temperature_unit.empty();
     if (a.temperature.empty()) {
         if (asks)
@@ -107,6 +114,13 @@ void judge_product(const Asked &a, Request &r, Refusals &no)
     } else if (!a.api.empty()) {
         if (std::string why = read_plain(a.api, api); !why.empty())
             return no.push_back(refused(Opt::api, why));
+    } else if (!a.relative_density.empty()) {
+        double rd;
+        if (std::string why = read_plain(a.relative_density, rd); !why.empty())
+            return no.push_back(refused(Opt::relative_density, why));
+        if (!(rd > 0))
+            return no.push_back(refused(Opt::relative_density, "must be more than 0, not " + shown(a.relative_density)));
+        api = 141.5 / rd - 131.5;   // for the 1980 tables, which take the gravity
     } else if (!a.density.empty()) {
         if (std::string why = read_plain(a.density, density); !why.empty())
             return no.push_back(refused(Opt::density, why));
@@ -114,7 +128,10 @@ void judge_product(const Asked &a, Request &r, Refusals &no)
         return no.push_back(refused(Opt::density, "give the product's density at 15 °C (or " +
                                                       flag_of(option(Opt::api)) + " or " + flag_of(option(Opt::alpha)) + ")"));
     }
-    std::string base = lowered(a.base.empty() ? (a.api.empty() ? "15C" : "60F") : a.base);
+    // A gravity or a relative density is at 60 °F; the density itself, at 15 °C.
+    bool at60 = !a.api.empty() || (!a.relative_density.empty() && a.alpha.empty());
+    double rho60_in = !a.api.empty() ? api_density(api) : at60 ? read_rd(a.relative_density) * water_60f : 0;
+    std::string base = lowered(a.base.empty() ? (at60 ? "60F" : "15C") : a.base);
     if (base != "15c" && base != "60f")
         return no.push_back(refused(Opt::base, "must be " + either(base_names()) + ", not " + shown(a.base)));
     bool metric = base == "15c";
@@ -128,7 +145,7 @@ void judge_product(const Asked &a, Request &r, Refusals &no)
     Correction k;
     if (old) {
         // The 1980 tables: 54 from a density at 15 °C, 6 from an API gravity.
-        if (metric && a.api.empty())
+        if (metric && !at60)
             k = table54_1980(density, tc, c, alpha);
         else if (!metric && a.density.empty())
             k = table6_1980(api, tf, c, alpha);
@@ -137,8 +154,8 @@ void judge_product(const Asked &a, Request &r, Refusals &no)
                                                      "API gravity to 60 °F (6)"));
         p.density = metric ? density : k.rho60;
     } else if (metric) {
-        if (!a.api.empty()) {   // to 15 °C from 60 °F: the factor there over the factor at 59 °F
-            Correction at = at_60f(api_density(api), tf, 0, c), at15 = at_60f(api_density(api), 59, 0, c);
+        if (at60) {   // to 15 °C from 60 °F: the factor there over the factor at 59 °F
+            Correction at = at_60f(rho60_in, tf, 0, c), at15 = at_60f(rho60_in, 59, 0, c);
             k = at;
             if (k.error.empty()) {
                 k.ctpl = round_to(at.ctl / at15.ctl, 0.00001);
@@ -151,7 +168,7 @@ void judge_product(const Asked &a, Request &r, Refusals &no)
             p.density = density;
         }
     } else {
-        double rho60 = a.api.empty() ? 0 : api_density(api);
+        double rho60 = rho60_in;
         if (!a.density.empty()) {   // from 15 °C to 60 °F
             Correction from15 = from_observed(density, 59, 0, c, 0, "the density at 15 °C");
             if (!from15.error.empty())
@@ -163,7 +180,8 @@ void judge_product(const Asked &a, Request &r, Refusals &no)
     }
     if (!k.error.empty())
         return no.push_back(refused(k.error.find("the temperature") == 0 ? Opt::temperature
-                                    : !a.alpha.empty() ? Opt::alpha : !a.api.empty() ? Opt::api : Opt::density,
+                                    : !a.alpha.empty() ? Opt::alpha : !a.api.empty() ? Opt::api
+                                    : at60 ? Opt::relative_density : Opt::density,
                                     k.error));
     if (c == Commodity::special)
         p.density = !a.density.empty() ? density : 0;

@@ -1468,7 +1468,8 @@ TEST(Cli, SlowReaderOnANonBlockingPipe)
 
 // The product in the tank: the water's volume off it, and its net volume
 // at the base temperature by the factor the standard's tables print
-// (54B 925.0 kg/m3 at 40 C: 0.98129; 6B 95.0 API at 120 F: 0.94615; the
+// (54B 925.0 kg/m3 at 40 C: 0.98129; 6B 95.0 API at 120 F: 0.94615; 24B
+// relative density 0.925 at 105 F: 0.98127; the
 // 1980 tables' 6B 56.5 API at 67.5 F: 0.9950 and 54B 884.0 at 26 C:
 // 0.9913), the mass from the density at the base.
 TEST(Cli, WaterAndNetVolume)
@@ -1481,6 +1482,7 @@ TEST(Cli, WaterAndNetVolume)
         {{"--temperature", "40C", "--density", "925"}, 0.98129, 925},
         {{"--temperature", "40", "--temperature-unit", "C", "--density", "925", "--product", "refined"}, 0.98129, 925},
         {{"--temperature", "120F", "--api", "95"}, 0.94615, 141.5 * 999.016 / (95 + 131.5)},
+        {{"--temperature", "105F", "--relative-density", "0.925"}, 0.98127, 0.925 * 999.016},
         {{"--temperature", "67.5F", "--api", "56.5", "--tables", "1980"}, 0.9950, 141.5 * 999.012 / (56.5 + 131.5)},
         {{"--temperature", "26C", "--density", "884", "--tables", "1980"}, 0.9913, 884},
         {{"--water", "0.1"}, 0, 0},

@@ -14,7 +14,7 @@ struct Asked;
 // The options, in the table's order (the order of the help).
 enum class Opt {
     shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, dips, offset, reference_height,
-    stick, ullage, clamp, water, temperature, temperature_unit, density, api, product, alpha, base, tables, before,
+    stick, ullage, clamp, water, temperature, temperature_unit, density, api, relative_density, product, alpha, base, tables, before,
     after, ticket, volumes, rule, water_limit, increment, step, volume_step, fractions, name, chart, none
 };
 

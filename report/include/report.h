@@ -103,7 +103,7 @@ struct Asked {
     std::string fractions;           // sticks shown to this fraction of an inch
     std::string clamp;               // readings in bulk this near beyond empty or full are taken as either
     std::string water;               // the water's reading on the stick
-    std::string temperature, temperature_unit, density, api, product, alpha, base, tables;   // the product's
+    std::string temperature, temperature_unit, density, api, relative_density, product, alpha, base, tables;   // the product's
     std::string before, after, ticket, volumes;   // a delivery's dips and ticket, the books' volumes
     std::string rule, water_limit;                // a ledger's allowance, and its water's limit
     std::string name;                // the tank's own name, for its file
