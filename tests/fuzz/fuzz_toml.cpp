@@ -1,6 +1,7 @@
 // The C library over any tank file's text (any bytes at all, NULs cut it
 // where C strings end): a tank or a refusal, never a crash, a hang or a
-// read file; a tank's fills lie between empty and full, or are refused
+// read file; a tank's fills lie between empty and full (to the rounding
+// of the last bit), or are refused
 // as numbers the integration cannot vouch for, and its readings lie on
 // the stick.
 #include "dipstick.h"
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     for (double share : {0.0, 1e-9, 0.25, 0.5, 0.999, 1.0}) {
         double f = dipstick_fill(t, depth * share);
-        if (std::isnan(f) ? dipstick_error()[0] == '\0' : !(f >= 0 && f <= 1))
+        // The dialogue's shapes keep the design's arithmetic, whose full
+        // tank can round a bit past 1.
+        if (std::isnan(f) ? dipstick_error()[0] == '\0' : !(f >= -1e-15 && f <= 1 + 1e-15))
             std::abort();
     }
     for (double fraction : {0.1, 0.5}) {
