@@ -208,7 +208,9 @@ const char *const examples =
     "  dipstick fill horizontal 2.5 6 --ends ellipsoidal --ullage 0.4 --unit m\n"
     "  dipstick table vertical 3 4 --bottom conical:0.8 --top asme-fd --step 0.1 --unit m\n"
     "  dipstick fill horizontal 2.5 8 --ends asme-fd --tilt 0.01 --dip-at 2 --stick 1.2 --unit m\n"
-    "  dipstick table horizontal 2.5 8 --ends 80-10 --volume-step 100L --unit m --offset 0.05\n";
+    "  dipstick table horizontal 2.5 8 --ends 80-10 --volume-step 100L --unit m --offset 0.05\n"
+    "  dipstick fill horizontal 2.5 8 --ends asme-fd --unit m --stick 1.2 --water 0.05 --temperature 30C --density 840\n"
+    "  dipstick ledger ledger.csv horizontal 2.5 8 --ends asme-fd --unit m --rule 0.75%/10d\n";
 
 // The options a command has; an option given with an empty value is
 // refused, by the checks below.
