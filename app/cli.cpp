@@ -61,7 +61,7 @@ bool put(void *out, const std::string &text)
     return con_wrote();
 }
 
-enum class Command { fill, table, describe, compare, delivery, ledger };
+enum class Command { fill, table, describe, compare, delivery, ledger, leak };
 
 // The whole of a file, or a refusal that says why it cannot be read.
 std::string read_file(const std::string &path, const std::string &what = flag_of(option(Opt::tank)))
@@ -128,13 +128,13 @@ int run(Asked a, const std::string &path, Command command, const std::string &ch
         throw Bad{flag_of(option(Opt::clamp)) + ": only for readings in bulk (" + flag_of(option(Opt::stick)) + " - or " +
                   flag_of(option(Opt::ullage)) + " -)"};
     Request r;
-    if (Refusal bad = request_of(command == Command::ledger ? without_product(a) : a, r))
+    if (Refusal bad = request_of(command == Command::ledger || command == Command::leak ? without_product(a) : a, r))
         refuse_typed(from_file(bad, a, from), shape_named(a.shape));
     if (command == Command::describe) {
         put(con_out(), tank_file_text(r, a.name.empty() ? from.name : a.name));
         return 0;
     }
-    if (command == Command::delivery || command == Command::ledger) {
+    if (command == Command::delivery || command == Command::ledger || command == Command::leak) {
         std::string out;
         if (command == Command::delivery) {
             Delivery d;
@@ -145,7 +145,11 @@ int run(Asked a, const std::string &path, Command command, const std::string &ch
             Ledger l;
             if (Refusal bad = ledger_of(read_file(ledger_path, "LEDGER"), ledger_path, a, r, l))
                 refuse_typed(bad);
-            out = ledger_text(r, l);
+            Leak k;
+            if (command == Command::leak)
+                if (Refusal bad = leak_of(l, a, k))
+                    refuse_typed(bad);
+            out = command == Command::leak ? leak_text(r, k) : ledger_text(r, l);
         }
         if (r.format == Format::text && r.shape->ends[0])
             out = understood_line(r) + out;
@@ -291,7 +295,7 @@ void check_order(const std::vector<std::string> &args)
 {
     size_t command = 0;
     while (command < args.size() && args[command] != "fill" && args[command] != "table" && args[command] != "describe" &&
-           args[command] != "compare" && args[command] != "delivery" && args[command] != "ledger")
+           args[command] != "compare" && args[command] != "delivery" && args[command] != "ledger" && args[command] != "leak")
         ++command;
     for (size_t k = 0; k < command && command < args.size(); ++k) {
         const std::string &a = args[k];
@@ -349,13 +353,17 @@ int cli(const std::vector<std::string> &args)
     CLI::App *led = app.add_subcommand("ledger", "The daily reconciliation of a ledger (csv: date,stick,delivered,sold)");
     led->add_option("LEDGER", ledger_path, "The ledger's csv file")->type_name("")->required();
     add_options(led, on_ledger, a, given, path);
+    CLI::App *lk = app.add_subcommand("leak", "The leak rate a ledger's days show, and the verdict");
+    lk->add_option("LEDGER", ledger_path, "The ledger's csv file")->type_name("")->required();
+    add_options(lk, on_leak, a, given, path);
     try {
         check_words(args);
         check_order(args);
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
-        if (!fill->parsed() && !tab->parsed() && !desc->parsed() && !cmp->parsed() && !dlv->parsed() && !led->parsed())
-            throw Bad{"a command is needed: fill, table, describe, compare, delivery or ledger"};
+        if (!fill->parsed() && !tab->parsed() && !desc->parsed() && !cmp->parsed() && !dlv->parsed() && !led->parsed() &&
+            !lk->parsed())
+            throw Bad{"a command is needed: fill, table, describe, compare, delivery, ledger or leak"};
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};
@@ -366,6 +374,7 @@ int cli(const std::vector<std::string> &args)
                           : cmp->parsed() ? Command::compare
                           : dlv->parsed() ? Command::delivery
                           : led->parsed() ? Command::ledger
+                          : lk->parsed()  ? Command::leak
                                           : Command::describe;
         return run(a, path, command, chart_path, ledger_path);
     } catch (const CLI::CallForHelp &) {

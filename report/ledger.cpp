@@ -435,3 +435,92 @@ std::string ledger_text(const Request &r, const Ledger &l)
     }
     return s;
 }
+
+Refusal leak_of(const Ledger &l, const Asked &a, Leak &k)
+{
+    k.unit = l.unit;
+    k.detect = 0.2 * gallons_unit.litres / l.unit.litres;
+    if (!a.detect.empty()) {
+        if (std::string why = read_plain(a.detect, k.detect); !why.empty())
+            return refused(Opt::detect, why);
+        if (!(k.detect > 0))
+            return refused(Opt::detect, "must be more than 0, not " + shown(a.detect));
+    }
+    k.threshold = 0.5 * k.detect;
+    // Each day without a delivery: its over or short = −rate × hours +
+    // meter × sold. A delivery's day holds the ticket's own error, and is
+    // left out of the trend.
+    std::vector<double> hours, sold, os;
+    for (size_t i = 1; i < l.rows.size(); ++i)
+        if (!(l.rows[i].delivered > 0)) {
+            hours.push_back(24.0 * static_cast<double>(l.rows[i].day - l.rows[i - 1].day));
+            sold.push_back(l.rows[i].sold);
+            os.push_back(l.rows[i].over_short);
+        }
+    size_t n = os.size();
+    k.days = static_cast<int>(n);
+    if (n < 5)
+        return refused_file("the ledger has " + std::to_string(n) + " days without a delivery: a leak rate needs at least 5");
+    // Least squares of os on (−hours, sold): the 2 × 2 normal equations.
+    double hh = 0, hs = 0, ss = 0, ho = 0, so = 0;
+    for (size_t i = 0; i < n; ++i) {
+        hh += hours[i] * hours[i];
+        hs += -hours[i] * sold[i];
+        ss += sold[i] * sold[i];
+        ho += -hours[i] * os[i];
+        so += sold[i] * os[i];
+    }
+    double det = hh * ss - hs * hs;
+    if (!(det > 1e-12 * hh * ss))
+        return refused_file("the days' sales do not vary enough to tell a leak from a meter's error");
+    k.rate = (ss * ho - hs * so) / det;
+    k.meter = (hh * so - hs * ho) / det;
+    double rss = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double e = os[i] - (-hours[i] * k.rate + sold[i] * k.meter);
+        rss += e * e;
+    }
+    double s2 = rss / static_cast<double>(n - 2);
+    k.standard_error = std::sqrt(s2 * ss / det);
+    k.meter_error = std::sqrt(s2 * hh / det);
+    // One-sided, normal: z(0.95) = 1.6449.
+    const double z = 1.6448536269514722;
+    k.detectable = k.threshold + z * k.standard_error;
+    k.verdict = k.detectable > k.detect ? "inconclusive" : k.rate >= k.threshold ? "fail" : "pass";
+    return {};
+}
+
+std::string leak_text(const Request &r, const Leak &k)
+{
+    std::string unit = std::string(k.unit.name) + " an hour";
+    if (r.format == Format::json)
+        return "{\"unit\":\"" + unit + "\",\"days\":" + std::to_string(k.days) + ",\"rate\":" + exact(k.rate) +
+               ",\"standard_error\":" + exact(k.standard_error) + ",\"meter\":" + exact(k.meter) +
+               ",\"meter_error\":" + exact(k.meter_error) + ",\"detectable\":" + exact(k.detectable) +
+               ",\"threshold\":" + exact(k.threshold) + ",\"verdict\":\"" +
+               k.verdict + "\"}\n";
+    if (r.format == Format::csv)
+        return "unit,days,rate,standard_error,meter,detectable,threshold,verdict\r\n" + unit + "," + std::to_string(k.days) +
+               "," + exact(k.rate) + "," + exact(k.standard_error) + "," + exact(k.meter) + "," + exact(k.detectable) + "," +
+               exact(k.threshold) + "," + k.verdict + "\r\n";
+    char line[400];
+    std::string s;
+    std::snprintf(line, sizeof line, "Leak rate = %.4f %s (standard error %.4f), from %d days without a delivery\n", k.rate,
+                  unit.c_str(), k.standard_error, k.days);
+    s += line;
+    std::snprintf(line, sizeof line, "Meters = %+.3f%% of what was sold (standard error %.3f%%)\n", k.meter * 100,
+                  k.meter_error * 100);
+    s += line;
+    std::snprintf(line, sizeof line,
+                  "Smallest leak detected with probability 0.95 = %.4f %s; threshold %.4f (false alarms at most 0.05)\n",
+                  k.detectable, unit.c_str(), k.threshold);
+    s += line;
+    if (k.verdict == "inconclusive")
+        std::snprintf(line, sizeof line, "Inconclusive: these days cannot show a leak of %.4f %s\n", k.detect, unit.c_str());
+    else if (k.verdict == "fail")
+        std::snprintf(line, sizeof line, "Fail: the leak rate reaches the threshold; have the tank tested for tightness\n");
+    else
+        std::snprintf(line, sizeof line, "Pass: no leak of %.4f %s\n", k.detect, unit.c_str());
+    s += line;
+    return s;
+}

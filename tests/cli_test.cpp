@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1631,4 +1632,84 @@ TEST(Cli, LedgerReconciles)
                             "--format", "json"});
     EXPECT_NEAR(nlohmann::json::parse(gal.out)["delivered"].get<double>(), 344 / 3.785411784, 1e-9);
     unlink(chart.c_str());
+}
+
+namespace {
+
+// A month or two of a ledger, simulated: a box tank 48 by 120 inches,
+// 48 deep, its true volume each day less the day's sales and a leak,
+// deliveries whenever it runs low (their tickets a little off), the meters
+// off by a share of what they record, and the stick read to 1/8 inch.
+std::string simulated(unsigned seed, int days, double leak_gph, double meter)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> sale(20, 80), ticket(-0.005, 0.005);
+    const double area = 48 * 120;   // square inches
+    double v = 900;                  // US gallons
+    auto stick = [&](double gal) { return std::round(gal * 231 / area * 8) / 8; };
+    std::string csv = "date,stick,delivered,sold\n";
+    char line[128];
+    for (int d = 0; d <= days; ++d) {
+        double delivered = 0, sold = 0;
+        if (d > 0) {
+            double s = sale(rng);
+            if (v < 300) {
+                delivered = 600;
+                v += 600;
+            }
+            v -= s + 24 * leak_gph;
+            sold = s * (1 + meter);
+        }
+        // February 2026 has 28 days: the dates run on without a gap.
+        std::snprintf(line, sizeof line, "2026-%02d-%02d,%.3f,%.2f,%.2f\n", 2 + d / 28, 1 + d % 28, stick(v),
+                      delivered * (1 + (delivered > 0 ? ticket(rng) : 0)), sold);
+        csv += line;
+    }
+    return csv;
+}
+
+} // namespace
+
+// The leak rate from a ledger's days: simulated ledgers read to 1/8 inch
+// against the rates and meter errors they were made with, and over many
+// months the verdicts: a 0.2 gallon-an-hour leak fails in at least 95 % of
+// the conclusive months, a tight tank in at most 5 %.
+TEST(Cli, LeakRate)
+{
+    struct {
+        double leak, meter;
+        const char *verdict;
+    } cases[] = {{0, 0, "pass"}, {0.1, 0, nullptr}, {0.2, 0, "fail"}, {0.5, 0, "fail"}, {0, 0.003, "pass"}};
+    for (auto &c : cases) {
+        std::string path = temp_file(simulated(7, 55, c.leak, c.meter));
+        Outcome r = run_args({"leak", path, "box", "48", "120", "48", "--unit", "in", "--format", "json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        nlohmann::json j = nlohmann::json::parse(r.out);
+        SCOPED_TRACE(r.out);
+        double se = j["standard_error"].get<double>();
+        EXPECT_EQ(j["unit"], "US gallons an hour");
+        EXPECT_NEAR(j["rate"].get<double>(), c.leak, 3 * se);
+        EXPECT_NEAR(j["meter"].get<double>(), c.meter, 3 * j["meter_error"].get<double>());
+        EXPECT_EQ(j["threshold"].get<double>(), 0.1);
+        if (c.verdict) {
+            EXPECT_EQ(j["verdict"], c.verdict);
+        }
+        unlink(path.c_str());
+    }
+    int fails[2] = {0, 0}, conclusive[2] = {0, 0};
+    for (unsigned seed = 100; seed < 140; ++seed)
+        for (int leaking = 0; leaking < 2; ++leaking) {
+            std::string path = temp_file(simulated(seed, 30, leaking ? 0.2 : 0, 0));
+            Outcome r = run_args({"leak", path, "box", "48", "120", "48", "--unit", "in", "--format", "json"});
+            std::string verdict = nlohmann::json::parse(r.out)["verdict"].get<std::string>();
+            conclusive[leaking] += verdict != "inconclusive";
+            fails[leaking] += verdict == "fail";
+            unlink(path.c_str());
+        }
+    EXPECT_GE(conclusive[1], 20);
+    EXPECT_GE(fails[1], 0.95 * conclusive[1]);
+    EXPECT_LE(fails[0], 0.05 * conclusive[0]);
+    Outcome few = run_args({"leak", temp_file(simulated(1, 3, 0, 0)), "box", "48", "120", "48", "--unit", "in"});
+    EXPECT_EQ(few.status, 2);
+    EXPECT_NE(few.err.find("a leak rate needs at least 5"), std::string::npos) << few.err;
 }

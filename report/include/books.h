@@ -62,3 +62,22 @@ struct Ledger {
 // refusal names the line and the column; nothing is worked out then.
 Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Ledger &l);
 std::string ledger_text(const Request &r, const Ledger &l);
+
+// The leak rate the ledger's days show: the over or short of each day
+// without a delivery, by least squares, as a leak (a loss an hour) and a
+// meter's proportional error (a share of what was sold); its standard
+// error from the residuals; the smallest leak it detects with probability
+// 0.95 at a false alarm rate of 0.05, against a threshold of half the
+// rate to detect (0.2 US gallons an hour unless given, in the books' unit
+// an hour); and the verdict: fail (the rate reaches the threshold), pass,
+// or inconclusive (the days cannot show a leak of that rate).
+struct Leak {
+    Books_unit unit;
+    int days;                     // used in the fit
+    double rate, standard_error;  // an hour
+    double meter, meter_error;    // the meters' share of what was sold, and its standard error
+    double detectable, threshold, detect;
+    std::string verdict;
+};
+Refusal leak_of(const Ledger &l, const Asked &a, Leak &k);
+std::string leak_text(const Request &r, const Leak &k);

@@ -106,6 +106,7 @@ struct Asked {
     std::string temperature, temperature_unit, density, api, relative_density, product, alpha, base, tables;   // the product's
     std::string before, after, ticket, volumes;   // a delivery's dips and ticket, the books' volumes
     std::string rule, water_limit;                // a ledger's allowance, and its water's limit
+    std::string detect;                           // the leak rate to detect
     std::string name;                // the tank's own name, for its file
 };
 
