@@ -611,6 +611,15 @@
       make('td', { textContent: w.date }),
       ...w.texts.map((t, i) => make('td', { textContent: w.first && i >= 3 ? (i === 3 ? 'opening' : '') : t })),
       make('td', { textContent: w.flags }))));
+    if (g.leak) {
+      const k = g.leak, t = k.texts;
+      const words = k.verdict === 'inconclusive' ? `inconclusive: these days cannot show a leak of ${t[4]} ${k.unit}`
+        : k.verdict === 'fail' ? 'fail: the leak rate reaches the threshold; have the tank tested for tightness'
+          : `pass: no leak of ${t[4]} ${k.unit}`;
+      $('ledger-verdict').append(make('p', { className: k.verdict === 'pass' ? 'pass' : 'fail', textContent:
+        `Leak rate ${t[0]} ${k.unit} (standard error ${t[1]}, from ${k.days} days without a delivery); ` +
+        `the smallest leak detected with probability 0.95 is ${t[2]}, the threshold ${t[3]}: ${words}.` }));
+    }
     ledgerPlot(g);
     if (ledgerUrl) URL.revokeObjectURL(ledgerUrl);
     ledgerUrl = URL.createObjectURL(new Blob([g.csv], { type: 'text/csv' }));
@@ -660,6 +669,11 @@
     caption.textContent = `cumulative over or short (${g.unit})`;
     plot.append(caption);
     plot.append(svg('polyline', { class: 'curve', points: rows.map((w, i) => `${x(i)},${y(w.cumulative)}`).join(' ') }));
+    // The fitted leak's trend: a loss of its rate every hour from the first day.
+    if (g.leak) {
+      const at = (i) => Math.max(-top, Math.min(top, -g.leak.rate * 24 * (i + 1)));
+      plot.append(svg('line', { class: 'trend', x1: x(0), y1: y(at(0)), x2: x(rows.length - 1), y2: y(at(rows.length - 1)) }));
+    }
   }
 
   let pending = 0;

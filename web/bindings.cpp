@@ -599,8 +599,17 @@ const char *dipstick_books(const char *text)
                                {"texts", {fixed(3, p.flow_through), fixed(3, p.allowance), fixed(3, p.cumulative)}}});
         Request c = r;
         c.format = Format::csv;
-        return give({{"ok", true}, {"unit", l.unit.name}, {"rule", l.rule}, {"rows", rows}, {"periods", periods},
-                     {"csv", ledger_text(c, l)}});
+        json out = {{"ok", true}, {"unit", l.unit.name}, {"rule", l.rule}, {"rows", rows}, {"periods", periods},
+                    {"csv", ledger_text(c, l)}};
+        // The leak rate the days show, where there are days enough.
+        Leak k;
+        if (!leak_of(l, a, k))
+            out["leak"] = {{"rate", k.rate}, {"standard_error", k.standard_error}, {"detectable", k.detectable},
+                           {"threshold", k.threshold}, {"meter", k.meter}, {"unit", std::string(k.unit.name) + " an hour"},
+                           {"verdict", k.verdict}, {"days", k.days},
+                           {"texts", {fixed(4, k.rate), fixed(4, k.standard_error), fixed(4, k.detectable),
+                                      fixed(4, k.threshold), fixed(4, k.detect)}}};
+        return give(out);
     }
     Delivery d;
     if (Refusal bad = delivery_of(a, r, d))

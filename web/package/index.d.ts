@@ -105,12 +105,26 @@ export interface Period {
   texts: string[];
 }
 
+export interface Leak {
+  rate: number;
+  standard_error: number;
+  detectable: number;
+  threshold: number;
+  meter: number;
+  unit: string;
+  verdict: 'pass' | 'fail' | 'inconclusive';
+  days: number;
+  texts: string[];
+}
+
 export interface Ledger {
   unit: string;
   rule: string;
   rows: LedgerRow[];
   periods: Period[];
   csv: string;
+  /** The leak rate the days show, where there are at least five without a delivery. */
+  leak?: Leak;
 }
 
 export interface Tank {

@@ -643,6 +643,10 @@ test('a delivery is checked and a ledger reconciled as the command line does', a
   const verdict = await page.$eval('#ledger-verdict', (e) => e.textContent);
   assert.match(verdict, /2026-11-01 to 2026-11-30: within its allowance of 847\.452 litres/);
   assert.equal(j.periods[0].verdict, 'pass');
+  // The leak rate the days show, as the command line gives it.
+  const leak = JSON.parse(run(['leak', ledger, ...tank, '--format', 'json']));
+  assert.match(verdict, new RegExp(`Leak rate ${leak.rate.toFixed(4)} litres an hour .*: ${leak.verdict}`));
+  assert.equal(await page.$$eval('#ledger-plot .trend', (t) => t.length), 1);
   assert.equal(await page.$eval('#ledger-plot', (e) => e.hidden), false);
   // The same worksheet as csv: the same texts, and the same volumes to
   // within the last bits the browser's maths library rounds differently.
