@@ -313,3 +313,32 @@ void dipstick_free_text(char *text)
 {
     std::free(text);
 }
+
+int dipstick_leak(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv,
+                  dipstick_leak_result *result)
+{
+    return guarded(
+        [&]() -> int {
+            if (!tank || !csv || !result) {
+                last_error = !tank ? "no tank" : !csv ? "no ledger" : "nowhere to put the result";
+                return -1;
+            }
+            Asked a;
+            if (!words_of(argc, argv, on_leak, a))
+                return -1;
+            Ledger l;
+            Leak k;
+            Refusal bad = ledger_of(csv, "ledger", a, tank->request, l);
+            if (!bad)
+                bad = leak_of(l, a, k);
+            if (bad) {
+                last_error = said(bad, nullptr);
+                return -1;
+            }
+            *result = {k.rate, k.standard_error, k.detectable, k.threshold,
+                       k.verdict == "fail" ? DIPSTICK_FAIL : k.verdict == "pass" ? DIPSTICK_PASS : DIPSTICK_INCONCLUSIVE};
+            last_error.clear();
+            return 0;
+        },
+        -1);
+}

@@ -90,6 +90,21 @@ DIPSTICK_API double dipstick_net_volume(double volume, int argc, const char *con
 DIPSTICK_API char *dipstick_ledger(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv);
 DIPSTICK_API void dipstick_free_text(char *text);
 
+/* The leak rate a ledger's days without a delivery show, in its volumes
+ * an hour (litres or US gallons, as --volumes or the unit gives), with its
+ * standard error, the smallest leak detected with probability 0.95, the
+ * threshold (half the rate to detect, "--detect" or 0.2 US gallons an
+ * hour) and the verdict. 0, or -1 on a refusal. */
+typedef struct dipstick_leak_result {
+    double rate, standard_error, detectable, threshold;
+    int verdict; /* DIPSTICK_PASS, DIPSTICK_FAIL or DIPSTICK_INCONCLUSIVE */
+} dipstick_leak_result;
+#define DIPSTICK_PASS 0
+#define DIPSTICK_FAIL 1
+#define DIPSTICK_INCONCLUSIVE 2
+DIPSTICK_API int dipstick_leak(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv,
+                               dipstick_leak_result *result);
+
 /* Why the last call on this thread failed; "" when it did not. The text
  * is the library's, good until the next call on this thread. */
 DIPSTICK_API const char *dipstick_error(void);

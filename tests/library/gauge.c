@@ -82,6 +82,26 @@ static int books(void)
     if (dipstick_ledger(farm, "date,stick\n", 0, NULL) != NULL || strstr(dipstick_error(), "delivered") == NULL)
         return 25;
     dipstick_free(farm);
+    /* A box tank's ten days with sales that vary and nothing lost: no leak. */
+    const char *box[] = {"box", "48", "120", "48", "--unit", "in"};
+    dipstick_tank *b = dipstick_from_args(6, box);
+    char ledger[1024] = "date,stick,delivered,sold\n2026-02-01,40,0,0\n";
+    double stick = 40;
+    const double sales[] = {30, 55, 20, 70, 45, 25, 60, 35, 50, 40};
+    for (int d = 0; d < 10; ++d) {
+        stick -= sales[d] * 231 / (48 * 120);
+        char line[64];
+        snprintf(line, sizeof line, "2026-02-%02d,%.17g,0,%.17g\n", d + 2, stick, sales[d]);
+        strcat(ledger, line);
+    }
+    dipstick_leak_result leak;
+    if (dipstick_leak(b, ledger, 0, NULL, &leak) != 0 || leak.verdict != DIPSTICK_PASS || fabs(leak.rate) > 1e-9 ||
+        leak.threshold != 0.1)
+        return 26;
+    if (dipstick_leak(b, "date,stick,delivered,sold\n2026-02-01,40,0,0\n2026-02-02,39,0,5\n", 0, NULL, &leak) != -1 ||
+        strstr(dipstick_error(), "at least 5") == NULL)
+        return 27;
+    dipstick_free(b);
     return 0;
 }
 
