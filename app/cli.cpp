@@ -61,7 +61,7 @@ bool put(void *out, const std::string &text)
     return con_wrote();
 }
 
-enum class Command { fill, table, describe, compare, delivery, ledger, leak };
+enum class Command { fill, table, describe, compare, delivery, ledger, leak, fit };
 
 // The whole of a file, or a refusal that says why it cannot be read.
 std::string read_file(const std::string &path, const std::string &what = flag_of(option(Opt::tank)))
@@ -128,10 +128,27 @@ int run(Asked a, const std::string &path, Command command, const std::string &ch
         throw Bad{flag_of(option(Opt::clamp)) + ": only for readings in bulk (" + flag_of(option(Opt::stick)) + " - or " +
                   flag_of(option(Opt::ullage)) + " -)"};
     Request r;
-    if (Refusal bad = request_of(command == Command::ledger || command == Command::leak ? without_product(a) : a, r))
+    bool books = command == Command::ledger || command == Command::leak || command == Command::fit;
+    if (Refusal bad = request_of(books ? without_product(a) : a, r))
         refuse_typed(from_file(bad, a, from), shape_named(a.shape));
     if (command == Command::describe) {
         put(con_out(), tank_file_text(r, a.name.empty() ? from.name : a.name));
+        return 0;
+    }
+    if (command == Command::fit) {
+        Fit f;
+        if (Refusal bad = fit_of(read_file(ledger_path, "LEDGER"), ledger_path, a, r, f))
+            refuse_typed(bad);
+        if (!a.output.empty()) {
+            FILE *out = fopen(a.output.c_str(), "wb");
+            std::string text = tank_file_text(f.request, a.name.empty() ? from.name : a.name);
+            bool ok = out && fputs(text.c_str(), out) >= 0;
+            if (out && fclose(out) != 0)
+                ok = false;
+            if (!ok)
+                throw Bad{flag_of(option(Opt::output)) + ": cannot write '" + shown(a.output) + "': " + strerror(errno)};
+        }
+        put(con_out(), fit_text(r, f));
         return 0;
     }
     if (command == Command::delivery || command == Command::ledger || command == Command::leak) {
@@ -295,7 +312,8 @@ void check_order(const std::vector<std::string> &args)
 {
     size_t command = 0;
     while (command < args.size() && args[command] != "fill" && args[command] != "table" && args[command] != "describe" &&
-           args[command] != "compare" && args[command] != "delivery" && args[command] != "ledger" && args[command] != "leak")
+           args[command] != "compare" && args[command] != "delivery" && args[command] != "ledger" && args[command] != "leak" &&
+           args[command] != "fit")
         ++command;
     for (size_t k = 0; k < command && command < args.size(); ++k) {
         const std::string &a = args[k];
@@ -356,14 +374,17 @@ int cli(const std::vector<std::string> &args)
     CLI::App *lk = app.add_subcommand("leak", "The leak rate a ledger's days show, and the verdict");
     lk->add_option("LEDGER", ledger_path, "The ledger's csv file")->type_name("")->required();
     add_options(lk, on_leak, a, given, path);
+    CLI::App *ft = app.add_subcommand("fit", "The tank's tilt, stick zero and size fitted to a ledger's meters");
+    ft->add_option("LEDGER", ledger_path, "The ledger's csv file")->type_name("")->required();
+    add_options(ft, on_fit, a, given, path);
     try {
         check_words(args);
         check_order(args);
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
         if (!fill->parsed() && !tab->parsed() && !desc->parsed() && !cmp->parsed() && !dlv->parsed() && !led->parsed() &&
-            !lk->parsed())
-            throw Bad{"a command is needed: fill, table, describe, compare, delivery, ledger or leak"};
+            !lk->parsed() && !ft->parsed())
+            throw Bad{"a command is needed: fill, table, describe, compare, delivery, ledger, leak or fit"};
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};
@@ -375,6 +396,7 @@ int cli(const std::vector<std::string> &args)
                           : dlv->parsed() ? Command::delivery
                           : led->parsed() ? Command::ledger
                           : lk->parsed()  ? Command::leak
+                          : ft->parsed()  ? Command::fit
                                           : Command::describe;
         return run(a, path, command, chart_path, ledger_path);
     } catch (const CLI::CallForHelp &) {

@@ -30,3 +30,14 @@ endif()
 # value on every build.
 offer_headers(toml_headers toml++/toml.h toml++)
 target_compile_definitions(toml_headers INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
+
+# Eigen, header-only, for least squares: its own folder and the unsupported
+# modules' (Levenberg–Marquardt) beside it.
+find_path(eigen_root Eigen/Core PATHS /usr/include/eigen3 NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+foreach(folder Eigen unsupported)
+  if(NOT EXISTS ${header_dir}/${folder})
+    file(CREATE_LINK ${eigen_root}/${folder} ${header_dir}/${folder} SYMBOLIC)
+  endif()
+endforeach()
+add_library(eigen_headers INTERFACE)
+target_include_directories(eigen_headers SYSTEM INTERFACE ${header_dir})

@@ -4,6 +4,7 @@
 #include "e2e/run.h"
 #include "exact.h"
 #include "heads.h"
+#include "report.h"
 #include "stick.h"
 #include "table.h"
 #include "tanks.h"
@@ -1712,4 +1713,92 @@ TEST(Cli, LeakRate)
     Outcome few = run_args({"leak", temp_file(simulated(1, 3, 0, 0)), "box", "48", "120", "48", "--unit", "in"});
     EXPECT_EQ(few.status, 2);
     EXPECT_NE(few.err.find("a leak rate needs at least 5"), std::string::npos) << few.err;
+}
+
+namespace {
+
+// A ledger of a tank as installed (96 by 240 inches, tilted and with its
+// stick's zero off as given) read as the owner reads it: each day's true
+// volume less its sales, deliveries when low, the stick read to 1/8 inch.
+std::string installed(double tilt, double zero, unsigned seed)
+{
+    Asked a;
+    a.shape = "horizontal";
+    a.dims = {"96", "240"};
+    a.unit = "in";
+    a.tilt = shortest(tilt);
+    a.dip_at = "30";
+    Request truth;
+    EXPECT_FALSE(request_of(a, truth));
+    Solver s = solver_for(truth.tank);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> sale(100, 400);
+    double gal = 6000, cap = truth.volumes.capacity * 1 / 231;
+    std::string csv = "date,stick,delivered,sold\n";
+    char line[128];
+    for (int d = 0; d <= 55; ++d) {
+        double delivered = 0, sold = 0;
+        if (d > 0) {
+            sold = sale(rng);
+            if (gal < 2500) {
+                delivered = 4500;
+                gal += delivered;
+            }
+            gal -= sold;
+        }
+        double level = stick_alone(s, 0, truth.tank.depth, gal / cap);
+        std::snprintf(line, sizeof line, "2026-%02d-%02d,%.3f,%.2f,%.2f\n", 2 + d / 28, 1 + d % 28,
+                      std::round((level - zero) * 8) / 8, delivered, sold);
+        csv += line;
+    }
+    return csv;
+}
+
+} // namespace
+
+// The tank fitted from the meters: a tilted tank read as level, and a
+// stick whose zero is off, each given back within three standard errors
+// of what the ledger was made with (and those errors small); the over or
+// short's spread falls; the fitted tank's file is the tank every command
+// reads.
+TEST(Cli, FitFromTheMeters)
+{
+    struct {
+        double tilt, zero;
+        const char *free;
+    } cases[] = {{0.01, 0, "tilt"}, {-0.02, 0, "tilt"}, {0, 0.5, "offset"}, {0, 0.25, "offset"}};
+    for (auto &c : cases) {
+        std::string ledger = temp_file(installed(c.tilt, c.zero, 5));
+        std::string out = "/tmp/dipstick-fitted-" + std::to_string(getpid()) + ".toml";
+        Outcome r = run_args({"fit", ledger, "horizontal", "96", "240", "--unit", "in", "--dip-at", "30", "--free", c.free,
+                              "--output", out, "--format", "json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        SCOPED_TRACE(r.out);
+        nlohmann::json j = nlohmann::json::parse(r.out);
+        const nlohmann::json &p = j["parameters"];
+        ASSERT_EQ(p.contains("tilt"), std::string(c.free).find("tilt") != std::string::npos);
+        if (p.contains("tilt")) {
+            EXPECT_NEAR(p["tilt"]["value"].get<double>(), c.tilt, 3 * p["tilt"]["standard_error"].get<double>());
+            EXPECT_LT(p["tilt"]["standard_error"].get<double>(), 0.003);
+        }
+        if (p.contains("offset")) {
+            EXPECT_NEAR(p["offset"]["value"].get<double>(), c.zero, 3 * p["offset"]["standard_error"].get<double>());
+            EXPECT_LT(p["offset"]["standard_error"].get<double>(), 0.2);
+        }
+        EXPECT_LT(j["spread_after"].get<double>(), j["spread_before"].get<double>());
+        Outcome again = run_args({"describe", "--tank", out});
+        EXPECT_EQ(again.status, 0) << again.err;
+        if (c.tilt != 0) {
+            EXPECT_NE(again.out.find("tilt = "), std::string::npos) << again.out;
+        }
+        unlink(out.c_str());
+        unlink(ledger.c_str());
+    }
+    // A level that never moves cannot tell a tilt from a zero.
+    std::string still = temp_file("date,stick,delivered,sold\n2026-02-01,40,0,0\n2026-02-02,40,0,0\n2026-02-03,40,0,0\n"
+                                  "2026-02-04,40,0,0\n2026-02-05,40,0,0\n2026-02-06,40,0,0\n");
+    Outcome r = run_args({"fit", still, "horizontal", "96", "240", "--unit", "in", "--dip-at", "30"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot tell the parameters apart"), std::string::npos) << r.err;
+    unlink(still.c_str());
 }

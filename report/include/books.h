@@ -81,3 +81,23 @@ struct Leak {
 };
 Refusal leak_of(const Ledger &l, const Asked &a, Leak &k);
 std::string leak_text(const Request &r, const Leak &k);
+
+// The tank fitted to a ledger: the free parameters (tilt, offset, the
+// stick's zero, which may be below its foot; diameter, length; "tilt,
+// offset" unless asked) that make each day's over or short smallest in
+// the least-squares sense, each with its standard error; the over or
+// short's spread before and after; and the fitted tank, for its file.
+struct Fitted {
+    const char *name;
+    double value, standard_error;
+};
+struct Fit {
+    Books_unit unit;
+    int days;
+    std::vector<Fitted> parameters;
+    double spread_before, spread_after;
+    Asked tank;          // as asked, with the fitted values
+    Request request;     // judged
+};
+Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Fit &f);
+std::string fit_text(const Request &r, const Fit &f);
