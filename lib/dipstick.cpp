@@ -22,6 +22,7 @@
 struct dipstick_tank {
     Request request;
     std::unique_ptr<Solver> solver;   // of request's tank
+    Asked asked;                      // what made it, for a fit to vary
 };
 
 namespace {
@@ -92,6 +93,7 @@ dipstick_tank *made(Asked &a, const Origins &from)
         return nullptr;
     }
     t->solver = std::make_unique<Solver>(solver_for(t->request.tank));
+    t->asked = a;
     last_error.clear();
     return t.release();
 }
@@ -341,4 +343,39 @@ int dipstick_leak(const dipstick_tank *tank, const char *csv, int argc, const ch
             return 0;
         },
         -1);
+}
+
+char *dipstick_fit(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv)
+{
+    return guarded(
+        [&]() -> char * {
+            if (!tank || !csv) {
+                last_error = !tank ? "no tank" : "no ledger";
+                return nullptr;
+            }
+            Asked a;
+            if (!words_of(argc, argv, on_fit, a))
+                return nullptr;
+            Asked base = tank->asked;
+            for (const Option &o : options)
+                if (o.field && !(a.*o.field).empty())
+                    base.*o.field = a.*o.field;
+            Request r = tank->request;
+            r.format = Format::json;
+            Fit f;
+            if (Refusal bad = fit_of(csv, "ledger", base, r, f)) {
+                last_error = said(bad, nullptr);
+                return nullptr;
+            }
+            std::string text = fit_text(r, f);
+            char *out = static_cast<char *>(std::malloc(text.size() + 1));
+            if (!out) {
+                last_error = "out of memory";
+                return nullptr;
+            }
+            std::memcpy(out, text.c_str(), text.size() + 1);
+            last_error.clear();
+            return out;
+        },
+        static_cast<char *>(nullptr));
 }

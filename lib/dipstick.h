@@ -105,6 +105,14 @@ typedef struct dipstick_leak_result {
 DIPSTICK_API int dipstick_leak(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv,
                                dipstick_leak_result *result);
 
+/* The tank fitted to a ledger's meters: the parameters "--free" names
+ * (tilt and offset unless given) with their standard errors and the over
+ * or short's spread before and after, as json text
+ * ({"parameters": {"tilt": {"value", "standard_error"}, ...},
+ * "spread_before", "spread_after"}), the caller's to give to
+ * dipstick_free_text; NULL on a refusal. */
+DIPSTICK_API char *dipstick_fit(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv);
+
 /* Why the last call on this thread failed; "" when it did not. The text
  * is the library's, good until the next call on this thread. */
 DIPSTICK_API const char *dipstick_error(void);

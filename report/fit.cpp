@@ -174,10 +174,27 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
     // The standard errors: s² (JᵀJ)⁻¹ at the solution.
     Eigen::MatrixXd J(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(p));
     numeric.df(x, J);
+    // A parameter the days' volumes do not move (a thousandth of its scale
+    // moves them by a billionth of the capacity or less, rounding's
+    // share), or parameters that move them alike,
+    // cannot be told apart: their columns of J, scaled to one, lose rank.
+    double capacity = r.volumes.capacity * r.volumes.unit->litres / fit.unit.litres;
+    Eigen::MatrixXd unit_j = J;
+    for (size_t k = 0; k < p; ++k) {
+        Eigen::Index c = static_cast<Eigen::Index>(k);
+        double step = free[k] == Free::tilt ? 0.001 : free[k] == Free::offset ? 0.001 * r.tank.depth : 0.001 * std::fabs(start[k]);
+        double norm = J.col(c).norm();
+        if (!(norm * step > 1e-9 * capacity * std::sqrt(static_cast<double>(n))))
+            return refused_file(name + ": the ledger cannot tell the " + free_names[static_cast<int>(free[k])] +
+                                " apart: the days' volumes do not move with it");
+        unit_j.col(c) /= norm;
+    }
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> ranked(unit_j);
+    ranked.setThreshold(1e-8);
+    if (ranked.rank() < static_cast<Eigen::Index>(p))
+        return refused_file(name + ": the ledger cannot tell " + list + " apart");
     Eigen::MatrixXd JtJ = J.transpose() * J;
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(JtJ);
-    if (qr.rank() < static_cast<Eigen::Index>(p))
-        return refused_file(name + ": the ledger cannot tell " + list + " apart");
     double rss = 0;
     for (double e : after)
         rss += e * e;

@@ -593,7 +593,7 @@
       $('ledger-verdict').replaceChildren();
       return;
     }
-    const g = await send({ kind: 'books', request: { request: { ...r, ...l }, ledger: text } });
+    const g = await send({ kind: 'books', request: { request: { ...r, ...l }, ledger: text, fit: true } });
     if (mine !== generation || !g) return;
     if (!g.ok) {
       $('ledger-verdict').replaceChildren(make('p', { className: 'fail', textContent: g.why }));
@@ -619,6 +619,12 @@
       $('ledger-verdict').append(make('p', { className: k.verdict === 'pass' ? 'pass' : 'fail', textContent:
         `Leak rate ${t[0]} ${k.unit} (standard error ${t[1]}, from ${k.days} days without a delivery); ` +
         `the smallest leak detected with probability 0.95 is ${t[2]}, the threshold ${t[3]}: ${words}.` }));
+    }
+    if (g.fit) {
+      const f = g.fit;
+      $('ledger-verdict').append(make('p', { className: 'fit', textContent: f.why ? `The tank cannot be fitted: ${f.why}` :
+        `Fitted to the meters: ${Object.entries(f.parameters).map(([k, p]) => `${k} ${p.texts[0]} (standard error ${p.texts[1]})`).join(', ')}; ` +
+        `the over or short's spread ${f.texts[0]} ${u} a day as given, ${f.texts[1]} ${u} fitted.` }));
     }
     ledgerPlot(g);
     if (ledgerUrl) URL.revokeObjectURL(ledgerUrl);

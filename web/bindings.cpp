@@ -601,6 +601,21 @@ const char *dipstick_books(const char *text)
         c.format = Format::csv;
         json out = {{"ok", true}, {"unit", l.unit.name}, {"rule", l.rule}, {"rows", rows}, {"periods", periods},
                     {"csv", ledger_text(c, l)}};
+        // The tank fitted to the meters, where asked.
+        if (whole.value("fit", false)) {
+            Fit f;
+            if (Refusal bad = fit_of(whole["ledger"].get<std::string>(), "ledger", a, r, f)) {
+                out["fit"] = {{"why", refusal_json(bad, r.shape)["why"]}};
+            } else {
+                json params = json::object();
+                for (const Fitted &p : f.parameters)
+                    params[p.name] = {{"value", p.value}, {"standard_error", p.standard_error},
+                                      {"texts", {shortest(p.value), shortest(p.standard_error)}}};
+                out["fit"] = {{"parameters", params}, {"spread_before", f.spread_before}, {"spread_after", f.spread_after},
+                              {"texts", {fixed(3, f.spread_before), fixed(3, f.spread_after)}},
+                              {"toml", tank_file_text(f.request, "")}};
+            }
+        }
         // The leak rate the days show, where there are days enough.
         Leak k;
         if (!leak_of(l, a, k))

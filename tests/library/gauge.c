@@ -101,6 +101,11 @@ static int books(void)
     if (dipstick_leak(b, "date,stick,delivered,sold\n2026-02-01,40,0,0\n2026-02-02,39,0,5\n", 0, NULL, &leak) != -1 ||
         strstr(dipstick_error(), "at least 5") == NULL)
         return 27;
+    /* A box's walls stand straight: a stick zero changes no day's volume
+     * change, and the fit says it cannot tell. */
+    const char *zero[] = {"--free", "offset"};
+    if (dipstick_fit(b, ledger, 2, zero) != NULL || strstr(dipstick_error(), "cannot tell") == NULL)
+        return 28;
     dipstick_free(b);
     return 0;
 }

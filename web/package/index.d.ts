@@ -141,6 +141,13 @@ export interface Tank {
   toml(name?: string): string;
   delivery(asked: { before: Typed; after: Typed; ticket?: Typed; volumes?: 'L' | 'gal' } & Partial<Product>): Delivery;
   ledger(csv: string, asked?: { volumes?: 'L' | 'gal'; rule?: string; water_limit?: Typed } & Partial<Product>): Ledger;
+  fit(csv: string, asked?: { free?: string; volumes?: 'L' | 'gal' }): {
+    parameters: Record<string, { value: number; standard_error: number; texts: string[] }>;
+    spread_before: number;
+    spread_after: number;
+    texts: string[];
+    toml: string;
+  };
   /** Lets the core forget the tank now (else when it is collected). */
   close(): void;
 }

@@ -92,6 +92,13 @@ export async function load() {
       // A ledger's worksheet from its csv text ({ volumes, rule,
       // water_limit, and the product's options }).
       ledger: (csv, asked = {}) => values(call('dipstick_books', { request: { ...base, ...asked }, ledger: String(csv) })),
+      // The tank fitted to a ledger's meters ({ free, volumes, ... }): its
+      // parameters, the spread before and after, the fitted tank's file.
+      fit: (csv, asked = {}) => {
+        const f = call('dipstick_books', { request: { ...base, ...asked }, ledger: String(csv), fit: true }).fit;
+        if (f.why) throw new DipstickError('', f.why);
+        return f;
+      },
       close: () => {
         if (!open) return;
         open = false;

@@ -41,7 +41,8 @@ const uses = `
   const day = farm.ledger(['date,stick,delivered,sold', '2026-03-01,85,0,0', '2026-03-02,83,0,38', '2026-03-03,97,500,162']
     .join(String.fromCharCode(10))).rows[2];
   const books = { ctl: core.correction(product).ctl, net: core.netVolume(1000, product), book: day.book,
-    overShort: day.over_short, delivered: farm.delivery({ before: 83, after: 97, ticket: 340 }).difference };
+    overShort: day.over_short, delivered: farm.delivery({ before: 83, after: 97, ticket: 340 }).difference,
+    unfit: (() => { try { farm.fit('date,stick,delivered,sold', { free: 'offset' }); return 'fitted'; } catch (e) { return e.why; } })() };
   const result = { texts: texts.fill(1.2), numbers: core.tank({ shape: 'horizontal', dims: [2.5, 8], ends: 'asme-fd', unit: 'm' }).fill(1.2),
     half, atHalf: texts.fill(half).percent, refusals, closed, bigDepth, books };`;
 
@@ -100,6 +101,7 @@ test('the package from import in node and in a browser: numbers read as typed, r
     assert.equal(inNode.books.net, 1000 * 0.98129);
     assert.ok(Math.abs(inNode.books.book - 2048) < 1e-9 && Math.abs(inNode.books.overShort - 6) < 1e-9, JSON.stringify(inNode.books));
     assert.ok(Math.abs(inNode.books.delivered - 4) < 1e-9, inNode.books.delivered);
+    assert.match(inNode.books.unfit, /opening day and at least one more/);
     // The same in headless chromium, the package served as it is
     // installed, with no node in sight.
     writeFileSync(path.join(work, 'index.html'),

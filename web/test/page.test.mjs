@@ -647,6 +647,17 @@ test('a delivery is checked and a ledger reconciled as the command line does', a
   const leak = JSON.parse(run(['leak', ledger, ...tank, '--format', 'json']));
   assert.match(verdict, new RegExp(`Leak rate ${leak.rate.toFixed(4)} litres an hour .*: ${leak.verdict}`));
   assert.equal(await page.$$eval('#ledger-plot .trend', (t) => t.length), 1);
+  // The tank fitted to the meters: its stick's zero, as the command line fits it.
+  await page.type('#free', 'offset');
+  await page.waitForFunction(() => document.getElementById('ledger-verdict').textContent.includes('Fitted to the meters'));
+  const fit = JSON.parse(run(['fit', ledger, ...tank, '--free', 'offset', '--format', 'json']));
+  const fitted = await page.$eval('#ledger-verdict', (e) => e.textContent);
+  const value = fitted.match(/offset (\S+) \(standard error (\S+)\)/);
+  assert.ok(value, fitted);
+  // The browser's maths library rounds a few last bits otherwise, which the
+  // solver's path carries on: the same to a hundredth of a standard error.
+  const se = fit.parameters.offset.standard_error;
+  assert.ok(Math.abs(Number(value[1]) - fit.parameters.offset.value) <= 0.01 * se, `${value[1]} vs ${fit.parameters.offset.value}`);
   assert.equal(await page.$eval('#ledger-plot', (e) => e.hidden), false);
   // The same worksheet as csv: the same texts, and the same volumes to
   // within the last bits the browser's maths library rounds differently.
