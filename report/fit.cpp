@@ -113,9 +113,10 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
         d.delivered.push_back(w.first ? 0 : w.delivered);
         d.sold.push_back(w.first ? 0 : w.sold);
     }
-    // What is free: tilt and offset unless asked.
+    // What is free: the tilt and the offset unless asked (a tank that does
+    // not lie has no tilt).
     std::vector<Free> free;
-    std::string list = a.free.empty() ? "tilt,offset" : lowered(a.free);
+    std::string list = !a.free.empty() ? lowered(a.free) : r.shape->is.lies ? "tilt,offset" : "offset";
     for (size_t at = 0; at <= list.size();) {
         size_t comma = list.find(',', at);
         std::string one = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);

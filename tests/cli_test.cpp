@@ -1794,6 +1794,15 @@ TEST(Cli, FitFromTheMeters)
         unlink(out.c_str());
         unlink(ledger.c_str());
     }
+    // A standing tank has no tilt to fit: its zero alone by default (the
+    // level down in its dished bottom, where the wall is not straight).
+    std::string standing = temp_file("date,stick,delivered,sold\n2026-02-01,30,0,0\n2026-02-02,22,0,100\n2026-02-03,14,0,90\n"
+                                     "2026-02-04,9,0,60\n2026-02-05,6,0,30\n2026-02-06,4,0,15\n2026-02-07,2,0,8\n");
+    Outcome upright = run_args({"fit", standing, "vertical", "60", "72", "--bottom", "ellipsoidal", "--unit", "in",
+                                "--format", "json"});
+    EXPECT_EQ(upright.status, 0) << upright.err;
+    EXPECT_NE(upright.out.find("\"parameters\":{\"offset\":"), std::string::npos) << upright.out;
+    unlink(standing.c_str());
     // A level that never moves cannot tell a tilt from a zero.
     std::string still = temp_file("date,stick,delivered,sold\n2026-02-01,40,0,0\n2026-02-02,40,0,0\n2026-02-03,40,0,0\n"
                                   "2026-02-04,40,0,0\n2026-02-05,40,0,0\n2026-02-06,40,0,0\n");
