@@ -14,7 +14,6 @@
 #include <cmath>
 #include <vector>
 
-long slices_count;
 namespace {
 
 // The wall's radius at x along the axis: a head's beyond either tangent
@@ -36,7 +35,7 @@ double chord(const Tank &t, double H, double x)
 
 double slice(const Tank &t, double H, double x)
 {
-    ++slices_count; double r = wall(t, x);
+    double r = wall(t, x);
     return r > 0 ? segment_below(r, r + chord(t, H, x)) : 0;
 }
 

@@ -231,6 +231,19 @@ const char *dipstick_error(void) { return last_error.c_str(); }
 
 namespace {
 
+// A text for the caller, to give to dipstick_free_text; the error cleared.
+char *given(const std::string &text)
+{
+    char *out = static_cast<char *>(std::malloc(text.size() + 1));
+    if (!out) {
+        last_error = "out of memory";
+        return nullptr;
+    }
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    last_error.clear();
+    return out;
+}
+
 // The words of a call as what was asked, with the options the commands
 // given offer; false with last_error set.
 bool words_of(int argc, const char *const *argv, unsigned commands, Asked &a)
@@ -298,15 +311,7 @@ char *dipstick_ledger(const dipstick_tank *tank, const char *csv, int argc, cons
                 last_error = said(bad, nullptr);
                 return nullptr;
             }
-            std::string text = ledger_text(r, l);
-            char *out = static_cast<char *>(std::malloc(text.size() + 1));
-            if (!out) {
-                last_error = "out of memory";
-                return nullptr;
-            }
-            std::memcpy(out, text.c_str(), text.size() + 1);
-            last_error.clear();
-            return out;
+            return given(ledger_text(r, l));
         },
         static_cast<char *>(nullptr));
 }
@@ -367,15 +372,7 @@ char *dipstick_fit(const dipstick_tank *tank, const char *csv, int argc, const c
                 last_error = said(bad, nullptr);
                 return nullptr;
             }
-            std::string text = fit_text(r, f);
-            char *out = static_cast<char *>(std::malloc(text.size() + 1));
-            if (!out) {
-                last_error = "out of memory";
-                return nullptr;
-            }
-            std::memcpy(out, text.c_str(), text.size() + 1);
-            last_error.clear();
-            return out;
+            return given(fit_text(r, f));
         },
         static_cast<char *>(nullptr));
 }

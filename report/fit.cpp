@@ -194,7 +194,8 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
     ranked.setThreshold(1e-8);
     if (ranked.rank() < static_cast<Eigen::Index>(p))
         return refused_file(name + ": the ledger cannot tell " + list + " apart");
-    Eigen::MatrixXd JtJ = J.transpose() * J;
+    // Coefficient by coefficient: a few columns need no blocked product.
+    Eigen::MatrixXd JtJ = J.transpose().lazyProduct(J);
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(JtJ);
     double rss = 0;
     for (double e : after)

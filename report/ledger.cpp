@@ -17,7 +17,7 @@
 namespace {
 
 const Books_unit litres_unit = {"litres", "L", 1};
-const Books_unit gallons_unit = {"US gallons", "gal", 3.785411784};
+const Books_unit gallons_unit = {"US gallons", "gal", gallon_litres()};
 
 // A volume in cubic units of the lengths, in the books' unit.
 double in_books(const Request &r, const Books_unit &u, double cubic) { return cubic * r.volumes.unit->litres / u.litres; }
