@@ -164,7 +164,7 @@ int run(Asked a, const std::string &path, Command command, const std::string &ch
                 refuse_typed(bad);
             Leak k;
             if (command == Command::leak)
-                if (Refusal bad = leak_of(l, a, k))
+                if (Refusal bad = leak_of(l, a, r, k))
                     refuse_typed(bad);
             out = command == Command::leak ? leak_text(r, k) : ledger_text(r, l);
         }

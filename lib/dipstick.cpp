@@ -337,7 +337,7 @@ int dipstick_leak(const dipstick_tank *tank, const char *csv, int argc, const ch
             Leak k;
             Refusal bad = ledger_of(csv, "ledger", a, tank->request, l);
             if (!bad)
-                bad = leak_of(l, a, k);
+                bad = leak_of(l, a, tank->request, k);
             if (bad) {
                 last_error = said(bad, nullptr);
                 return -1;

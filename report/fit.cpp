@@ -5,6 +5,7 @@
 #include "books.h"
 
 #include "exact.h"
+#include "trend.h"
 #include "typed.h"
 
 #include <Eigen/Dense>
@@ -19,17 +20,22 @@ namespace {
 enum class Free { tilt, offset, diameter, length };
 const char *const free_names[] = {"tilt", "offset", "diameter", "length"};
 
-// The over or short of each day but the first, for the tank asked with
-// these values of the free parameters; false where no such tank is.
+// The days' readings, their runs between deliveries and what the meters
+// recorded, and the columns that are not the tank's: a leak always, and
+// the meters' error while the size is not fitted (the size is measured
+// against the meters, so they must be taken as right for it).
 struct Days {
     std::vector<double> stick, water, delivered, sold;
+    Runs runs;
+    std::vector<std::vector<double>> others;
 };
 
-bool residuals(const Asked &base, const std::vector<Free> &free, const double *x, const Days &d, const Books_unit &u,
-               std::vector<double> &out, Request *made = nullptr)
+// The tank asked with these values of the free parameters, and the
+// stick's zero correction; false where no such tank is.
+bool tank_at(const Asked &base, const std::vector<Free> &free, const double *x, Request &r, double &zero)
 {
     Asked a = base;
-    double zero = 0;
+    zero = 0;
     for (size_t k = 0; k < free.size(); ++k) {
         std::string v = shortest(x[k]);
         switch (free[k]) {
@@ -39,27 +45,60 @@ bool residuals(const Asked &base, const std::vector<Free> &free, const double *x
         case Free::length: (a.dims.size() > 1 ? a.dims[1] : a.length) = v; break;
         }
     }
-    Request r;
-    if (request_of(without_product(a), r))
-        return false;
-    if (made)
-        *made = r;
+    return !request_of(without_product(a), r);
+}
+
+// Each day's stock at the stick, in the books' unit, for this tank.
+std::vector<double> stocks(const Request &r, double zero, const Days &d, const Books_unit &u)
+{
     double top = r.tank.depth - r.offset;
     auto volume = [&](double reading) {
         double at = std::fmin(std::fmax(reading + zero, 0.0), top);
         return fill_row(r, at).volume * r.volumes.unit->litres / u.litres;
     };
-    out.clear();
-    double before = volume(d.stick[0]) - (d.water[0] > 0 ? volume(d.water[0]) : 0);
-    for (size_t i = 1; i < d.stick.size(); ++i) {
-        double now = volume(d.stick[i]) - (d.water[i] > 0 ? volume(d.water[i]) : 0);
-        out.push_back(now - before - d.delivered[i] + d.sold[i]);
-        before = now;
-    }
+    std::vector<double> v;
+    for (size_t i = 0; i < d.stick.size(); ++i)
+        v.push_back(volume(d.stick[i]) - (d.water[i] > 0 ? volume(d.water[i]) : 0));
+    return v;
+}
+
+// What is left of each day's stock plus its run's sales once the runs'
+// levels and the other columns are taken out, weighted: what the fit
+// makes smallest.
+bool residuals(const Asked &base, const std::vector<Free> &free, const double *x, const Days &d, const Books_unit &u,
+               std::vector<double> &out)
+{
+    Request r;
+    double zero;
+    if (!tank_at(base, free, x, r, zero))
+        return false;
+    std::vector<double> y = stocks(r, zero, d, u);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] += d.runs.sold[i];
+    Trend t;
+    if (!trend_of(d.runs, d.others, y, t))
+        return false;
+    out = t.residual;
     for (double v : out)
         if (!std::isfinite(v))
             return false;
     return true;
+}
+
+// The over or short of each day without a delivery, for this tank.
+std::vector<double> over_short(const Asked &base, const std::vector<Free> &free, const double *x, const Days &d,
+                               const Books_unit &u)
+{
+    Request r;
+    double zero;
+    std::vector<double> os;
+    if (!tank_at(base, free, x, r, zero))
+        return os;
+    std::vector<double> v = stocks(r, zero, d, u);
+    for (size_t i = 1; i < v.size(); ++i)
+        if (!(d.delivered[i] > 0))
+            os.push_back(v[i] - v[i - 1] + d.sold[i]);
+    return os;
 }
 
 double spread(const std::vector<double> &v)
@@ -85,18 +124,95 @@ struct Problem {
     const Days *days;
     const Books_unit *unit;
     int m;
+    double depth;
+    mutable bool outside = false;   // some evaluation found no such tank
     int inputs() const { return static_cast<int>(free->size()); }
     int values() const { return m; }
     int operator()(const Eigen::VectorXd &x, Eigen::VectorXd &f) const
     {
         std::vector<double> out;
-        if (!residuals(*base, *free, x.data(), *days, *unit, out))
-            return -1;   // no such tank: the solver steps back
+        bool made = residuals(*base, *free, x.data(), *days, *unit, out);
+        outside = outside || !made;
+        // No such tank (a tilt past its range, a size below nothing): far
+        // worse than any, so the solver steps back.
         for (int i = 0; i < m; ++i)
-            f[i] = out[static_cast<size_t>(i)];
+            f[i] = made ? out[static_cast<size_t>(i)] : 1e6 * depth;
         return 0;
     }
 };
+
+// One fit of the free parameters from their start: the solution, its
+// weighted residuals and their Jacobian there; or why not.
+struct Solved {
+    Eigen::VectorXd x;
+    Eigen::MatrixXd J;
+    std::vector<double> left;
+    std::string why;
+};
+
+Solved solve(const Asked &a, const std::vector<Free> &free, const std::vector<double> &start, const Days &d,
+             const Books_unit &u, double depth)
+{
+    Solved s;
+    Eigen::Index n = static_cast<Eigen::Index>(d.stick.size()), p = static_cast<Eigen::Index>(free.size());
+    Problem problem{&a, &free, &d, &u, static_cast<int>(n), depth};
+    Eigen::NumericalDiff<Problem> numeric(problem, 1e-7);
+    Eigen::LevenbergMarquardt<Eigen::NumericalDiff<Problem>> lm(numeric);
+    s.x = Eigen::Map<const Eigen::VectorXd>(start.data(), p);
+    lm.parameters.maxfev = 400;
+    lm.minimize(s.x);
+    if (!residuals(a, free, s.x.data(), d, u, s.left)) {
+        s.why = "the fit found no tank";
+        return s;
+    }
+    s.J.resize(n, p);
+    numeric.outside = false;
+    numeric.df(s.x, s.J);
+    if (numeric.outside) {
+        s.why = "the fit ran to the end of what the tank can be: the ledger cannot tell the parameters apart";
+        return s;
+    }
+    // A parameter the days do not move (a thousandth of its scale moves
+    // the weighted residuals, lengths, by a billionth of the depth or
+    // less: rounding's share), or parameters that move them alike, cannot
+    // be told apart: their columns of J, scaled to one, lose rank.
+    Eigen::MatrixXd unit_j = s.J;
+    for (Eigen::Index k = 0; k < p; ++k) {
+        Free f = free[static_cast<size_t>(k)];
+        double step = f == Free::tilt ? 0.001 : f == Free::offset ? 0.001 * depth : 0.001 * std::fabs(start[static_cast<size_t>(k)]);
+        double norm = s.J.col(k).norm();
+        if (!(norm * step > 1e-9 * depth * std::sqrt(static_cast<double>(n)))) {
+            s.why = std::string("the ledger cannot tell the ") + free_names[static_cast<int>(f)] +
+                    " apart: the days' volumes do not move with it";
+            return s;
+        }
+        unit_j.col(k) /= norm;
+    }
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> ranked(unit_j);
+    ranked.setThreshold(1e-8);
+    if (ranked.rank() < p)
+        s.why = "the ledger cannot tell the parameters apart";
+    return s;
+}
+
+// The standard errors: s² (JᵀJ)⁻¹ at the solution, s² from the residuals
+// with dof degrees of freedom and no less than the readings' marks allow,
+// as for the leak rate.
+std::vector<double> errors(const Solved &s, size_t dof, double mark)
+{
+    // Coefficient by coefficient: a few columns need no blocked product.
+    Eigen::MatrixXd JtJ = s.J.transpose().lazyProduct(s.J);
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(JtJ);
+    double rss = 0;
+    for (double e : s.left)
+        rss += e * e;
+    double s2 = std::fmax(rss / static_cast<double>(dof), mark * mark / 12);
+    Eigen::MatrixXd cov = qr.inverse() * s2;
+    std::vector<double> se;
+    for (Eigen::Index k = 0; k < cov.rows(); ++k)
+        se.push_back(cov(k, k) > 0 ? std::sqrt(cov(k, k)) : 0.0);
+    return se;
+}
 
 } // namespace
 
@@ -113,6 +229,7 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
         d.delivered.push_back(w.first ? 0 : w.delivered);
         d.sold.push_back(w.first ? 0 : w.sold);
     }
+    d.runs = runs_of(l, r);
     // What is free: the tilt and the offset unless asked (a tank that does
     // not lie has no tilt).
     std::vector<Free> free;
@@ -133,6 +250,8 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
         at = comma + 1;
     }
     std::vector<double> start;
+    bool sized = false;
+    int tilt_at = -1, offset_at = -1;
     for (Free f : free) {
         if (f == Free::tilt && !r.shape->is.lies)
             return refused(Opt::free, "a tilt only for a lying tank with standard heads");
@@ -145,12 +264,23 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
             read_plain(a.dims[0], v);
         else if (f == Free::length)
             read_plain(a.dims.size() > 1 ? a.dims[1] : a.length, v);
+        if (f == Free::tilt)
+            tilt_at = static_cast<int>(start.size());
+        if (f == Free::offset)
+            offset_at = static_cast<int>(start.size());
+        sized = sized || f == Free::diameter || f == Free::length;
         start.push_back(v);
     }
-    size_t n = d.stick.size() - 1, p = free.size();
-    if (n < p + 3)
-        return refused_file(name + ": " + std::to_string(n) + " days cannot fit " + std::to_string(p) +
-                            " parameters: give at least " + std::to_string(p + 3));
+    std::vector<double> back;
+    for (double h : d.runs.hours)
+        back.push_back(-h);
+    d.others = {back};
+    if (!sized)
+        d.others.push_back(d.runs.sold);
+    size_t n = d.stick.size(), quiet = n - static_cast<size_t>(d.runs.count), need = free.size() + d.others.size() + 3;
+    if (quiet < need)
+        return refused_file(name + ": " + std::to_string(quiet) + " days without a delivery cannot fit " +
+                            std::to_string(free.size()) + " parameters: give at least " + std::to_string(need));
     double lo = d.stick[0], hi = d.stick[0];
     for (double s : d.stick) {
         lo = std::fmin(lo, s);
@@ -159,55 +289,69 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
     if (hi - lo < 0.2 * r.tank.depth)
         return refused_file(name + ": the level moves over " + shortest(hi - lo) + " of the depth " +
                             shortest(r.tank.depth) + ": the ledger cannot tell the parameters apart (a fifth of it at least)");
-    std::vector<double> before;
-    if (!residuals(a, free, start.data(), d, fit.unit, before))
+    std::vector<double> before = over_short(a, free, start.data(), d, fit.unit), first;
+    if (before.size() < 2 || !residuals(a, free, start.data(), d, fit.unit, first))
         return refused_file(name + ": the tank as given gives no volumes");
-    Problem problem{&a, &free, &d, &fit.unit, static_cast<int>(n)};
-    Eigen::NumericalDiff<Problem> numeric(problem, 1e-7);
-    Eigen::LevenbergMarquardt<Eigen::NumericalDiff<Problem>> lm(numeric);
-    Eigen::VectorXd x = Eigen::Map<Eigen::VectorXd>(start.data(), static_cast<Eigen::Index>(p));
-    lm.parameters.maxfev = 400;
-    lm.minimize(x);
-    std::vector<double> after;
-    Request made;
-    if (!residuals(a, free, x.data(), d, fit.unit, after, &made))
-        return refused_file(name + ": the fit found no tank");
-    // The standard errors: s² (JᵀJ)⁻¹ at the solution.
-    Eigen::MatrixXd J(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(p));
-    numeric.df(x, J);
-    // A parameter the days' volumes do not move (a thousandth of its scale
-    // moves them by a billionth of the capacity or less, rounding's
-    // share), or parameters that move them alike,
-    // cannot be told apart: their columns of J, scaled to one, lose rank.
-    double capacity = r.volumes.capacity * r.volumes.unit->litres / fit.unit.litres;
-    Eigen::MatrixXd unit_j = J;
-    for (size_t k = 0; k < p; ++k) {
-        Eigen::Index c = static_cast<Eigen::Index>(k);
-        double step = free[k] == Free::tilt ? 0.001 : free[k] == Free::offset ? 0.001 * r.tank.depth : 0.001 * std::fabs(start[k]);
-        double norm = J.col(c).norm();
-        if (!(norm * step > 1e-9 * capacity * std::sqrt(static_cast<double>(n))))
-            return refused_file(name + ": the ledger cannot tell the " + free_names[static_cast<int>(free[k])] +
-                                " apart: the days' volumes do not move with it");
-        unit_j.col(c) /= norm;
+    double depth = r.tank.depth, mark = reading_mark(l, r);
+    // A tilt and a stick's zero both move the level at the opening, alike
+    // unless the ledger goes down to where the surface no longer spans the
+    // tank; and a tilt barely moves it at an opening near the middle.
+    // Told apart (their columns of J at the start not alike), both are
+    // fitted; else, asked for both, the reason and what each alone gives.
+    // By default both where the ledger measures the tilt to within 0.01
+    // with the zero, else the tilt alone where it measures it so alone (an
+    // opening away from the middle), else the zero.
+    fit.note.clear();
+    if (tilt_at >= 0 && offset_at >= 0 && free.size() == 2) {
+        Problem problem{&a, &free, &d, &fit.unit, static_cast<int>(n), depth};
+        Eigen::NumericalDiff<Problem> numeric(problem, 1e-7);
+        Eigen::MatrixXd J(static_cast<Eigen::Index>(n), 2);
+        numeric.df(Eigen::Map<const Eigen::VectorXd>(start.data(), 2), J);
+        double cosine = J.col(0).dot(J.col(1)) / (J.col(0).norm() * J.col(1).norm());
+        Solved at{Eigen::Map<const Eigen::VectorXd>(start.data(), 2), J, first, ""};
+        double tilt_error = errors(at, quiet - d.others.size() - 2, mark)[static_cast<size_t>(tilt_at)];
+        if (!(std::fabs(cosine) <= 0.995) || (a.free.empty() && !(tilt_error < 0.01))) {
+            Solved each[2];
+            double se[2] = {HUGE_VAL, HUGE_VAL};
+            for (int k = 0; k < 2; ++k) {
+                std::vector<Free> one = {k == 0 ? Free::tilt : Free::offset};
+                std::vector<double> from = {k == 0 ? start[static_cast<size_t>(tilt_at)] : 0.0};
+                each[k] = solve(a, one, from, d, fit.unit, depth);
+                if (each[k].why.empty())
+                    se[k] = errors(each[k], quiet - d.others.size() - 1, mark)[0];
+            }
+            if (!each[1].why.empty())
+                return refused_file(name + ": " + each[1].why);
+            std::string words = each[0].why.empty() ? "a tilt of " + fixed(5, each[0].x[0]) + " or a zero of " +
+                                                          fixed(3, each[1].x[0]) + " fits it as well"
+                                                    : "a tilt barely moves them: a zero of " + fixed(3, each[1].x[0]) + " fits it";
+            if (!a.free.empty())
+                return refused_file(name + ": the ledger cannot tell the tilt from the offset: they move the days' "
+                                    "volumes alike while the level stays between " + shortest(lo) + " and " +
+                                    shortest(hi) + " (" + words + "); fit one of them");
+            int k = se[0] < 0.01 ? 0 : 1;
+            free = {k == 0 ? Free::tilt : Free::offset};
+            start = {k == 0 ? start[static_cast<size_t>(tilt_at)] : 0.0};
+            fit.note = std::string("The ledger cannot tell a tilt from the stick's zero here (") + words + "): the " +
+                       (k == 0 ? "tilt" : "zero") + " alone is fitted";
+        }
     }
-    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> ranked(unit_j);
-    ranked.setThreshold(1e-8);
-    if (ranked.rank() < static_cast<Eigen::Index>(p))
-        return refused_file(name + ": the ledger cannot tell " + list + " apart");
-    // Coefficient by coefficient: a few columns need no blocked product.
-    Eigen::MatrixXd JtJ = J.transpose().lazyProduct(J);
-    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(JtJ);
-    double rss = 0;
-    for (double e : after)
-        rss += e * e;
-    Eigen::MatrixXd cov = qr.inverse() * (rss / static_cast<double>(n - p));
+    Solved s = solve(a, free, start, d, fit.unit, depth);
+    if (!s.why.empty())
+        return refused_file(name + ": " + s.why);
+    size_t p = free.size();
+    std::vector<double> after = over_short(a, free, s.x.data(), d, fit.unit);
+    std::vector<double> se = errors(s, quiet - d.others.size() - p, mark);
+    for (double e : se)
+        if (!(e > 0 && std::isfinite(e)))
+            return refused_file(name + ": the ledger cannot tell the parameters apart");
+    Eigen::VectorXd &x = s.x;
     fit.parameters.clear();
     for (size_t k = 0; k < p; ++k)
-        fit.parameters.push_back({free_names[static_cast<int>(free[k])], x[static_cast<Eigen::Index>(k)],
-                                  std::sqrt(std::fmax(cov(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(k)), 0.0))});
+        fit.parameters.push_back({free_names[static_cast<int>(free[k])], x[static_cast<Eigen::Index>(k)], se[k]});
     fit.spread_before = spread(before);
     fit.spread_after = spread(after);
-    fit.days = static_cast<int>(n);
+    fit.days = static_cast<int>(quiet);
     // The tank file of the fitted tank: its zero where the stick reads low.
     fit.tank = a;
     for (size_t k = 0; k < p; ++k) {
@@ -232,7 +376,8 @@ std::string fit_text(const Request &r, const Fit &f)
         for (size_t k = 0; k < f.parameters.size(); ++k)
             s += std::string(k ? "," : "") + "\"" + f.parameters[k].name + "\":{\"value\":" + exact(f.parameters[k].value) +
                  ",\"standard_error\":" + exact(f.parameters[k].standard_error) + "}";
-        return s + "},\"spread_before\":" + exact(f.spread_before) + ",\"spread_after\":" + exact(f.spread_after) + "}\n";
+        s += "},\"spread_before\":" + exact(f.spread_before) + ",\"spread_after\":" + exact(f.spread_after);
+        return s + (f.note.empty() ? "" : ",\"note\":\"" + f.note + "\"") + "}\n";
     }
     if (r.format == Format::csv) {
         s = "parameter,value,standard_error\r\n";
@@ -245,8 +390,8 @@ std::string fit_text(const Request &r, const Fit &f)
         std::snprintf(line, sizeof line, "%s = %.6g (standard error %.2g)\n", p.name, p.value, p.standard_error);
         s += line;
     }
-    std::snprintf(line, sizeof line, "Over or short: spread %.3f %s a day as given, %.3f fitted (%d days)\n",
+    std::snprintf(line, sizeof line, "Over or short: spread %.3f %s a day as given, %.3f fitted (%d days without a delivery)\n",
                   f.spread_before, f.unit.name, f.spread_after, f.days);
     s += line;
-    return s;
+    return f.note.empty() ? s : s + f.note + "\n";
 }

@@ -8,6 +8,7 @@
 #include "books.h"
 
 #include "exact.h"
+#include "trend.h"
 #include "typed.h"
 
 #include <cmath>
@@ -436,7 +437,7 @@ std::string ledger_text(const Request &r, const Ledger &l)
     return s;
 }
 
-Refusal leak_of(const Ledger &l, const Asked &a, Leak &k)
+Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
 {
     k.unit = l.unit;
     k.detect = 0.2 * gallons_unit.litres / l.unit.litres;
@@ -447,45 +448,36 @@ Refusal leak_of(const Ledger &l, const Asked &a, Leak &k)
             return refused(Opt::detect, "must be more than 0, not " + shown(a.detect));
     }
     k.threshold = 0.5 * k.detect;
-    // Each day without a delivery: its over or short = −rate × hours +
-    // meter × sold. A delivery's day holds the ticket's own error, and is
-    // left out of the trend.
-    std::vector<double> hours, sold, os;
-    for (size_t i = 1; i < l.rows.size(); ++i)
-        if (!(l.rows[i].delivered > 0)) {
-            hours.push_back(24.0 * static_cast<double>(l.rows[i].day - l.rows[i - 1].day));
-            sold.push_back(l.rows[i].sold);
-            os.push_back(l.rows[i].over_short);
-        }
-    size_t n = os.size();
+    // Within each run from a delivery: the stock at the stick plus what
+    // was sold since = the run's level − rate × hours + meter × sold +
+    // zero × area, the last the chart's own error where the stick's zero
+    // (or a tilt read as level) is off, which grows with the surface.
+    Runs runs = runs_of(l, r);
+    std::vector<double> y, back;
+    for (size_t i = 0; i < l.rows.size(); ++i) {
+        y.push_back(l.rows[i].volume + runs.sold[i]);
+        back.push_back(-runs.hours[i]);
+    }
+    size_t n = l.rows.size() - static_cast<size_t>(runs.count);
     k.days = static_cast<int>(n);
-    if (n < 5)
-        return refused_file("the ledger has " + std::to_string(n) + " days without a delivery: a leak rate needs at least 5");
-    // Least squares of os on (−hours, sold): the 2 × 2 normal equations.
-    double hh = 0, hs = 0, ss = 0, ho = 0, so = 0;
-    for (size_t i = 0; i < n; ++i) {
-        hh += hours[i] * hours[i];
-        hs += -hours[i] * sold[i];
-        ss += sold[i] * sold[i];
-        ho += -hours[i] * os[i];
-        so += sold[i] * os[i];
-    }
-    double det = hh * ss - hs * hs;
-    if (!(det > 1e-12 * hh * ss))
+    if (n < 6)
+        return refused_file("the ledger has " + std::to_string(n) + " days without a delivery: a leak rate needs at least 6");
+    // A surface that does not change (a box, a straight wall) has no
+    // chart error to tell from the runs' levels: the zero's column goes.
+    Trend t;
+    if (!trend_of(runs, {back, runs.sold, runs.area}, y, t) && !trend_of(runs, {back, runs.sold}, y, t))
         return refused_file("the days' sales do not vary enough to tell a leak from a meter's error");
-    k.rate = (ss * ho - hs * so) / det;
-    k.meter = (hh * so - hs * ho) / det;
-    double rss = 0;
-    for (size_t i = 0; i < n; ++i) {
-        double e = os[i] - (-hours[i] * k.rate + sold[i] * k.meter);
-        rss += e * e;
-    }
-    double s2 = rss / static_cast<double>(n - 2);
-    k.standard_error = std::sqrt(s2 * ss / det);
-    k.meter_error = std::sqrt(s2 * hh / det);
-    // One-sided, normal: z(0.95) = 1.6449.
-    const double z = 1.6448536269514722;
-    k.detectable = k.threshold + z * k.standard_error;
+    // The stick's readings are no better than their marks: a rounding of
+    // half a mark either way, uniform, at the least.
+    double mark = reading_mark(l, r);
+    double s2 = std::fmax(t.s2, mark * mark / 12);
+    size_t c = t.coef.size();
+    k.rate = t.coef[0];
+    k.meter = t.coef[1];
+    k.standard_error = std::sqrt(s2 * t.covariance[0]);
+    k.meter_error = std::sqrt(s2 * t.covariance[c + 1]);
+    // One-sided at 0.95, by Student's t for the variance estimated.
+    k.detectable = k.threshold + t95(t.dof) * k.standard_error;
     k.verdict = k.detectable > k.detect ? "inconclusive" : k.rate >= k.threshold ? "fail" : "pass";
     return {};
 }

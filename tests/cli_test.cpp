@@ -1637,163 +1637,239 @@ TEST(Cli, LedgerReconciles)
 
 namespace {
 
-// A month or two of a ledger, simulated: a box tank 48 by 120 inches,
-// 48 deep, its true volume each day less the day's sales and a leak,
-// deliveries whenever it runs low (their tickets a little off), the meters
-// off by a share of what they record, and the stick read to 1/8 inch.
-std::string simulated(unsigned seed, int days, double leak_gph, double meter)
+// A tank as installed, and how it is run: its true shape (tilt, opening),
+// the stick's zero off by `zero` (it reads that much low), the meters
+// `meter` fast, a leak of `leak` US gallons an hour.
+struct Installed {
+    std::string shape;
+    std::vector<std::string> dims;
+    double tilt, dip_at, zero, meter, leak;
+    int days;
+    unsigned seed;
+};
+
+// Its ledger: each day's true stock less the day's sales (2 to 8 % of
+// the capacity) and the leak, a delivery of about half the tank when it
+// runs below a quarter (its ticket off by 0.3 % or so), the meters off by
+// their share, and the stick read to the nearest 1/8 inch.
+std::string installed(const Installed &t)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> sale(20, 80), ticket(-0.005, 0.005);
-    const double area = 48 * 120;   // square inches
-    double v = 900;                  // US gallons
-    auto stick = [&](double gal) { return std::round(gal * 231 / area * 8) / 8; };
+    Asked a;
+    a.shape = t.shape;
+    a.dims = t.dims;
+    a.unit = "in";
+    if (t.shape == "horizontal") {
+        a.tilt = shortest(t.tilt);
+        a.dip_at = shortest(t.dip_at);
+    }
+    Request truth;
+    EXPECT_FALSE(request_of(a, truth));
+    Solver s = solver_for(truth.tank);
+    std::mt19937 rng(t.seed);
+    std::uniform_real_distribution<double> share(0.02, 0.08), fill(0.5, 0.6), start(0.4, 0.9);
+    std::normal_distribution<double> ticket(0, 0.003);
+    double cap = truth.volumes.capacity / 231, gal = start(rng) * cap;
     std::string csv = "date,stick,delivered,sold\n";
+    const int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     char line[128];
-    for (int d = 0; d <= days; ++d) {
+    for (int d = 0, month = 0, day = 1; d <= t.days; ++d) {
         double delivered = 0, sold = 0;
         if (d > 0) {
-            double s = sale(rng);
-            if (v < 300) {
-                delivered = 600;
-                v += 600;
+            double sale = share(rng) * cap;
+            if (gal - sale < 0.25 * cap) {
+                double load = std::round(fill(rng) * cap / 100) * 100;
+                gal += load;
+                delivered = load * (1 + ticket(rng));
             }
-            v -= s + 24 * leak_gph;
-            sold = s * (1 + meter);
+            gal -= sale + 24 * t.leak;
+            sold = sale * (1 + t.meter);
         }
-        // February 2026 has 28 days: the dates run on without a gap.
-        std::snprintf(line, sizeof line, "2026-%02d-%02d,%.3f,%.2f,%.2f\n", 2 + d / 28, 1 + d % 28, stick(v),
-                      delivered * (1 + (delivered > 0 ? ticket(rng) : 0)), sold);
+        double level = stick_alone(s, 0, truth.tank.depth, gal / cap);
+        std::snprintf(line, sizeof line, "2026-%02d-%02d,%.3f,%.2f,%.2f\n", month + 1, day,
+                      std::round((level - t.zero) * 8) / 8, delivered, sold);
         csv += line;
+        if (++day > month_days[month]) {
+            day = 1;
+            ++month;
+        }
     }
     return csv;
 }
 
+nlohmann::json leak_json(const Installed &t)
+{
+    std::string path = temp_file(installed(t));
+    std::vector<std::string> args = {"leak", path, t.shape};
+    args.insert(args.end(), t.dims.begin(), t.dims.end());
+    for (const char *more : {"--unit", "in", "--format", "json"})
+        args.push_back(more);
+    if (t.shape == "horizontal")
+        args.insert(args.end(), {"--dip-at", shortest(t.dip_at)});
+    Outcome r = run_args(args);
+    unlink(path.c_str());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
+}
+
 } // namespace
 
-// The leak rate from a ledger's days: simulated ledgers read to 1/8 inch
-// against the rates and meter errors they were made with, and over many
-// months the verdicts: a 0.2 gallon-an-hour leak fails in at least 95 % of
-// the conclusive months, a tight tank in at most 5 %.
+// The leak rate from a ledger's days, against the rates and meter errors
+// the ledgers were made with: a table of months of a 2,700-gallon tank
+// read to 1/8 inch, as installed; then many months with their tilts, zeros
+// and meter errors drawn at random, where a 0.2 gallon-an-hour leak fails
+// in at least 95 % of the conclusive months, a tight tank in at most 5 %,
+// and the standard errors are true to the rates' spread.
 TEST(Cli, LeakRate)
 {
+    const std::vector<std::string> tank = {"64", "192"};
     struct {
-        double leak, meter;
+        double tilt, dip_at, zero, meter, leak;
         const char *verdict;
-    } cases[] = {{0, 0, "pass"}, {0.1, 0, nullptr}, {0.2, 0, "fail"}, {0.5, 0, "fail"}, {0, 0.003, "pass"}};
+    } cases[] = {
+        {0, 96, 0, 0, 0, "pass"},        {0, 96, 0, 0, 0.1, nullptr},       {0, 96, 0, 0, 0.2, "fail"},
+        {0, 96, 0, 0, 0.5, "fail"},      {0, 96, 0, 0.003, 0, "pass"},      {0.015, 20, 0, 0, 0, "pass"},
+        {-0.02, 170, 0, 0.003, 0.2, "fail"}, {0, 96, 0.5, 0, 0, "pass"},    {0, 96, 0.5, 0, 0.2, "fail"},
+    };
     for (auto &c : cases) {
-        std::string path = temp_file(simulated(7, 55, c.leak, c.meter));
-        Outcome r = run_args({"leak", path, "box", "48", "120", "48", "--unit", "in", "--format", "json"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        nlohmann::json j = nlohmann::json::parse(r.out);
-        SCOPED_TRACE(r.out);
+        nlohmann::json j = leak_json({"horizontal", tank, c.tilt, c.dip_at, c.zero, c.meter, c.leak, 30, 7});
+        SCOPED_TRACE(j.dump());
         double se = j["standard_error"].get<double>();
         EXPECT_EQ(j["unit"], "US gallons an hour");
+        EXPECT_LT(se, 0.06);
         EXPECT_NEAR(j["rate"].get<double>(), c.leak, 3 * se);
         EXPECT_NEAR(j["meter"].get<double>(), c.meter, 3 * j["meter_error"].get<double>());
         EXPECT_EQ(j["threshold"].get<double>(), 0.1);
         if (c.verdict) {
             EXPECT_EQ(j["verdict"], c.verdict);
         }
-        unlink(path.c_str());
     }
-    int fails[2] = {0, 0}, conclusive[2] = {0, 0};
+    std::mt19937 rng(2026);
+    std::uniform_int_distribution<int> pick(0, 4);
+    const double tilts[] = {0, 0.005, -0.01, 0.015, -0.02}, dips[] = {20, 96, 172, 60, 130},
+                 zeros[] = {0, 0.5, -0.25, 0.25, -0.5};
+    std::uniform_real_distribution<double> meter(-0.005, 0.005);
+    int fails[2] = {0, 0}, conclusive[2] = {0, 0}, months = 0;
+    double z2 = 0;
     for (unsigned seed = 100; seed < 140; ++seed)
         for (int leaking = 0; leaking < 2; ++leaking) {
-            std::string path = temp_file(simulated(seed, 30, leaking ? 0.2 : 0, 0));
-            Outcome r = run_args({"leak", path, "box", "48", "120", "48", "--unit", "in", "--format", "json"});
-            std::string verdict = nlohmann::json::parse(r.out)["verdict"].get<std::string>();
+            double leak = leaking ? 0.2 : 0;
+            nlohmann::json j = leak_json({"horizontal", tank, tilts[pick(rng)], dips[pick(rng)], zeros[pick(rng)],
+                                          meter(rng), leak, 30, seed});
+            std::string verdict = j["verdict"].get<std::string>();
             conclusive[leaking] += verdict != "inconclusive";
             fails[leaking] += verdict == "fail";
-            unlink(path.c_str());
+            double z = (j["rate"].get<double>() - leak) / j["standard_error"].get<double>();
+            z2 += z * z;
+            ++months;
         }
-    EXPECT_GE(conclusive[1], 20);
+    EXPECT_GE(conclusive[0], 30);
+    EXPECT_GE(conclusive[1], 30);
     EXPECT_GE(fails[1], 0.95 * conclusive[1]);
     EXPECT_LE(fails[0], 0.05 * conclusive[0]);
-    Outcome few = run_args({"leak", temp_file(simulated(1, 3, 0, 0)), "box", "48", "120", "48", "--unit", "in"});
-    EXPECT_EQ(few.status, 2);
-    EXPECT_NE(few.err.find("a leak rate needs at least 5"), std::string::npos) << few.err;
+    // The rates' errors over their standard errors: about one, squared
+    // and averaged.
+    EXPECT_NEAR(std::sqrt(z2 / months), 1, 0.3);
+    // A 10,000-gallon tank read to 1/8 inch cannot show 0.2 gallons an
+    // hour in a month; a box's surface does not change with the level, so
+    // a zero off does not move its volumes.
+    nlohmann::json big = leak_json({"horizontal", {"96", "320"}, 0, 160, 0, 0, 0.2, 30, 3});
+    EXPECT_EQ(big["verdict"], "inconclusive") << big.dump();
+    EXPECT_GT(big["detectable"].get<double>(), 0.2);
+    nlohmann::json box = leak_json({"box", {"48", "120", "48"}, 0, 0, 0.5, 0, 0.2, 30, 4});
+    EXPECT_EQ(box["verdict"], "fail") << box.dump();
+    std::string few = temp_file("date,stick,delivered,sold\n2026-02-01,40,0,0\n2026-02-02,38,0,40\n2026-02-03,36,0,40\n"
+                                "2026-02-04,33,0,60\n");
+    Outcome r = run_args({"leak", few, "box", "48", "120", "48", "--unit", "in"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("a leak rate needs at least 6"), std::string::npos) << r.err;
+    unlink(few.c_str());
 }
 
 namespace {
 
-// A ledger of a tank as installed (96 by 240 inches, tilted and with its
-// stick's zero off as given) read as the owner reads it: each day's true
-// volume less its sales, deliveries when low, the stick read to 1/8 inch.
-std::string installed(double tilt, double zero, unsigned seed)
+nlohmann::json fit_json(const Installed &t, const std::vector<std::string> &drawn, const char *free,
+                        const std::string &out = "")
 {
-    Asked a;
-    a.shape = "horizontal";
-    a.dims = {"96", "240"};
-    a.unit = "in";
-    a.tilt = shortest(tilt);
-    a.dip_at = "30";
-    Request truth;
-    EXPECT_FALSE(request_of(a, truth));
-    Solver s = solver_for(truth.tank);
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> sale(100, 400);
-    double gal = 6000, cap = truth.volumes.capacity * 1 / 231;
-    std::string csv = "date,stick,delivered,sold\n";
-    char line[128];
-    for (int d = 0; d <= 55; ++d) {
-        double delivered = 0, sold = 0;
-        if (d > 0) {
-            sold = sale(rng);
-            if (gal < 2500) {
-                delivered = 4500;
-                gal += delivered;
-            }
-            gal -= sold;
-        }
-        double level = stick_alone(s, 0, truth.tank.depth, gal / cap);
-        std::snprintf(line, sizeof line, "2026-%02d-%02d,%.3f,%.2f,%.2f\n", 2 + d / 28, 1 + d % 28,
-                      std::round((level - zero) * 8) / 8, delivered, sold);
-        csv += line;
-    }
-    return csv;
+    std::string ledger = temp_file(installed(t));
+    std::vector<std::string> args = {"fit", ledger, "horizontal"};
+    args.insert(args.end(), drawn.begin(), drawn.end());
+    for (const char *more : {"--unit", "in", "--format", "json"})
+        args.push_back(more);
+    args.insert(args.end(), {"--dip-at", shortest(t.dip_at)});
+    if (free)
+        args.insert(args.end(), {"--free", free});
+    if (!out.empty())
+        args.insert(args.end(), {"--output", out});
+    Outcome r = run_args(args);
+    unlink(ledger.c_str());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
 }
 
 } // namespace
 
-// The tank fitted from the meters: a tilted tank read as level, and a
-// stick whose zero is off, each given back within three standard errors
-// of what the ledger was made with (and those errors small); the over or
-// short's spread falls; the fitted tank's file is the tank every command
-// reads.
+// The tank fitted from the meters, against what the ledgers were made
+// with (55 days of a 7,500-gallon tank read to 1/8 inch, meters and leaks
+// as installed): a tilted tank read as level, a stick zero off, a
+// diameter and a length not as drawn, each given back within three
+// standard errors and those errors small; the over or short's spread
+// falls; the fitted tank's file is the tank every command reads. By
+// default the tilt where the opening is away from the middle, the zero
+// where it is near it (there a tilt barely moves the volumes); asked for
+// both where the ledger cannot tell them apart, refused with what each
+// alone gives.
 TEST(Cli, FitFromTheMeters)
 {
+    const std::vector<std::string> drawn = {"96", "240"};
     struct {
-        double tilt, zero;
+        std::vector<std::string> dims;
+        double tilt, dip_at, zero, meter, leak;
         const char *free;
-    } cases[] = {{0.01, 0, "tilt"}, {-0.02, 0, "tilt"}, {0, 0.5, "offset"}, {0, 0.25, "offset"}};
+        double want[2], within[2];   // the first and second parameters fitted, and their largest standard errors
+    } cases[] = {
+        {drawn, 0.01, 30, 0, 0.003, 0, nullptr, {0.01}, {0.003}},
+        {drawn, -0.02, 30, 0, 0, 0.2, "tilt", {-0.02}, {0.003}},
+        {drawn, 0, 120, 0.5, -0.004, 0, nullptr, {0.5}, {0.2}},
+        {drawn, 0.01, 120, 0.25, 0, 0, "offset", {0.25}, {0.2}},
+        {{"97", "240"}, 0, 120, 0, 0, 0, "diameter", {97}, {0.3}},
+        {{"96", "244"}, 0, 120, 0, 0, 0.2, "length", {244}, {1}},
+        {{"97", "244"}, 0, 120, 0, 0, 0, "diameter,length", {97, 244}, {0.4, 1.5}},
+    };
     for (auto &c : cases) {
-        std::string ledger = temp_file(installed(c.tilt, c.zero, 5));
         std::string out = "/tmp/dipstick-fitted-" + std::to_string(getpid()) + ".toml";
-        Outcome r = run_args({"fit", ledger, "horizontal", "96", "240", "--unit", "in", "--dip-at", "30", "--free", c.free,
-                              "--output", out, "--format", "json"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        SCOPED_TRACE(r.out);
-        nlohmann::json j = nlohmann::json::parse(r.out);
+        nlohmann::json j = fit_json({"horizontal", c.dims, c.tilt, c.dip_at, c.zero, c.meter, c.leak, 55, 5}, drawn, c.free,
+                                    out);
+        SCOPED_TRACE(j.dump());
         const nlohmann::json &p = j["parameters"];
-        ASSERT_EQ(p.contains("tilt"), std::string(c.free).find("tilt") != std::string::npos);
-        if (p.contains("tilt")) {
-            EXPECT_NEAR(p["tilt"]["value"].get<double>(), c.tilt, 3 * p["tilt"]["standard_error"].get<double>());
-            EXPECT_LT(p["tilt"]["standard_error"].get<double>(), 0.003);
+        std::string free = c.free ? c.free : c.dip_at == 30 ? "tilt" : "offset";
+        size_t k = 0;
+        for (size_t at = 0; at <= free.size(); ++k) {
+            size_t comma = std::min(free.find(',', at), free.size());
+            std::string name = free.substr(at, comma - at);
+            ASSERT_TRUE(p.contains(name));
+            double se = p[name]["standard_error"].get<double>();
+            EXPECT_NEAR(p[name]["value"].get<double>(), c.want[k], 3 * se) << name;
+            EXPECT_LT(se, c.within[k]) << name;
+            at = comma + 1;
         }
-        if (p.contains("offset")) {
-            EXPECT_NEAR(p["offset"]["value"].get<double>(), c.zero, 3 * p["offset"]["standard_error"].get<double>());
-            EXPECT_LT(p["offset"]["standard_error"].get<double>(), 0.2);
-        }
+        EXPECT_EQ(p.size(), k);
+        EXPECT_EQ(j.contains("note"), c.free == nullptr);
         EXPECT_LT(j["spread_after"].get<double>(), j["spread_before"].get<double>());
         Outcome again = run_args({"describe", "--tank", out});
         EXPECT_EQ(again.status, 0) << again.err;
-        if (c.tilt != 0) {
+        if (c.tilt != 0 && free == "tilt") {
             EXPECT_NE(again.out.find("tilt = "), std::string::npos) << again.out;
         }
         unlink(out.c_str());
-        unlink(ledger.c_str());
     }
+    // Asked for both where the level stays in the middle of the tank.
+    std::string both = temp_file(installed({"horizontal", drawn, 0.01, 30, 0, 0, 0, 55, 6}));
+    Outcome refused = run_args({"fit", both, "horizontal", "96", "240", "--unit", "in", "--dip-at", "30", "--free",
+                                "tilt,offset"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("cannot tell the tilt from the offset"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("a tilt of 0.01"), std::string::npos) << refused.err;
+    unlink(both.c_str());
     // A standing tank has no tilt to fit: its zero alone by default (the
     // level down in its dished bottom, where the wall is not straight).
     std::string standing = temp_file("date,stick,delivered,sold\n2026-02-01,30,0,0\n2026-02-02,22,0,100\n2026-02-03,14,0,90\n"
@@ -1804,8 +1880,10 @@ TEST(Cli, FitFromTheMeters)
     EXPECT_NE(upright.out.find("\"parameters\":{\"offset\":"), std::string::npos) << upright.out;
     unlink(standing.c_str());
     // A level that never moves cannot tell a tilt from a zero.
-    std::string still = temp_file("date,stick,delivered,sold\n2026-02-01,40,0,0\n2026-02-02,40,0,0\n2026-02-03,40,0,0\n"
-                                  "2026-02-04,40,0,0\n2026-02-05,40,0,0\n2026-02-06,40,0,0\n");
+    std::string still = "date,stick,delivered,sold\n";
+    for (int day = 1; day <= 9; ++day)
+        still += "2026-02-0" + std::to_string(day) + ",40,0,0\n";
+    still = temp_file(still);
     Outcome r = run_args({"fit", still, "horizontal", "96", "240", "--unit", "in", "--dip-at", "30"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot tell the parameters apart"), std::string::npos) << r.err;

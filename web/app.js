@@ -624,7 +624,7 @@
       const f = g.fit;
       $('ledger-verdict').append(make('p', { className: 'fit', textContent: f.why ? `The tank cannot be fitted: ${f.why}` :
         `Fitted to the meters: ${Object.entries(f.parameters).map(([k, p]) => `${k} ${p.texts[0]} (standard error ${p.texts[1]})`).join(', ')}; ` +
-        `the over or short's spread ${f.texts[0]} ${u} a day as given, ${f.texts[1]} ${u} fitted.` }));
+        `the over or short's spread ${f.texts[0]} ${u} a day as given, ${f.texts[1]} ${u} fitted.${f.note ? ` ${f.note}.` : ''}` }));
     }
     ledgerPlot(g);
     if (ledgerUrl) URL.revokeObjectURL(ledgerUrl);

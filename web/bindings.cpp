@@ -614,11 +614,13 @@ const char *dipstick_books(const char *text)
                 out["fit"] = {{"parameters", params}, {"spread_before", f.spread_before}, {"spread_after", f.spread_after},
                               {"texts", {fixed(3, f.spread_before), fixed(3, f.spread_after)}},
                               {"toml", tank_file_text(f.request, "")}};
+                if (!f.note.empty())
+                    out["fit"]["note"] = f.note;
             }
         }
         // The leak rate the days show, where there are days enough.
         Leak k;
-        if (!leak_of(l, a, k))
+        if (!leak_of(l, a, r, k))
             out["leak"] = {{"rate", k.rate}, {"standard_error", k.standard_error}, {"detectable", k.detectable},
                            {"threshold", k.threshold}, {"meter", k.meter}, {"unit", std::string(k.unit.name) + " an hour"},
                            {"verdict", k.verdict}, {"days", k.days},

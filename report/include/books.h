@@ -63,30 +63,35 @@ struct Ledger {
 Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Ledger &l);
 std::string ledger_text(const Request &r, const Ledger &l);
 
-// The leak rate the ledger's days show: the over or short of each day
-// without a delivery, by least squares, as a leak (a loss an hour) and a
-// meter's proportional error (a share of what was sold); its standard
-// error from the residuals; the smallest leak it detects with probability
-// 0.95 at a false alarm rate of 0.05, against a threshold of half the
-// rate to detect (0.2 US gallons an hour unless given, in the books' unit
-// an hour); and the verdict: fail (the rate reaches the threshold), pass,
-// or inconclusive (the days cannot show a leak of that rate).
+// The leak rate the ledger's days show, by weighted least squares over
+// the runs of days between deliveries (a delivery's ticket stays out of
+// the trend): a leak (a loss an hour), the meters' proportional error (a
+// share of what was sold) and, where the surface changes with the level,
+// the chart's error from a stick zero that is off; the standard error
+// from the residuals, no less than the readings' own rounding gives; the
+// smallest leak it detects with probability 0.95 at a false alarm rate of
+// 0.05, against a threshold of half the rate to detect (0.2 US gallons an
+// hour unless given, in the books' unit an hour); and the verdict: fail
+// (the rate reaches the threshold), pass, or inconclusive (the days
+// cannot show a leak of that rate).
 struct Leak {
     Books_unit unit;
-    int days;                     // used in the fit
+    int days;                     // without a delivery
     double rate, standard_error;  // an hour
     double meter, meter_error;    // the meters' share of what was sold, and its standard error
     double detectable, threshold, detect;
     std::string verdict;
 };
-Refusal leak_of(const Ledger &l, const Asked &a, Leak &k);
+Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k);
 std::string leak_text(const Request &r, const Leak &k);
 
 // The tank fitted to a ledger: the free parameters (tilt, offset, the
 // stick's zero, which may be below its foot; diameter, length; "tilt,
-// offset" unless asked) that make each day's over or short smallest in
-// the least-squares sense, each with its standard error; the over or
-// short's spread before and after; and the fitted tank, for its file.
+// offset" unless asked) that make the stick's stock follow the meters
+// best, run by run between deliveries as for the leak rate (a leak fitted
+// alongside, and the meters' error while the size is not fitted), each
+// with its standard error; the spread of the over or short of the days
+// without a delivery before and after; and the fitted tank, for its file.
 struct Fitted {
     const char *name;
     double value, standard_error;
@@ -96,6 +101,7 @@ struct Fit {
     int days;
     std::vector<Fitted> parameters;
     double spread_before, spread_after;
+    std::string note;    // why fewer were fitted than the defaults, in words
     Asked tank;          // as asked, with the fitted values
     Request request;     // judged
 };

@@ -99,7 +99,7 @@ static int books(void)
         leak.threshold != 0.1)
         return 26;
     if (dipstick_leak(b, "date,stick,delivered,sold\n2026-02-01,40,0,0\n2026-02-02,39,0,5\n", 0, NULL, &leak) != -1 ||
-        strstr(dipstick_error(), "at least 5") == NULL)
+        strstr(dipstick_error(), "at least 6") == NULL)
         return 27;
     /* A box's walls stand straight: a stick zero changes no day's volume
      * change, and the fit says it cannot tell. */

@@ -147,6 +147,8 @@ export interface Tank {
     spread_after: number;
     texts: string[];
     toml: string;
+    /** Why fewer were fitted than the defaults, in words. */
+    note?: string;
   };
   /** Lets the core forget the tank now (else when it is collected). */
   close(): void;

@@ -1,0 +1,126 @@
+// The ledger's days as runs between deliveries, and their weighted least
+// squares (Eigen's column-pivoting QR for the rank).
+#include "trend.h"
+
+#include <Eigen/Dense>
+
+#include <cmath>
+
+Runs runs_of(const Ledger &l, const Request &r)
+{
+    Runs s;
+    double top = r.tank.depth - r.offset, h = 1e-4 * r.tank.depth;
+    long began = 0;
+    double sold = 0;
+    for (size_t i = 0; i < l.rows.size(); ++i) {
+        const Ledger_row &w = l.rows[i];
+        if (i == 0 || w.delivered > 0) {
+            ++s.count;
+            began = w.day;
+            sold = 0;
+        } else {
+            sold += w.sold;
+        }
+        s.run.push_back(s.count - 1);
+        s.hours.push_back(24.0 * static_cast<double>(w.day - began));
+        s.sold.push_back(sold);
+        // The area by a central difference, one-sided at the ends.
+        double lo = std::fmax(w.stick - h, 0.0), hi = std::fmin(w.stick + h, top);
+        double dv = fill_row(r, hi).volume - fill_row(r, lo).volume;
+        s.area.push_back(hi > lo ? dv * r.volumes.unit->litres / l.unit.litres / (hi - lo) : 0);
+    }
+    return s;
+}
+
+bool trend_of(const Runs &runs, const std::vector<std::vector<double>> &columns, const std::vector<double> &y, Trend &t)
+{
+    const size_t n = y.size(), c = columns.size();
+    // Each run's own level is its weighted mean: taking it away from y
+    // and from every column leaves the shared columns' least squares.
+    std::vector<double> sum_w(static_cast<size_t>(runs.count), 0.0);
+    std::vector<std::vector<double>> mean(c + 1, std::vector<double>(static_cast<size_t>(runs.count), 0.0));
+    std::vector<double> w(n);
+    for (size_t i = 0; i < n; ++i) {
+        w[i] = runs.area[i] > 0 ? 1 / (runs.area[i] * runs.area[i]) : 0;
+        size_t k = static_cast<size_t>(runs.run[i]);
+        sum_w[k] += w[i];
+        for (size_t j = 0; j < c; ++j)
+            mean[j][k] += w[i] * columns[j][i];
+        mean[c][k] += w[i] * y[i];
+    }
+    Eigen::MatrixXd X(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(c));
+    Eigen::VectorXd Y(static_cast<Eigen::Index>(n));
+    std::vector<double> whole(c, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        size_t k = static_cast<size_t>(runs.run[i]);
+        double root = std::sqrt(w[i]);
+        for (size_t j = 0; j < c; ++j) {
+            X(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) =
+                sum_w[k] > 0 ? root * (columns[j][i] - mean[j][k] / sum_w[k]) : 0;
+            whole[j] += w[i] * columns[j][i] * columns[j][i];
+        }
+        Y(static_cast<Eigen::Index>(i)) = sum_w[k] > 0 ? root * (y[i] - mean[c][k] / sum_w[k]) : 0;
+    }
+    int dof = static_cast<int>(n) - runs.count - static_cast<int>(c);
+    if (dof < 1)
+        return false;
+    // A column the runs' levels hold (all but rounding of it gone with
+    // them) tells nothing; the rest scaled to one: columns that move
+    // alike lose rank.
+    Eigen::MatrixXd unit = X;
+    for (Eigen::Index j = 0; j < unit.cols(); ++j) {
+        double norm = unit.col(j).norm();
+        if (!(norm > 1e-9 * std::sqrt(whole[static_cast<size_t>(j)])))
+            return false;
+        unit.col(j) /= norm;
+    }
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> ranked(unit);
+    ranked.setThreshold(1e-7);
+    if (ranked.rank() < unit.cols())
+        return false;
+    Eigen::MatrixXd XtX = X.transpose().lazyProduct(X);
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(XtX);
+    Eigen::VectorXd b = qr.solve(X.transpose().lazyProduct(Y));
+    Eigen::VectorXd e = Y - X.lazyProduct(b);
+    Eigen::MatrixXd inverse = qr.inverse();
+    t.coef.assign(b.data(), b.data() + b.size());
+    t.covariance.clear();
+    for (Eigen::Index i = 0; i < inverse.rows(); ++i)
+        for (Eigen::Index j = 0; j < inverse.cols(); ++j)
+            t.covariance.push_back(inverse(i, j));
+    t.residual.assign(e.data(), e.data() + e.size());
+    t.dof = dof;
+    t.s2 = e.squaredNorm() / dof;
+    return true;
+}
+
+double reading_mark(const Ledger &l, const Request &r)
+{
+    // In millimetres: an inch down to its 64th, then a centimetre down to
+    // a tenth of a millimetre.
+    const double marks[] = {25.4, 12.7, 6.35, 3.175, 1.5875, 0.79375, 0.396875, 10, 5, 1, 0.5, 0.1};
+    double mm = r.volumes.unit ? r.volumes.unit->millimetres : 1;
+    double best = 0;
+    for (double m : marks) {
+        double q = m / mm;
+        bool on = true;
+        for (const Ledger_row &w : l.rows) {
+            double k = w.stick / q;
+            on = on && std::fabs(k - std::round(k)) < 1e-6;
+        }
+        if (on)
+            best = std::fmax(best, q);
+    }
+    return best;
+}
+
+double t95(int dof)
+{
+    // Abramowitz and Stegun 26.7.5: the normal quantile corrected in
+    // powers of 1/dof: within 1e-3 from 3 degrees of freedom, 1e-4 from 5.
+    const double z = 1.6448536269514722, z2 = z * z, v = dof;
+    double g1 = (z2 + 1) * z / 4, g2 = ((5 * z2 + 16) * z2 + 3) * z / 96,
+           g3 = (((3 * z2 + 19) * z2 + 17) * z2 - 15) * z / 384,
+           g4 = ((((79 * z2 + 776) * z2 + 1482) * z2 - 1920) * z2 - 945) * z / 92160;
+    return z + g1 / v + g2 / (v * v) + g3 / (v * v * v) + g4 / (v * v * v * v);
+}

@@ -1,0 +1,73 @@
+// The leak rate's and the fit's shared least squares over runs of days.
+#include "trend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Student's t at 0.95, one-sided, against the printed tables.
+TEST(Trend, StudentsTAgainstTheTables)
+{
+    struct {
+        int dof;
+        double t;
+    } table[] = {{3, 2.353}, {5, 2.015}, {10, 1.812}, {25, 1.708}, {60, 1.671}, {120, 1.658}};
+    for (auto &c : table)
+        EXPECT_NEAR(t95(c.dof), c.t, 1e-3) << c.dof;
+}
+
+// Days made from known levels, a rate and a share exactly: given back
+// whatever the runs' levels and the weights, with nothing left over; a
+// column the runs' levels already hold cannot be told apart.
+TEST(Trend, RunsLevelsComeOutAndTheSharedColumnsStay)
+{
+    Runs runs;
+    std::vector<double> y, back, sold, flat;
+    const double levels[] = {900, 1400, 700}, rate = 0.3, share = 0.004;
+    for (int i = 0; i < 18; ++i) {
+        int run = i / 6;
+        runs.run.push_back(run);
+        runs.hours.push_back(24.0 * (i % 6));
+        runs.sold.push_back(i % 6 == 0 ? 0 : 40.0 * (i % 6) + 7 * (i % 4));
+        runs.area.push_back(50 + 3 * i);
+        back.push_back(-runs.hours.back());
+        flat.push_back(levels[run] * 0.001);
+        y.push_back(levels[run] - rate * runs.hours.back() + share * runs.sold.back());
+    }
+    runs.count = 3;
+    Trend t;
+    ASSERT_TRUE(trend_of(runs, {back, runs.sold}, y, t));
+    EXPECT_NEAR(t.coef[0], rate, 1e-9);
+    EXPECT_NEAR(t.coef[1], share, 1e-9);
+    EXPECT_LT(t.s2, 1e-18);
+    EXPECT_EQ(t.dof, 18 - 3 - 2);
+    EXPECT_FALSE(trend_of(runs, {back, flat}, y, t));
+}
+
+// The finest mark the readings sit on, in the tank's unit.
+TEST(Trend, ReadingsMarks)
+{
+    struct {
+        const char *unit;
+        std::vector<double> sticks;
+        double mark;
+    } cases[] = {
+        {"in", {47.625, 40.125, 33.5}, 0.125},
+        {"in", {47.5, 40.25, 33}, 0.25},
+        {"ft", {3.96875, 3.34375}, 0.125 / 12},
+        {"cm", {123.4, 98.7}, 0.1},
+        {"mm", {1235, 985}, 5},
+        {"in", {47.63, 40.1}, 0},
+    };
+    for (auto &c : cases) {
+        Ledger l;
+        for (double s : c.sticks) {
+            Ledger_row w{};
+            w.stick = s;
+            l.rows.push_back(w);
+        }
+        Request r{};
+        r.volumes.unit = unit_named(c.unit);
+        EXPECT_NEAR(reading_mark(l, r), c.mark, 1e-12) << c.unit << " " << c.sticks[0];
+    }
+}
