@@ -90,8 +90,8 @@ DIPSTICK_API double dipstick_net_volume(double volume, int argc, const char *con
 DIPSTICK_API char *dipstick_ledger(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv);
 DIPSTICK_API void dipstick_free_text(char *text);
 
-/* The leak rate a ledger's days without a delivery show, in its volumes
- * an hour (litres or US gallons, as --volumes or the unit gives), with its
+/* The leak rate a ledger's runs of days between deliveries show, in its
+ * volumes an hour (litres or US gallons, as --volumes or the unit gives), with its
  * standard error, the smallest leak detected with probability 0.95, the
  * threshold (half the rate to detect, "--detect" or 0.2 US gallons an
  * hour) and the verdict. 0, or -1 on a refusal. */
@@ -106,10 +106,11 @@ DIPSTICK_API int dipstick_leak(const dipstick_tank *tank, const char *csv, int a
                                dipstick_leak_result *result);
 
 /* The tank fitted to a ledger's meters: the parameters "--free" names
- * (tilt and offset unless given) with their standard errors and the over
- * or short's spread before and after, as json text
- * ({"parameters": {"tilt": {"value", "standard_error"}, ...},
- * "spread_before", "spread_after"}), the caller's to give to
+ * (tilt and offset unless given, or the one of them the ledger can tell)
+ * with their standard errors and the over or short's spread before and
+ * after, as json text ({"parameters": {"tilt": {"value",
+ * "standard_error"}, ...}, "spread_before", "spread_after", and "note"
+ * when fewer were fitted than the defaults}), the caller's to give to
  * dipstick_free_text; NULL on a refusal. */
 DIPSTICK_API char *dipstick_fit(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv);
 

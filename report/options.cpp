@@ -162,7 +162,7 @@ const Option options[option_count] = {
      "The leak rate to detect, in the volumes' unit an hour [0.2 US gallons an hour]; the threshold is half of it", nullptr,
      {Box::none, nullptr, nullptr}},
     {Opt::free, "free", "parameters to fit", Value::text, "P,...", on_fit, false, true, Applies::any,
-     {Opt::none, Opt::none}, &Asked::free, "What the fit may change: tilt, offset, diameter, length [tilt,offset; offset for a tank that does not lie]", nullptr,
+     {Opt::none, Opt::none}, &Asked::free, "What the fit may change: tilt, offset, diameter, length [tilt,offset, or the one of them the ledger can tell; offset for a tank that does not lie]", nullptr,
      {Box::ledger, "Fit the tank: parameters", "tilt,offset"}},
     {Opt::output, "output", "output", Value::file, "FILE", on_fit, false, false, Applies::any, {Opt::none, Opt::none},
      &Asked::output, "Write the fitted tank's tank file here", nullptr,
