@@ -465,7 +465,7 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
     // A surface that does not change (a box, a straight wall) has no
     // chart error to tell from the runs' levels: the zero's column goes.
     Trend t;
-    if (!trend_of(runs, {back, runs.sold, runs.area}, y, t) && !trend_of(runs, {back, runs.sold}, y, t))
+    if (!trend_scattered(runs, {back, runs.sold, runs.area}, y, t) && !trend_scattered(runs, {back, runs.sold}, y, t))
         return refused_file("the days' sales do not vary enough to tell a leak from a meter's error");
     // The stick's readings are no better than their marks: a rounding of
     // half a mark either way, uniform, at the least.

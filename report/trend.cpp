@@ -94,6 +94,96 @@ bool trend_of(const Runs &runs, const std::vector<std::vector<double>> &columns,
     return true;
 }
 
+bool trend_scattered(const Runs &runs, const std::vector<std::vector<double>> &columns, const std::vector<double> &y,
+                     Trend &t)
+{
+    if (!trend_of(runs, columns, y, t))
+        return false;
+    const Eigen::Index n = static_cast<Eigen::Index>(y.size()), k = runs.count,
+                       c = static_cast<Eigen::Index>(columns.size()), p = k + c;
+    // Each day's sales (none on a run's first day) and the scales of the
+    // two errors: the proportion is tried in steps from 1e-4 to 100 of
+    // their typical sizes' ratio.
+    std::vector<double> sale(static_cast<size_t>(n), 0.0);
+    double areas = 0, sales = 0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        size_t u = static_cast<size_t>(i);
+        if (!(runs.area[u] > 0))
+            return true;
+        if (i > 0 && runs.run[u] == runs.run[u - 1])
+            sale[u] = runs.sold[u] - runs.sold[u - 1];
+        areas += runs.area[u] * runs.area[u];
+        sales += sale[u] * sale[u];
+    }
+    if (!(sales > 0))
+        return true;
+    double best = HUGE_VAL;
+    for (int step = -1; step <= 24; ++step) {
+        double lambda = step < 0 ? 0 : std::pow(10.0, -4 + step / 4.0) * areas / sales;
+        // Whitened run by run: Σ = diag(area²) + λ K, K the sales squared
+        // summed up to the earlier of two days.
+        Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, p);
+        Eigen::VectorXd Y(n);
+        double logdet = 0;
+        bool whitened = true;
+        for (Eigen::Index from = 0; from < n && whitened;) {
+            Eigen::Index to = from;
+            while (to < n && runs.run[static_cast<size_t>(to)] == runs.run[static_cast<size_t>(from)])
+                ++to;
+            Eigen::Index m = to - from;
+            Eigen::MatrixXd S(m, m), D(m, p);
+            Eigen::VectorXd b(m);
+            double summed = 0;
+            std::vector<double> upto(static_cast<size_t>(m));
+            for (Eigen::Index i = 0; i < m; ++i) {
+                summed += sale[static_cast<size_t>(from + i)] * sale[static_cast<size_t>(from + i)];
+                upto[static_cast<size_t>(i)] = summed;
+            }
+            for (Eigen::Index i = 0; i < m; ++i) {
+                size_t u = static_cast<size_t>(from + i);
+                for (Eigen::Index j = 0; j < m; ++j)
+                    S(i, j) = lambda * upto[static_cast<size_t>(std::min(i, j))] +
+                              (i == j ? runs.area[u] * runs.area[u] : 0);
+                D.row(i).setZero();
+                D(i, runs.run[u]) = 1;
+                for (Eigen::Index j = 0; j < c; ++j)
+                    D(i, k + j) = columns[static_cast<size_t>(j)][u];
+                b(i) = y[u];
+            }
+            Eigen::LLT<Eigen::MatrixXd> chol(S);
+            whitened = chol.info() == Eigen::Success;
+            X.middleRows(from, m) = chol.matrixL().solve(D);
+            Y.segment(from, m) = chol.matrixL().solve(b);
+            for (Eigen::Index i = 0; i < m; ++i)
+                logdet += 2 * std::log(chol.matrixL()(i, i));
+            from = to;
+        }
+        Eigen::MatrixXd XtX = X.transpose().lazyProduct(X);
+        Eigen::LLT<Eigen::MatrixXd> normal(XtX);
+        if (!whitened || normal.info() != Eigen::Success)
+            continue;
+        Eigen::VectorXd coef = normal.solve(X.transpose().lazyProduct(Y));
+        Eigen::VectorXd e = Y - X.lazyProduct(coef);
+        double rss = e.squaredNorm(), dof = static_cast<double>(n - p);
+        double logdet_x = 0;
+        for (Eigen::Index i = 0; i < p; ++i)
+            logdet_x += 2 * std::log(normal.matrixL()(i, i));
+        double restricted = logdet + logdet_x + dof * std::log(rss / dof);
+        if (!(restricted < best))
+            continue;
+        best = restricted;
+        Eigen::MatrixXd inverse = normal.solve(Eigen::MatrixXd::Identity(p, p));
+        t.coef.assign(coef.data() + k, coef.data() + p);
+        t.covariance.clear();
+        for (Eigen::Index i = k; i < p; ++i)
+            for (Eigen::Index j = k; j < p; ++j)
+                t.covariance.push_back(inverse(i, j));
+        t.residual.assign(e.data(), e.data() + n);
+        t.s2 = rss / dof;
+    }
+    return true;
+}
+
 double reading_mark(const Ledger &l, const Request &r)
 {
     // In millimetres: an inch down to its 64th, then a centimetre down to

@@ -31,6 +31,15 @@ struct Trend {
 };
 bool trend_of(const Runs &runs, const std::vector<std::vector<double>> &columns, const std::vector<double> &y, Trend &t);
 
+// The same least squares with the meters' own scatter as well: each
+// day's share of it adds up over the rest of its run (in proportion to
+// what was sold that day), beside each reading's own error. Their
+// proportion is the one the days show best (restricted maximum
+// likelihood over a range of them, none among them); s2 is the
+// readings' share, and the residuals are whitened.
+bool trend_scattered(const Runs &runs, const std::vector<std::vector<double>> &columns, const std::vector<double> &y,
+                     Trend &t);
+
 // The finest mark every reading sits on (an eighth of an inch, a
 // millimetre...) in the tank's length unit; 0 when none is found.
 double reading_mark(const Ledger &l, const Request &r);

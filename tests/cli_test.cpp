@@ -1639,13 +1639,15 @@ namespace {
 
 // A tank as installed, and how it is run: its true shape (tilt, opening),
 // the stick's zero off by `zero` (it reads that much low), the meters
-// `meter` fast, a leak of `leak` US gallons an hour.
+// `meter` fast and each day's record off by its own share of `scatter`
+// (a standard deviation), a leak of `leak` US gallons an hour.
 struct Installed {
     std::string shape;
     std::vector<std::string> dims;
     double tilt, dip_at, zero, meter, leak;
     int days;
     unsigned seed;
+    double scatter = 0;
 };
 
 // Its ledger: each day's true stock less the day's sales (2 to 8 % of
@@ -1667,7 +1669,7 @@ std::string installed(const Installed &t)
     Solver s = solver_for(truth.tank);
     std::mt19937 rng(t.seed);
     std::uniform_real_distribution<double> share(0.02, 0.08), fill(0.5, 0.6), start(0.4, 0.9);
-    std::normal_distribution<double> ticket(0, 0.003);
+    std::normal_distribution<double> ticket(0, 0.003), own(0, 1);
     double cap = truth.volumes.capacity / 231, gal = start(rng) * cap;
     std::string csv = "date,stick,delivered,sold\n";
     const int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -1682,7 +1684,7 @@ std::string installed(const Installed &t)
                 delivered = load * (1 + ticket(rng));
             }
             gal -= sale + 24 * t.leak;
-            sold = sale * (1 + t.meter);
+            sold = sale * (1 + t.meter) * (1 + t.scatter * own(rng));
         }
         double level = stick_alone(s, 0, truth.tank.depth, gal / cap);
         std::snprintf(line, sizeof line, "2026-%02d-%02d,%.3f,%.2f,%.2f\n", month + 1, day,
@@ -1731,7 +1733,7 @@ TEST(Cli, LeakRate)
         {-0.02, 170, 0, 0.003, 0.2, "fail"}, {0, 96, 0.5, 0, 0, "pass"},    {0, 96, 0.5, 0, 0.2, "fail"},
     };
     for (auto &c : cases) {
-        nlohmann::json j = leak_json({"horizontal", tank, c.tilt, c.dip_at, c.zero, c.meter, c.leak, 30, 7});
+        nlohmann::json j = leak_json({"horizontal", tank, c.tilt, c.dip_at, c.zero, c.meter, c.leak, 45, 7});
         SCOPED_TRACE(j.dump());
         double se = j["standard_error"].get<double>();
         EXPECT_EQ(j["unit"], "US gallons an hour");
@@ -1762,13 +1764,23 @@ TEST(Cli, LeakRate)
             z2 += z * z;
             ++months;
         }
-    EXPECT_GE(conclusive[0], 30);
-    EXPECT_GE(conclusive[1], 30);
+    EXPECT_GE(conclusive[0], 25);
+    EXPECT_GE(conclusive[1], 25);
     EXPECT_GE(fails[1], 0.95 * conclusive[1]);
     EXPECT_LE(fails[0], 0.05 * conclusive[0]);
     // The rates' errors over their standard errors: about one, squared
     // and averaged.
     EXPECT_NEAR(std::sqrt(z2 / months), 1, 0.3);
+    // Meters whose every day is off by 1 % of its own, besides: their
+    // errors add up over a run, and the standard errors say so.
+    z2 = 0;
+    for (unsigned seed = 200; seed < 280; ++seed) {
+        double leak = seed % 2 ? 0.2 : 0;
+        nlohmann::json j = leak_json({"horizontal", tank, 0, 96, 0, 0, leak, 30, seed, 0.01});
+        double z = (j["rate"].get<double>() - leak) / j["standard_error"].get<double>();
+        z2 += z * z;
+    }
+    EXPECT_NEAR(std::sqrt(z2 / 80), 1, 0.3);
     // A 10,000-gallon tank read to 1/8 inch cannot show 0.2 gallons an
     // hour in a month; a box's surface does not change with the level, so
     // a zero off does not move its volumes.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 // Student's t at 0.95, one-sided, against the printed tables.
 TEST(Trend, StudentsTAgainstTheTables)
@@ -70,4 +71,42 @@ TEST(Trend, ReadingsMarks)
         r.volumes.unit = unit_named(c.unit);
         EXPECT_NEAR(reading_mark(l, r), c.mark, 1e-12) << c.unit << " " << c.sticks[0];
     }
+}
+
+// Errors that add up over a run (the meters' own) beside errors of each
+// day alone (the readings'): the scattered least squares' standard errors
+// stay true to its rates' errors, where the plain one's fall short.
+TEST(Trend, ErrorsThatAddUpAreCountedInTheStandardError)
+{
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0, 1);
+    std::uniform_real_distribution<double> sale(40, 160);
+    double plain_z2 = 0, scattered_z2 = 0;
+    const int months = 200;
+    for (int month = 0; month < months; ++month) {
+        Runs runs;
+        std::vector<double> y, back;
+        double walk = 0, sold = 0;
+        for (int i = 0; i < 30; ++i) {
+            int run = i / 10;
+            bool first = i % 10 == 0;
+            double today = first ? 0 : sale(rng);
+            sold = first ? 0 : sold + today;
+            walk = first ? 0 : walk + 0.01 * today * noise(rng);
+            runs.run.push_back(run);
+            runs.hours.push_back(24.0 * (i % 10));
+            runs.sold.push_back(sold);
+            runs.area.push_back(50);
+            back.push_back(-runs.hours.back());
+            y.push_back(1000 * run - 0.2 * runs.hours.back() + walk + 50 * 0.036 * noise(rng));
+        }
+        runs.count = 3;
+        Trend plain, scattered;
+        ASSERT_TRUE(trend_of(runs, {back, runs.sold}, y, plain));
+        ASSERT_TRUE(trend_scattered(runs, {back, runs.sold}, y, scattered));
+        plain_z2 += std::pow(plain.coef[0] - 0.2, 2) / (plain.s2 * plain.covariance[0]);
+        scattered_z2 += std::pow(scattered.coef[0] - 0.2, 2) / (scattered.s2 * scattered.covariance[0]);
+    }
+    EXPECT_NEAR(std::sqrt(scattered_z2 / months), 1, 0.25);
+    EXPECT_GT(std::sqrt(plain_z2 / months), 1.3);
 }

@@ -67,13 +67,14 @@ std::string ledger_text(const Request &r, const Ledger &l);
 // the runs of days between deliveries (a delivery's ticket stays out of
 // the trend): a leak (a loss an hour), the meters' proportional error (a
 // share of what was sold) and, where the surface changes with the level,
-// the chart's error from a stick zero that is off; the standard error
-// from the residuals, no less than the readings' own rounding gives; the
-// smallest leak it detects with probability 0.95 at a false alarm rate of
-// 0.05, against a threshold of half the rate to detect (0.2 US gallons an
-// hour unless given, in the books' unit an hour); and the verdict: fail
-// (the rate reaches the threshold), pass, or inconclusive (the days
-// cannot show a leak of that rate).
+// the chart's error from a stick zero that is off; each reading's own
+// error weighed with the meters' own scatter, which adds up over a run;
+// the standard error from the residuals, no less than the readings' own
+// rounding gives; the smallest leak it detects with probability 0.95 at a
+// false alarm rate of 0.05, against a threshold of half the rate to
+// detect (0.2 US gallons an hour unless given, in the books' unit an
+// hour); and the verdict: fail (the rate reaches the threshold), pass, or
+// inconclusive (the days cannot show a leak of that rate).
 struct Leak {
     Books_unit unit;
     int days;                     // without a delivery
