@@ -1716,11 +1716,12 @@ nlohmann::json leak_json(const Installed &t)
 } // namespace
 
 // The leak rate from a ledger's days, against the rates and meter errors
-// the ledgers were made with: a table of months of a 2,700-gallon tank
-// read to 1/8 inch, as installed; then many months with their tilts, zeros
-// and meter errors drawn at random, where a 0.2 gallon-an-hour leak fails
-// in at least 95 % of the conclusive months, a tight tank in at most 5 %,
-// and the standard errors are true to the rates' spread.
+// the ledgers were made with: a table of 45-day ledgers of a 2,700-gallon
+// tank read to 1/8 inch, as installed; then many months with their tilts,
+// zeros and meter errors drawn at random, where a 0.2 gallon-an-hour leak
+// fails in at least 95 % of the conclusive months, a tight tank in at most
+// 5 %, and the standard errors are true to the rates' spread, with the
+// meters' own daily scatter too.
 TEST(Cli, LeakRate)
 {
     const std::vector<std::string> tank = {"64", "192"};
