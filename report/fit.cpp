@@ -207,10 +207,13 @@ std::vector<double> errors(const Solved &s, size_t dof, double mark)
     for (double e : s.left)
         rss += e * e;
     double s2 = std::fmax(rss / static_cast<double>(dof), mark * mark / 12);
-    Eigen::MatrixXd cov = qr.inverse() * s2;
+    // (JᵀJ)⁻¹'s diagonal a column at a time: a vector's solve needs no
+    // blocked product.
     std::vector<double> se;
-    for (Eigen::Index k = 0; k < cov.rows(); ++k)
-        se.push_back(cov(k, k) > 0 ? std::sqrt(cov(k, k)) : 0.0);
+    for (Eigen::Index k = 0; k < JtJ.cols(); ++k) {
+        double v = s2 * qr.solve(Eigen::VectorXd(Eigen::VectorXd::Unit(JtJ.cols(), k)))(k);
+        se.push_back(v > 0 ? std::sqrt(v) : 0.0);
+    }
     return se;
 }
 

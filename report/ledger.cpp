@@ -18,7 +18,8 @@
 namespace {
 
 const Books_unit litres_unit = {"litres", "L", 1};
-const Books_unit gallons_unit = {"US gallons", "gal", gallon_litres()};
+// Made when asked: its litres come from the length units' table.
+Books_unit gallons_unit() { return {"US gallons", "gal", gallon_litres()}; }
 
 // A volume in cubic units of the lengths, in the books' unit.
 double in_books(const Request &r, const Books_unit &u, double cubic) { return cubic * r.volumes.unit->litres / u.litres; }
@@ -42,11 +43,11 @@ std::string volume_typed(const std::string &text, const Books_unit &u, double &v
 {
     std::string number = text, low = lowered(text);
     double per = 1;
-    for (const Books_unit *b : {&litres_unit, &gallons_unit}) {
-        std::string s = lowered(b->short_name);
+    for (const Books_unit &b : {litres_unit, gallons_unit()}) {
+        std::string s = lowered(b.short_name);
         if (low.size() > s.size() && low.compare(low.size() - s.size(), s.size(), s) == 0) {
             number = text.substr(0, text.size() - s.size());
-            per = b->litres / u.litres;
+            per = b.litres / u.litres;
         }
     }
     std::string why = read_plain(number, v);
@@ -83,7 +84,7 @@ std::string rule_of(const std::string &typed, const Books_unit &u, Allowance &ru
     std::string t = lowered(typed.empty() ? "federal" : typed);
     if (t == "federal") {
         rule.percent = 1;
-        rule.constant = 130 * gallons_unit.litres / u.litres;
+        rule.constant = 130 * gallons_unit().litres / u.litres;
         rule.words = "federal: 1% of the flow-through + 130 US gallons a month";
         return "";
     }
@@ -158,11 +159,11 @@ Refusal books_unit(const Asked &a, const Request &r, Books_unit &u)
         return refused(Opt::length, "the tank has no volume: give its length along the axis");
     std::string v = lowered(a.volumes);
     if (v.empty())
-        u = r.volumes.unit->cubic_inches > 0 ? gallons_unit : litres_unit;
+        u = r.volumes.unit->cubic_inches > 0 ? gallons_unit() : litres_unit;
     else if (v == "l" || v == "litres")
         u = litres_unit;
     else if (v == "gal" || v == "gallons")
-        u = gallons_unit;
+        u = gallons_unit();
     else
         return refused(Opt::volumes, "must be L or gal, not " + shown(a.volumes));
     return {};
@@ -440,7 +441,7 @@ std::string ledger_text(const Request &r, const Ledger &l)
 Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
 {
     k.unit = l.unit;
-    k.detect = 0.2 * gallons_unit.litres / l.unit.litres;
+    k.detect = 0.2 * gallons_unit().litres / l.unit.litres;
     if (!a.detect.empty()) {
         if (std::string why = read_plain(a.detect, k.detect); !why.empty())
             return refused(Opt::detect, why);

@@ -6,6 +6,34 @@
 
 #include <cmath>
 
+namespace {
+
+// The rows and columns from `from` on of the inverse of what qr factors,
+// row by row: a column at a time, since a vector's solve needs none of
+// Eigen's blocked products (and their process-wide cache sizes).
+std::vector<double> inverse_from(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> &qr, Eigen::Index from)
+{
+    Eigen::Index p = qr.cols();
+    Eigen::MatrixXd inverse(p, p);
+    for (Eigen::Index j = from; j < p; ++j)
+        inverse.col(j) = qr.solve(Eigen::VectorXd(Eigen::VectorXd::Unit(p, j)));
+    std::vector<double> out;
+    for (Eigen::Index i = from; i < p; ++i)
+        for (Eigen::Index j = from; j < p; ++j)
+            out.push_back(inverse(i, j));
+    return out;
+}
+
+// A vector whitened by the factors of its covariance P'LDL'P: D^-1/2 L^-1 P v.
+Eigen::VectorXd whitened(const Eigen::LDLT<Eigen::MatrixXd> &f, Eigen::VectorXd v)
+{
+    v = f.transpositionsP() * v;
+    f.matrixL().solveInPlace(v);
+    return v.cwiseQuotient(f.vectorD().cwiseSqrt());
+}
+
+} // namespace
+
 Runs runs_of(const Ledger &l, const Request &r)
 {
     Runs s;
@@ -82,12 +110,8 @@ bool trend_of(const Runs &runs, const std::vector<std::vector<double>> &columns,
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(XtX);
     Eigen::VectorXd b = qr.solve(X.transpose().lazyProduct(Y));
     Eigen::VectorXd e = Y - X.lazyProduct(b);
-    Eigen::MatrixXd inverse = qr.inverse();
     t.coef.assign(b.data(), b.data() + b.size());
-    t.covariance.clear();
-    for (Eigen::Index i = 0; i < inverse.rows(); ++i)
-        for (Eigen::Index j = 0; j < inverse.cols(); ++j)
-            t.covariance.push_back(inverse(i, j));
+    t.covariance = inverse_from(qr, 0);
     t.residual.assign(e.data(), e.data() + e.size());
     t.dof = dof;
     t.s2 = e.squaredNorm() / dof;
@@ -121,12 +145,13 @@ bool trend_scattered(const Runs &runs, const std::vector<std::vector<double>> &c
     for (int step = -1; step <= 24; ++step) {
         double lambda = step < 0 ? 0 : std::pow(10.0, -4 + step / 4.0) * areas / sales;
         // Whitened run by run: Σ = diag(area²) + λ K, K the sales squared
-        // summed up to the earlier of two days.
+        // summed up to the earlier of two days (LDLᵀ, which Eigen factors
+        // without blocked products).
         Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, p);
         Eigen::VectorXd Y(n);
         double logdet = 0;
-        bool whitened = true;
-        for (Eigen::Index from = 0; from < n && whitened;) {
+        bool factored = true;
+        for (Eigen::Index from = 0; from < n;) {
             Eigen::Index to = from;
             while (to < n && runs.run[static_cast<size_t>(to)] == runs.run[static_cast<size_t>(from)])
                 ++to;
@@ -150,34 +175,29 @@ bool trend_scattered(const Runs &runs, const std::vector<std::vector<double>> &c
                     D(i, k + j) = columns[static_cast<size_t>(j)][u];
                 b(i) = y[u];
             }
-            Eigen::LLT<Eigen::MatrixXd> chol(S);
-            whitened = chol.info() == Eigen::Success;
-            X.middleRows(from, m) = chol.matrixL().solve(D);
-            Y.segment(from, m) = chol.matrixL().solve(b);
-            for (Eigen::Index i = 0; i < m; ++i)
-                logdet += 2 * std::log(chol.matrixL()(i, i));
+            Eigen::LDLT<Eigen::MatrixXd> f(S);
+            factored = f.info() == Eigen::Success && f.vectorD().minCoeff() > 0;
+            if (!factored)
+                break;
+            for (Eigen::Index j = 0; j < p; ++j)
+                X.col(j).segment(from, m) = whitened(f, D.col(j));
+            Y.segment(from, m) = whitened(f, b);
+            logdet += f.vectorD().array().log().sum();
             from = to;
         }
         Eigen::MatrixXd XtX = X.transpose().lazyProduct(X);
-        Eigen::LLT<Eigen::MatrixXd> normal(XtX);
-        if (!whitened || normal.info() != Eigen::Success)
+        Eigen::ColPivHouseholderQR<Eigen::MatrixXd> normal(XtX);
+        if (!factored || normal.rank() < p)
             continue;
         Eigen::VectorXd coef = normal.solve(X.transpose().lazyProduct(Y));
         Eigen::VectorXd e = Y - X.lazyProduct(coef);
         double rss = e.squaredNorm(), dof = static_cast<double>(n - p);
-        double logdet_x = 0;
-        for (Eigen::Index i = 0; i < p; ++i)
-            logdet_x += 2 * std::log(normal.matrixL()(i, i));
-        double restricted = logdet + logdet_x + dof * std::log(rss / dof);
+        double restricted = logdet + normal.logAbsDeterminant() + dof * std::log(rss / dof);
         if (!(restricted < best))
             continue;
         best = restricted;
-        Eigen::MatrixXd inverse = normal.solve(Eigen::MatrixXd::Identity(p, p));
         t.coef.assign(coef.data() + k, coef.data() + p);
-        t.covariance.clear();
-        for (Eigen::Index i = k; i < p; ++i)
-            for (Eigen::Index j = k; j < p; ++j)
-                t.covariance.push_back(inverse(i, j));
+        t.covariance = inverse_from(normal, k);
         t.residual.assign(e.data(), e.data() + n);
         t.s2 = rss / dof;
     }
