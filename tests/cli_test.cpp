@@ -1698,20 +1698,26 @@ std::string installed(const Installed &t)
     return csv;
 }
 
-nlohmann::json leak_json(const Installed &t)
+// A books command's json for the ledger of a tank as installed, read as
+// the tank drawn: its shape and opening, these dimensions.
+nlohmann::json books_json(const char *command, const Installed &t, const std::vector<std::string> &drawn,
+                          const std::vector<std::string> &more = {})
 {
     std::string path = temp_file(installed(t));
-    std::vector<std::string> args = {"leak", path, t.shape};
-    args.insert(args.end(), t.dims.begin(), t.dims.end());
-    for (const char *more : {"--unit", "in", "--format", "json"})
-        args.push_back(more);
+    std::vector<std::string> args = {command, path, t.shape};
+    args.insert(args.end(), drawn.begin(), drawn.end());
+    for (const char *word : {"--unit", "in", "--format", "json"})
+        args.push_back(word);
     if (t.shape == "horizontal")
         args.insert(args.end(), {"--dip-at", shortest(t.dip_at)});
+    args.insert(args.end(), more.begin(), more.end());
     Outcome r = run_args(args);
     unlink(path.c_str());
     EXPECT_EQ(r.status, 0) << r.err;
     return r.status == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
 }
+
+nlohmann::json leak_json(const Installed &t) { return books_json("leak", t, t.dims); }
 
 } // namespace
 
@@ -1798,29 +1804,6 @@ TEST(Cli, LeakRate)
     unlink(few.c_str());
 }
 
-namespace {
-
-nlohmann::json fit_json(const Installed &t, const std::vector<std::string> &drawn, const char *free,
-                        const std::string &out = "")
-{
-    std::string ledger = temp_file(installed(t));
-    std::vector<std::string> args = {"fit", ledger, "horizontal"};
-    args.insert(args.end(), drawn.begin(), drawn.end());
-    for (const char *more : {"--unit", "in", "--format", "json"})
-        args.push_back(more);
-    args.insert(args.end(), {"--dip-at", shortest(t.dip_at)});
-    if (free)
-        args.insert(args.end(), {"--free", free});
-    if (!out.empty())
-        args.insert(args.end(), {"--output", out});
-    Outcome r = run_args(args);
-    unlink(ledger.c_str());
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.status == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
-}
-
-} // namespace
-
 // The tank fitted from the meters, against what the ledgers were made
 // with (55 days of a 7,500-gallon tank read to 1/8 inch, meters and leaks
 // as installed): a tilted tank read as level, a stick zero off, a
@@ -1850,8 +1833,11 @@ TEST(Cli, FitFromTheMeters)
     };
     for (auto &c : cases) {
         std::string out = "/tmp/dipstick-fitted-" + std::to_string(getpid()) + ".toml";
-        nlohmann::json j = fit_json({"horizontal", c.dims, c.tilt, c.dip_at, c.zero, c.meter, c.leak, 55, 5}, drawn, c.free,
-                                    out);
+        std::vector<std::string> more = {"--output", out};
+        if (c.free)
+            more.insert(more.end(), {"--free", c.free});
+        nlohmann::json j = books_json("fit", {"horizontal", c.dims, c.tilt, c.dip_at, c.zero, c.meter, c.leak, 55, 5}, drawn,
+                                      more);
         SCOPED_TRACE(j.dump());
         const nlohmann::json &p = j["parameters"];
         std::string free = c.free ? c.free : c.dip_at == 30 ? "tilt" : "offset";

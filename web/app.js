@@ -38,6 +38,16 @@
     for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
     return e;
   };
+  // The box a text takes in a plot, measured there, so that the margins
+  // hold the labels.
+  const measured = (plot, text) => {
+    const probe = svg('text', { x: 0, y: 0 });
+    probe.textContent = text;
+    plot.append(probe);
+    const box = probe.getBBox();
+    probe.remove();
+    return box;
+  };
 
   // ---- The form -------------------------------------------------------
 
@@ -242,14 +252,7 @@
     const ticks = [];
     for (let k = 0; k * stepOf <= depth * (1 + 1e-9); k++) ticks.push(k * stepOf);
     const tickText = (v) => String(Number(v.toPrecision(6)));
-    const measure = (text) => {
-      const probe = svg('text', { x: 0, y: 0 });
-      probe.textContent = text;
-      plot.append(probe);
-      const box = probe.getBBox();
-      probe.remove();
-      return box;
-    };
+    const measure = (text) => measured(plot, text);
     const high = measure('100 %'), line = high.height || 18;
     const lastTick = measure(tickText(ticks[ticks.length - 1]));
     const W = 420, L = Math.ceil(high.width) + 12, R = Math.ceil(lastTick.width / 2) + 4, T = Math.ceil(line / 2) + 2;
@@ -640,14 +643,7 @@
     plot.replaceChildren();
     plot.hidden = false;
     const rows = g.rows.filter((w) => !w.first);
-    const measure = (text) => {
-      const probe = svg('text', { x: 0, y: 0 });
-      probe.textContent = text;
-      plot.append(probe);
-      const box = probe.getBBox();
-      probe.remove();
-      return box;
-    };
+    const measure = (text) => measured(plot, text);
     const top = Math.max(...rows.map((w) => Math.abs(w.cumulative)), ...g.periods.map((p) => p.allowance)) * 1.1 || 1;
     const label = (v) => String(Number(v.toPrecision(3)));
     const wide = Math.max(measure(label(top)).width, measure(label(-top)).width), line = measure('0').height || 18;
