@@ -1,9 +1,8 @@
 #include "cli.h"
 
-#include "books.h"
 #include "console.h"
 #include "exact.h"
-#include "report.h"
+#include "call.h"
 #include "table.h"
 #include "term.h"
 
@@ -32,6 +31,8 @@ struct Bad {
 std::string said(const Refusal &r, const Shape *shape)
 {
     std::string why = r.at == Place::shape ? r.why + " (" + menu_letters() + ", or a name from --help)" : r.why;
+    if (r.line > 0)
+        return r.origin + ":" + std::to_string(r.line) + ": " + (r.column.empty() ? "" : r.column + ": ") + why;
     if (!r.origin.empty())
         return r.origin + ": " + r.key + ": " + why;
     switch (r.at) {
@@ -61,8 +62,6 @@ bool put(void *out, const std::string &text)
     return con_wrote();
 }
 
-enum class Command { fill, table, describe, compare, delivery, ledger, leak, fit };
-
 // The whole of a file, or a refusal that says why it cannot be read.
 std::string read_file(const std::string &path, const std::string &what = flag_of(option(Opt::tank)))
 {
@@ -78,11 +77,13 @@ std::string read_file(const std::string &path, const std::string &what = flag_of
 // terminal or a file another program follows), and otherwise a large
 // piece at a time. A refused line is named on standard error, after the
 // rows before it, and the rest go on. 2 when a line was refused.
-int stream(const Request &r, bool ullage)
+int stream(const Call &c)
 {
-    Stream s{ullage, false, 0, {}, false, {}};
+    Bulk b;
+    if (Refusal bad = bulk_of(c, b))
+        refuse_typed(bad, shape_named(c.asked.shape));
     bool refused = false;
-    if (r.format == Format::csv)
+    if (b.request.format == Format::csv)
         term_exact(con_out());
     std::string line, out;
     auto flush = [&out] {
@@ -93,10 +94,10 @@ int stream(const Request &r, bool ullage)
     };
     for (long n = 1; con_next_line(line); ++n) {
         Refusal why;
-        if (!stream_row(r, s, line, out, why) && why) {
+        if (!bulk_row(b, line, out, why) && why) {
             if (!flush())
                 break;
-            fprintf(stderr, "dipstick: line %ld: %s\n", n, said(why, r.shape).c_str());
+            fprintf(stderr, "dipstick: line %ld: %s\n", n, said(why, b.request.shape).c_str());
             refused = true;
         }
         if ((out.size() >= (1u << 16) || term_waiting(con_in())) && !flush())
@@ -106,96 +107,53 @@ int stream(const Request &r, bool ullage)
     return refused ? 2 : 0;
 }
 
-// Judges what was asked (with what a tank file adds), computes all of
-// it, and only then writes it; readings given as "-" come in bulk.
-int run(Asked a, const std::string &path, Command command, const std::string &chart_path = "",
-        const std::string &ledger_path = "")
+bool to_string(void *ctx, const std::string &text)
 {
-    Origins from;
+    *static_cast<std::string *>(ctx) += text;
+    return true;
+}
+
+// The request the arguments make, with the files they name read (a tank
+// file, a chart named where the dimensions stand, the command's ledger or
+// chart), answered by the core; readings given as "-" come in bulk.
+int run(Call c, const std::string &path, const std::string &text_path)
+{
+    Asked &a = c.asked;
     if (!path.empty())
-        if (Refusal bad = tank_file(read_file(path), path, a, from))
+        if (Refusal bad = tank_file(read_file(path), path, a, c.from))
             refuse_typed(bad);
-    if (a.shape.empty())
-        throw Bad{"SHAPE is required"};
-    // A maker's chart is named where the dimensions would stand, or by
-    // the tank file.
-    if (std::string why = read_chart(a, from.chart_path); !why.empty())
+    if (std::string why = read_chart(a, c.from.chart_path); !why.empty())
         throw Bad{why};
-    bool bulk = command == Command::fill && (a.stick == "-" || a.ullage == "-"), ullage = a.ullage == "-";
-    if (bulk)
-        a.stick = a.ullage = "";
-    else if (!a.clamp.empty())
-        throw Bad{flag_of(option(Opt::clamp)) + ": only for readings in bulk (" + flag_of(option(Opt::stick)) + " - or " +
-                  flag_of(option(Opt::ullage)) + " -)"};
-    Request r;
-    bool books = command == Command::ledger || command == Command::leak || command == Command::fit;
-    if (Refusal bad = request_of(books ? without_product(a) : a, r))
-        refuse_typed(from_file(bad, a, from), shape_named(a.shape));
-    if (command == Command::describe) {
-        put(con_out(), tank_file_text(r, a.name.empty() ? from.name : a.name));
-        return 0;
+    if (!text_path.empty()) {
+        c.text = read_file(text_path, command_row(c.command).text);
+        c.text_name = text_path;
     }
-    if (command == Command::fit) {
-        Fit f;
-        if (Refusal bad = fit_of(read_file(ledger_path, "LEDGER"), ledger_path, a, r, f))
-            refuse_typed(bad);
-        if (!a.output.empty()) {
-            FILE *out = fopen(a.output.c_str(), "wb");
-            std::string text = tank_file_text(f.request, a.name.empty() ? from.name : a.name);
-            bool ok = out && fputs(text.c_str(), out) >= 0;
-            if (out && fclose(out) != 0)
-                ok = false;
-            if (!ok)
-                throw Bad{flag_of(option(Opt::output)) + ": cannot write '" + shown(a.output) + "': " + strerror(errno)};
-        }
-        put(con_out(), fit_text(r, f));
-        return 0;
+    if (c.command == Command::fill && (a.stick == "-" || a.ullage == "-")) {
+        c.ullage = a.ullage == "-";
+        return stream(c);
     }
-    if (command == Command::delivery || command == Command::ledger || command == Command::leak) {
-        std::string out;
-        if (command == Command::delivery) {
-            Delivery d;
-            if (Refusal bad = delivery_of(a, r, d))
-                refuse_typed(bad);
-            out = delivery_text(r, d);
-        } else {
-            Ledger l;
-            if (Refusal bad = ledger_of(read_file(ledger_path, "LEDGER"), ledger_path, a, r, l))
-                refuse_typed(bad);
-            Leak k;
-            if (command == Command::leak)
-                if (Refusal bad = leak_of(l, a, r, k))
-                    refuse_typed(bad);
-            out = command == Command::leak ? leak_text(r, k) : ledger_text(r, l);
-        }
-        if (r.format == Format::text && r.shape->ends[0])
-            out = understood_line(r) + out;
-        put(con_out(), out);
-        return 0;
-    }
-    if (command == Command::compare) {
-        Tank chart;
-        if (Refusal bad = typed_chart(read_file(chart_path, "CHART"), chart_path, chart, r.volumes.unit))
-            refuse_typed(bad);
-        Report p;
-        if (Refusal bad = compare_of(r, chart, chart_path, p))
-            refuse_typed(bad);
-        if (!p.warning.empty() && r.format != Format::json)
-            fprintf(stderr, "dipstick: warning: %s\n", p.warning.c_str());
-        if (r.format == Format::csv)
-            term_exact(con_out());
-        write_report(r, p, Sink{put, con_out()});
-        return 0;
-    }
-    if (bulk)
-        return stream(r, ullage);
-    bool fill = command == Command::fill;
-    Report p;
-    if (Refusal bad = report_of(r, fill ? Kind::fill : table_kind(r), p))
-        refuse_typed(bad);
-    if (r.format == Format::csv)
+    // Everything is computed before anything is written; a table goes out
+    // a large piece at a time, the rest (and a fit, whose tank file is
+    // written first) at once.
+    bool direct = c.command == Command::fill || c.command == Command::table || c.command == Command::compare;
+    std::string out;
+    Answered more;
+    if (lowered(a.format) == "csv")
         term_exact(con_out());
-    write_report(r, p, Sink{put, con_out()});
+    if (Refusal bad = answer(c, direct ? Sink{put, con_out()} : Sink{to_string, &out}, more))
+        refuse_typed(bad, shape_named(a.shape));
+    if (!more.warning.empty() && lowered(a.format) != "json")
+        fprintf(stderr, "dipstick: warning: %s\n", more.warning.c_str());
+    if (c.command == Command::fit && !a.output.empty()) {
+        FILE *file = fopen(a.output.c_str(), "wb");
+        bool ok = file && fputs(more.tank_file.c_str(), file) >= 0;
+        if (file && fclose(file) != 0)
+            ok = false;
+        if (!ok)
+            throw Bad{flag_of(option(Opt::output)) + ": cannot write '" + shown(a.output) + "': " + strerror(errno)};
+    }
+    if (!out.empty())
+        put(con_out(), out);
     return 0;
 }
 
@@ -251,10 +209,10 @@ const Shape &shape_with_place(const std::string &place)
 
 // The options of the table that this command offers, in the table's
 // order, each held where what was asked keeps it; the heads by place
-// follow the heads of both ends, and exclude them.
+// follow the heads of both ends. What they cannot stand with is the
+// core's to judge.
 void add_options(CLI::App *sub, unsigned command, Asked &a, std::vector<Given> &given, std::string &path)
 {
-    CLI::Option *added[option_count] = {};
     for (const Option &o : options) {
         if (!(o.commands & command))
             continue;
@@ -267,17 +225,13 @@ void add_options(CLI::App *sub, unsigned command, Asked &a, std::vector<Given> &
         else
             opt = sub->add_option(flag_of(o), *value, help_of(o));
         opt->type_name(o.type);
-        added[static_cast<int>(o.id)] = opt;
-        for (Opt x : o.excludes)
-            if (x != Opt::none && added[static_cast<int>(x)])
-                opt->excludes(added[static_cast<int>(x)]);
         if (value)
             given.push_back({opt, value});
         if (o.id != Opt::ends)
             continue;
         for (auto &[place, head] : a.heads) {
             std::string about = "The " + place + " head of a " + shape_with_place(place).name + " tank";
-            CLI::Option *h = sub->add_option("--" + place, head, about)->type_name(o.type)->excludes(opt);
+            CLI::Option *h = sub->add_option("--" + place, head, about)->type_name(o.type);
             given.push_back({h, &head});
         }
     }
@@ -311,9 +265,7 @@ void check_words(const std::vector<std::string> &args)
 void check_order(const std::vector<std::string> &args)
 {
     size_t command = 0;
-    while (command < args.size() && args[command] != "fill" && args[command] != "table" && args[command] != "describe" &&
-           args[command] != "compare" && args[command] != "delivery" && args[command] != "ledger" && args[command] != "leak" &&
-           args[command] != "fit")
+    while (command < args.size() && !command_named(args[command]))
         ++command;
     for (size_t k = 0; k < command && command < args.size(); ++k) {
         const std::string &a = args[k];
@@ -350,55 +302,46 @@ int cli(const std::vector<std::string> &args)
     app.set_version_flag("-V,--version", "dipstick " DIPSTICK_VERSION, "Show the version and exit");
     app.require_subcommand(0, 1);
     app.footer(shapes_help() + "\n" + examples);
-    Asked a;
+    Call c;
+    Asked &a = c.asked;
     for (const std::string &place : head_places())   // before the options that hold them
         a.heads.push_back({place, ""});
     std::vector<Given> given;
-    std::string path;
-    CLI::App *fill = app.add_subcommand("fill", "The fill of the tank at a stick length");
-    add_options(fill, on_fill, a, given, path);
-    CLI::App *tab = app.add_subcommand("table", "Calibration table: by percentage (default), by stick length or by volume");
-    add_options(tab, on_table, a, given, path);
-    std::string chart_path;
-    CLI::App *cmp = app.add_subcommand("compare", "A maker's chart (csv: stick,volume) against the tank");
-    cmp->add_option("CHART", chart_path, "The chart's csv file")->type_name("")->required();
-    add_options(cmp, on_compare, a, given, path);
-    CLI::App *desc = app.add_subcommand("describe", "The tank file (TOML) of the tank the arguments describe");
-    add_options(desc, on_describe, a, given, path);
-    CLI::App *dlv = app.add_subcommand("delivery", "A delivery: what the dips before and after it give, against its ticket");
-    add_options(dlv, on_delivery, a, given, path);
-    std::string ledger_path;
-    CLI::App *led = app.add_subcommand("ledger", "The daily reconciliation of a ledger (csv: date,stick,delivered,sold)");
-    led->add_option("LEDGER", ledger_path, "The ledger's csv file")->type_name("")->required();
-    add_options(led, on_ledger, a, given, path);
-    CLI::App *lk = app.add_subcommand("leak", "The leak rate a ledger's days show, and the verdict");
-    lk->add_option("LEDGER", ledger_path, "The ledger's csv file")->type_name("")->required();
-    add_options(lk, on_leak, a, given, path);
-    CLI::App *ft = app.add_subcommand("fit", "The tank's tilt, stick zero and size fitted to a ledger's meters");
-    ft->add_option("LEDGER", ledger_path, "The ledger's csv file")->type_name("")->required();
-    add_options(ft, on_fit, a, given, path);
+    std::string path, text_path;
+    // Only the command named has its options set up (the first word that
+    // names one: options and their values come after it); the others are
+    // there for the help's list.
+    const Command_row *named = nullptr;
+    for (size_t k = 0; k < args.size() && !named; ++k)
+        named = command_named(args[k]);
+    std::vector<std::pair<const Command_row *, CLI::App *>> subs;
+    for (const Command_row &k : commands) {
+        CLI::App *sub = app.add_subcommand(k.name, k.help);
+        subs.push_back({&k, sub});
+        if (&k != named)
+            continue;
+        if (k.text[0])
+            sub->add_option(k.text, text_path, std::string("The ") + (k.text[0] == 'L' ? "ledger" : "chart") + "'s csv file")
+                ->type_name("")
+                ->required();
+        add_options(sub, k.offers, a, given, path);
+    }
     try {
         check_words(args);
         check_order(args);
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
-        if (!fill->parsed() && !tab->parsed() && !desc->parsed() && !cmp->parsed() && !dlv->parsed() && !led->parsed() &&
-            !lk->parsed() && !ft->parsed())
+        const Command_row *parsed = nullptr;
+        for (auto &[k, sub] : subs)
+            if (sub->parsed())
+                parsed = k;
+        if (!parsed)
             throw Bad{"a command is needed: fill, table, describe, compare, delivery, ledger, leak or fit"};
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};
-        if (fill->parsed() && a.stick.empty() && a.ullage.empty() && a.dips.empty())
-            throw Bad{flag_of(option(Opt::stick)) + " or " + flag_of(option(Opt::ullage)) + " is needed"};
-        Command command = fill->parsed()  ? Command::fill
-                          : tab->parsed() ? Command::table
-                          : cmp->parsed() ? Command::compare
-                          : dlv->parsed() ? Command::delivery
-                          : led->parsed() ? Command::ledger
-                          : lk->parsed()  ? Command::leak
-                          : ft->parsed()  ? Command::fit
-                                          : Command::describe;
-        return run(a, path, command, chart_path, ledger_path);
+        c.command = parsed->id;
+        return run(c, path, text_path);
     } catch (const CLI::CallForHelp &) {
         fputs(app.help().c_str(), con_out());
     } catch (const CLI::CallForVersion &e) {

@@ -1,6 +1,7 @@
 #include "console.h"
 #include "dialogue.h"
-#include "report.h"
+#include "exact.h"
+#include "output.h"
 #include "shapes.h"
 #include "stick.h"
 #include "table.h"

@@ -3,7 +3,7 @@
 // writing together, as a run of `dipstick table b 1 --step 0.000001
 // --unit cm` spends them; and the process's peak memory, which the rows,
 // held once, set.
-#include "report.h"
+#include "output.h"
 
 #include <benchmark/benchmark.h>
 

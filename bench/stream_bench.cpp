@@ -2,7 +2,7 @@
 // flat ends, turned into csv rows as a sensor's pipeline would have them
 // (`dipstick fill horizontal 2.5 8 --unit m --stick - --format csv`),
 // the line's reading judged, the fill computed and the row written.
-#include "report.h"
+#include "output.h"
 
 #include <benchmark/benchmark.h>
 

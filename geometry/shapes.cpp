@@ -196,3 +196,27 @@ Tank tank_of(const Shape &s, const double *v, const Head *ends, const Lie *lie)
     s.derive(t);
     return t;
 }
+
+std::vector<std::string> with_heads()
+{
+    std::vector<std::string> names;
+    for (const Shape &k : shapes)
+        if (k.ends[0])
+            names.push_back(k.name);
+    return names;
+}
+
+std::vector<std::string> sections()
+{
+    std::vector<std::string> letters;
+    for (const Shape &k : shapes)
+        if (!k.solid)
+            letters.push_back(std::string(1, static_cast<char>(k.letter)));
+    return letters;
+}
+
+std::string menu_letters()
+{
+    return std::string(1, static_cast<char>(shapes[0].letter)) + " to " +
+           std::string(1, static_cast<char>(shapes[menu_count - 1].letter));
+}

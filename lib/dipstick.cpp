@@ -3,9 +3,10 @@
 #include "dipstick.h"
 
 #include "exact.h"
-#include "report.h"
-#include "books.h"
+#include "call.h"
 #include "stick.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -179,6 +180,8 @@ double dipstick_fill(const dipstick_tank *tank, double reading)
             if (!tank)
                 return failed("no tank");
             const Request &r = tank->request;
+            if (std::isnan(reading))
+                return failed("the reading: not a number");
             if (!(reading >= 0 && reading <= r.tank.depth - r.offset))
                 return failed("the reading must lie between 0 and " + shortest(r.tank.depth - r.offset) +
                               ", not " + shortest(reading));
@@ -197,6 +200,8 @@ double dipstick_reading(const dipstick_tank *tank, double fraction)
         [&]() -> double {
             if (!tank)
                 return failed("no tank");
+            if (std::isnan(fraction))
+                return failed("the fraction: not a number");
             if (!(fraction >= 0 && fraction <= 1))
                 return failed("the fraction must lie between 0 and 1, not " + shortest(fraction));
             const Request &r = tank->request;
@@ -263,6 +268,46 @@ bool words_of(int argc, const char *const *argv, unsigned commands, Asked &a)
     return true;
 }
 
+bool to_string(void *ctx, const std::string &text)
+{
+    *static_cast<std::string *>(ctx) += text;
+    return true;
+}
+
+// A books command's answer for the tank, in this format, through the one
+// call: the tank as it was made, the words' options over it, the ledger's
+// text; false with last_error set.
+bool books_answer(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv, Command command,
+                  const char *format, std::string &out)
+{
+    if (!tank || !csv) {
+        last_error = !tank ? "no tank" : "no ledger";
+        return false;
+    }
+    Asked words;
+    if (!words_of(argc, argv, command_row(command).offers, words))
+        return false;
+    if (!words.output.empty()) {
+        last_error = "the output: not here, where the fitted tank's file is the answer's tank_file";
+        return false;
+    }
+    Call c;
+    c.command = command;
+    c.asked = tank->asked;
+    for (const Option &o : options)
+        if (o.field && !(words.*o.field).empty())
+            c.asked.*o.field = words.*o.field;
+    c.asked.format = format;
+    c.text = csv;
+    c.text_name = "ledger";
+    Answered more;
+    if (Refusal bad = answer(c, Sink{to_string, &out}, more)) {
+        last_error = said(bad, shape_named(c.asked.shape));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 double dipstick_correction(int argc, const char *const *argv)
@@ -276,7 +321,9 @@ double dipstick_correction(int argc, const char *const *argv)
                 return failed("the temperature: give the product's temperature (15C, 59F)");
             Request r{};
             Refusals no;
-            judge_product(a, r, no);
+            table_rules(a, nullptr, no);
+            if (no.empty())
+                judge_product(a, r, no);
             if (!no.empty())
                 return failed(said(no[0], nullptr));
             last_error.clear();
@@ -297,21 +344,8 @@ char *dipstick_ledger(const dipstick_tank *tank, const char *csv, int argc, cons
 {
     return guarded(
         [&]() -> char * {
-            if (!tank || !csv) {
-                last_error = !tank ? "no tank" : "no ledger";
-                return nullptr;
-            }
-            Asked a;
-            if (!words_of(argc, argv, on_ledger, a))
-                return nullptr;
-            Request r = tank->request;
-            r.format = Format::csv;
-            Ledger l;
-            if (Refusal bad = ledger_of(csv, "ledger", a, r, l)) {
-                last_error = said(bad, nullptr);
-                return nullptr;
-            }
-            return given(ledger_text(r, l));
+            std::string out;
+            return books_answer(tank, csv, argc, argv, Command::ledger, "csv", out) ? given(out) : nullptr;
         },
         static_cast<char *>(nullptr));
 }
@@ -319,6 +353,7 @@ char *dipstick_ledger(const dipstick_tank *tank, const char *csv, int argc, cons
 void dipstick_free_text(char *text)
 {
     std::free(text);
+    last_error.clear();
 }
 
 int dipstick_leak(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv,
@@ -326,24 +361,20 @@ int dipstick_leak(const dipstick_tank *tank, const char *csv, int argc, const ch
 {
     return guarded(
         [&]() -> int {
-            if (!tank || !csv || !result) {
-                last_error = !tank ? "no tank" : !csv ? "no ledger" : "nowhere to put the result";
+            if (!result) {
+                last_error = "nowhere to put the result";
                 return -1;
             }
-            Asked a;
-            if (!words_of(argc, argv, on_leak, a))
+            std::string out;
+            if (!books_answer(tank, csv, argc, argv, Command::leak, "json", out))
                 return -1;
-            Ledger l;
-            Leak k;
-            Refusal bad = ledger_of(csv, "ledger", a, tank->request, l);
-            if (!bad)
-                bad = leak_of(l, a, tank->request, k);
-            if (bad) {
-                last_error = said(bad, nullptr);
-                return -1;
-            }
-            *result = {k.rate, k.standard_error, k.detectable, k.threshold,
-                       k.verdict == "fail" ? DIPSTICK_FAIL : k.verdict == "pass" ? DIPSTICK_PASS : DIPSTICK_INCONCLUSIVE};
+            nlohmann::json j = nlohmann::json::parse(out);
+            std::string verdict = j["verdict"].get<std::string>();
+            *result = {j["rate"].get<double>(), j["standard_error"].get<double>(), j["detectable"].get<double>(),
+                       j["threshold"].get<double>(),
+                       verdict == verdict_name(Verdict::fail)   ? DIPSTICK_FAIL
+                       : verdict == verdict_name(Verdict::pass) ? DIPSTICK_PASS
+                                                                : DIPSTICK_INCONCLUSIVE};
             last_error.clear();
             return 0;
         },
@@ -354,25 +385,21 @@ char *dipstick_fit(const dipstick_tank *tank, const char *csv, int argc, const c
 {
     return guarded(
         [&]() -> char * {
-            if (!tank || !csv) {
-                last_error = !tank ? "no tank" : "no ledger";
+            std::string out;
+            return books_answer(tank, csv, argc, argv, Command::fit, "json", out) ? given(out) : nullptr;
+        },
+        static_cast<char *>(nullptr));
+}
+
+char *dipstick_call(const char *request)
+{
+    return guarded(
+        [&]() -> char * {
+            if (!request) {
+                last_error = "no request";
                 return nullptr;
             }
-            Asked a;
-            if (!words_of(argc, argv, on_fit, a))
-                return nullptr;
-            Asked base = tank->asked;
-            for (const Option &o : options)
-                if (o.field && !(a.*o.field).empty())
-                    base.*o.field = a.*o.field;
-            Request r = tank->request;
-            r.format = Format::json;
-            Fit f;
-            if (Refusal bad = fit_of(csv, "ledger", base, r, f)) {
-                last_error = said(bad, nullptr);
-                return nullptr;
-            }
-            return given(fit_text(r, f));
+            return given(call(request));
         },
         static_cast<char *>(nullptr));
 }

@@ -109,10 +109,27 @@ DIPSTICK_API int dipstick_leak(const dipstick_tank *tank, const char *csv, int a
  * (tilt and offset unless given, or the one of them the ledger can tell)
  * with their standard errors and the over or short's spread before and
  * after, as json text ({"parameters": {"tilt": {"value",
- * "standard_error"}, ...}, "spread_before", "spread_after", and "note"
- * when fewer were fitted than the defaults}), the caller's to give to
- * dipstick_free_text; NULL on a refusal. */
+ * "standard_error"}, ...}, "spread_before", "spread_after", "note"
+ * when fewer were fitted than the defaults, and "tank_file", the fitted
+ * tank's file), the caller's to give to dipstick_free_text; NULL on a
+ * refusal ("--output" among them: the file's text is in the answer). */
 DIPSTICK_API char *dipstick_fit(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv);
+
+/* The one call: a json request in, its json answer out, the caller's
+ * text to give to dipstick_free_text (NULL only when there is no request
+ * or no memory). A request is what a tank file holds, in json ("shape",
+ * "dims" as a list or each dimension by its name, heads by their place,
+ * "tank" for a tank file's text), with "command" (fill, table, describe,
+ * compare, delivery, ledger, leak or fit; fill unless given) and the
+ * command's options by their names with '_' for '-' ("dip_at",
+ * "reference_height"), each value a text as typed or a number; a
+ * ledger's or a chart's csv text under "ledger" or "chart", readings in
+ * bulk as a list under "stick" or "ullage". The answer is what
+ * `dipstick COMMAND ... --format json` prints for the same request (for
+ * describe: {"tank_file": its text}; readings in bulk: a list of their
+ * rows), or {"error": {"place", "why", and "line", "column", "dim",
+ * "with" where they apply}}. */
+DIPSTICK_API char *dipstick_call(const char *request);
 
 /* Why the last call on this thread failed; "" when it did not. The text
  * is the library's, good until the next call on this thread. */

@@ -1,7 +1,7 @@
 // The maker's chart: the monotone piecewise-cubic interpolation through
 // its points, and the refusals of a chart that is no chart.
 #include "fill.h"
-#include "report.h"
+#include "output.h"
 #include "typed.h"
 
 #include <gtest/gtest.h>

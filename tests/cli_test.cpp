@@ -4,7 +4,7 @@
 #include "e2e/run.h"
 #include "exact.h"
 #include "heads.h"
-#include "report.h"
+#include "output.h"
 #include "stick.h"
 #include "table.h"
 #include "tanks.h"

@@ -1,7 +1,7 @@
 // The table of options is what every front end reads; where a front end
 // is text of its own (the manual), it is checked against the table here.
 #include "options.h"
-#include "report.h"
+#include "output.h"
 
 #include <gtest/gtest.h>
 

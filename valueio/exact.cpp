@@ -203,3 +203,11 @@ bool same_bits(double a, double b)
 {
     return memcmp(&a, &b, sizeof a) == 0;
 }
+
+std::string fixed(int decimals, double v)
+{
+    int n = snprintf(nullptr, 0, "%.*lf", decimals, v);
+    std::string s(static_cast<size_t>(n), '\0');
+    snprintf(&s[0], s.size() + 1, "%.*lf", decimals, v);
+    return s;
+}

@@ -4,8 +4,7 @@
 // report layer, as for the command line; this file only turns json into
 // a request and the report back into json.
 #include "exact.h"
-#include "books.h"
-#include "report.h"
+#include "call.h"
 #include "stick.h"
 
 #include <nlohmann/json.hpp>

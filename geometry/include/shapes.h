@@ -6,6 +6,7 @@
 #include "tank.h"
 
 #include <string>
+#include <vector>
 
 // A dimension as the prompts ask it, the tank field it goes to, its key
 // where a tank file or a json document names it, and how many walls a
@@ -57,6 +58,12 @@ struct Shape {
 constexpr int menu_count = 9;
 constexpr int shape_count = 13;
 extern const Shape shapes[shape_count];
+
+// The names of the shapes with standard heads; the letters of those of
+// constant cross-section; the menu's letters as "a to i".
+std::vector<std::string> with_heads();
+std::vector<std::string> sections();
+std::string menu_letters();
 
 // The row of the shape with this letter, or nullptr.
 const Shape *shape_with(int letter);

@@ -24,6 +24,9 @@ void append_exact(std::string &out, double v);
 // is the bound itself.
 std::string shortest(double v);
 
+// v with this many decimals, as the C library's "%.*lf" writes it.
+std::string fixed(int decimals, double v);
+
 // "must lie between LO and HI", each bound as shortest shows it.
 std::string between(double lo, double hi);
 

@@ -1,4 +1,4 @@
-#include "report.h"
+#include "rows.h"
 
 #include "exact.h"
 #include "stick.h"
@@ -9,11 +9,6 @@
 #include <cstdio>
 
 const char *const not_finite = "the tank gives results that are not finite numbers";
-
-double gallon_litres()
-{
-    return gallon_cubic_inches * unit_named("in")->litres;
-}
 
 Row row_at(const Volumes &v, double stick, double f)
 {
@@ -134,14 +129,6 @@ bool finite_row(const std::vector<Column> &cols, const Row &r)
     return true;
 }
 
-std::string fixed(int decimals, double v)
-{
-    int n = snprintf(nullptr, 0, "%.*lf", decimals, v);
-    std::string s(static_cast<size_t>(n), '\0');
-    snprintf(&s[0], s.size() + 1, "%.*lf", decimals, v);
-    return s;
-}
-
 Refusal report_of(const Request &r, Kind kind, Report &out)
 {
     const Tank &t = r.tank;
@@ -163,10 +150,10 @@ Refusal report_of(const Request &r, Kind kind, Report &out)
             unreached(r, out);
     }
     if (kind != Kind::percent && !std::isfinite(r.volumes.capacity))
-        return Refusal{Place::none, 0, not_finite, "", ""};
+        return refused_none(not_finite);
     for (size_t k = 0; k < out.points.size(); ++k)
         if (!finite_row(out.columns, row(r, out, k)))
-            return Refusal{Place::none, 0, not_finite, "", ""};
+            return refused_none(not_finite);
     return {};
 }
 
@@ -192,7 +179,7 @@ Refusal compare_of(const Request &r, Tank chart, const std::string &name, Report
     if (Refusal bad = chart_in(chart, name, r.volumes.unit))
         return bad;
     if (!(r.volumes.capacity > 0))
-        return Refusal{Place::none, 0, "the tank has no volume to compare: give its length along the axis", "", ""};
+        return refused_none("the tank has no volume to compare: give its length along the axis");
     double span = t.depth - r.offset;
     if (chart.chart_x.back() > span)
         return refused(Opt::chart, "the chart reads up to " + shortest(chart.chart_x.back()) +
@@ -208,7 +195,7 @@ Refusal compare_of(const Request &r, Tank chart, const std::string &name, Report
         out.points.push_back({h, fill_fraction(t, level_at(r, h))});
     for (size_t k = 0; k < out.points.size(); ++k)
         if (!finite_row(out.columns, row(r, out, k)))
-            return Refusal{Place::none, 0, not_finite, "", ""};
+            return refused_none(not_finite);
     return {};
 }
 
@@ -220,47 +207,7 @@ Row fill_row(const Request &r, double reading, const Kept *kept)
     return at;
 }
 
-std::string inches_text(double v, const Unit *unit, int den)
+Kind table_kind(const Request &r)
 {
-    bool feet = unit && unit->name[0] == 'f';
-    long long n = std::llround(v * (feet ? 12 : 1) * den), whole = n / den, part = n % den, d = den;
-    for (; part > 0 && part % 2 == 0; part /= 2)
-        d /= 2;
-    std::string fraction = part > 0 ? std::to_string(part) + "/" + std::to_string(d) : "";
-    if (feet)
-        return std::to_string(whole / 12) + "' " + std::to_string(whole % 12) + (fraction.empty() ? "" : " " + fraction) + "\"";
-    if (whole == 0 && !fraction.empty())
-        return fraction;
-    return std::to_string(whole) + (fraction.empty() ? "" : " " + fraction);
-}
-
-Texts texts_of(const Request &r, Kind kind, const Row &row)
-{
-    Texts t;
-    t.stick = r.fractions ? inches_text(row.stick, r.volumes.unit, r.fractions)
-                          : fixed(kind == Kind::chart ? step_decimals(r.step) : 2, row.stick);
-    t.percent = fixed(2, row.percent);
-    if (r.referenced)
-        t.ullage = r.fractions ? inches_text(row.ullage, r.volumes.unit, r.fractions) : fixed(2, row.ullage);
-    const Volumes &v = r.volumes;
-    if (kind == Kind::percent)
-        return t;
-    if (kind == Kind::compare) {
-        t.chart = fixed(3, row.chart);
-        t.difference = fixed(3, row.difference);
-    }
-    if (v.capacity > 0)
-        t.volume = fixed(3, row.volume);
-    if (v.capacity > 0 && v.unit)
-        t.litres = fixed(3, row.litres);
-    if (v.capacity > 0 && v.unit && v.unit->cubic_inches > 0)
-        t.us_gallons = fixed(3, row.us_gallons);
-    if (kind == Kind::fill && (r.product.water_given || r.product.corrected)) {
-        t.water = fixed(3, row.water);
-        t.product = fixed(3, row.product);
-        t.ctl = fixed(5, row.ctl);
-        t.net = fixed(3, row.net);
-        t.mass = fixed(1, row.mass);
-    }
-    return t;
+    return r.by_step ? Kind::chart : r.by_volume ? Kind::volume : Kind::percent;
 }

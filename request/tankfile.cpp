@@ -1,7 +1,7 @@
 // Tank files: a tank described once, in TOML, for the command line, the
 // page and scripts alike. Each key is a dimension by its name in the
 // table of shapes, or one of the options the command line gives a tank.
-#include "report.h"
+#include "request.h"
 
 #include "exact.h"
 

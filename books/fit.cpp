@@ -371,30 +371,3 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
     return {};
 }
 
-std::string fit_text(const Request &r, const Fit &f)
-{
-    std::string s;
-    if (r.format == Format::json) {
-        s = "{\"unit\":\"" + std::string(f.unit.name) + "\",\"days\":" + std::to_string(f.days) + ",\"parameters\":{";
-        for (size_t k = 0; k < f.parameters.size(); ++k)
-            s += std::string(k ? "," : "") + "\"" + f.parameters[k].name + "\":{\"value\":" + exact(f.parameters[k].value) +
-                 ",\"standard_error\":" + exact(f.parameters[k].standard_error) + "}";
-        s += "},\"spread_before\":" + exact(f.spread_before) + ",\"spread_after\":" + exact(f.spread_after);
-        return s + (f.note.empty() ? "" : ",\"note\":\"" + f.note + "\"") + "}\n";
-    }
-    if (r.format == Format::csv) {
-        s = "parameter,value,standard_error\r\n";
-        for (const Fitted &p : f.parameters)
-            s += std::string(p.name) + "," + exact(p.value) + "," + exact(p.standard_error) + "\r\n";
-        return s;
-    }
-    char line[256];
-    for (const Fitted &p : f.parameters) {
-        std::snprintf(line, sizeof line, "%s = %.6g (standard error %.2g)\n", p.name, p.value, p.standard_error);
-        s += line;
-    }
-    std::snprintf(line, sizeof line, "Over or short: spread %.3f %s a day as given, %.3f fitted (%d days without a delivery)\n",
-                  f.spread_before, f.unit.name, f.spread_after, f.days);
-    s += line;
-    return f.note.empty() ? s : s + f.note + "\n";
-}

@@ -1,7 +1,7 @@
 // The output of a report: text as the dialogue writes its lines, csv and
 // json with every number spelled alike, the shortest digits that read
 // back as the same double.
-#include "report.h"
+#include "output.h"
 
 #include "exact.h"
 
@@ -480,7 +480,7 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
     if (s.ullage && r.referenced && !clamped)
         at.ullage = v;   // as typed, not the level's difference from the reference
     if (!finite_row(s.columns, at) || !std::isfinite(r.volumes.capacity)) {
-        why = Refusal{Place::none, 0, not_finite, "", ""};
+        why = refused_none(not_finite);
         return false;
     }
     if (!s.started && r.format == Format::csv) {

@@ -1,7 +1,7 @@
 // A tank described by words as the command line's tank options take
 // them, for callers that have the words but no command line: the table
 // of options says what each word is.
-#include "report.h"
+#include "request.h"
 
 #include "exact.h"
 

@@ -2,7 +2,7 @@
 // its ticket, and the daily reconciliation of what the stick shows with
 // what was delivered and sold, period by period against an allowance.
 #pragma once
-#include "report.h"
+#include "rows.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +32,6 @@ struct Delivery {
     double ticket, difference, percent;
 };
 Refusal delivery_of(const Asked &a, const Request &r, Delivery &d);
-std::string delivery_text(const Request &r, const Delivery &d);
 
 // A ledger's day and its period.
 struct Ledger_row {
@@ -61,7 +60,6 @@ struct Ledger {
 // kept; one row a day, dates in order) and works out its worksheet. A
 // refusal names the line and the column; nothing is worked out then.
 Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Ledger &l);
-std::string ledger_text(const Request &r, const Ledger &l);
 
 // The leak rate the ledger's days show, by weighted least squares over
 // the runs of days between deliveries (a delivery's ticket stays out of
@@ -75,16 +73,16 @@ std::string ledger_text(const Request &r, const Ledger &l);
 // detect (0.2 US gallons an hour unless given, in the books' unit an
 // hour); and the verdict: fail (the rate reaches the threshold), pass, or
 // inconclusive (the days cannot show a leak of that rate).
+enum class Verdict { pass, fail, inconclusive };
 struct Leak {
     Books_unit unit;
     int days;                     // without a delivery
     double rate, standard_error;  // an hour
     double meter, meter_error;    // the meters' share of what was sold, and its standard error
     double detectable, threshold, detect;
-    std::string verdict;
+    Verdict verdict;
 };
 Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k);
-std::string leak_text(const Request &r, const Leak &k);
 
 // The tank fitted to a ledger: the free parameters (tilt, offset, the
 // stick's zero, which may be below its foot; diameter, length; "tilt,
@@ -94,7 +92,7 @@ std::string leak_text(const Request &r, const Leak &k);
 // with its standard error; the spread of the over or short of the days
 // without a delivery before and after; and the fitted tank, for its file.
 struct Fitted {
-    const char *name;
+    std::string name;
     double value, standard_error;
 };
 struct Fit {
@@ -107,4 +105,3 @@ struct Fit {
     Request request;     // judged
 };
 Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Fit &f);
-std::string fit_text(const Request &r, const Fit &f);

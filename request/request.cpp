@@ -1,4 +1,4 @@
-#include "report.h"
+#include "request.h"
 
 #include "exact.h"
 #include "table.h"
@@ -6,29 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-const Unit units[unit_count] = {
-    {"mm", "millimetres", 1, 1e-6, 0, "mm", 1}, {"cm", "centimetres", 10, 1e-3, 0, "mm", 10},
-    {"m", "metres", 1000, 1000, 0, "mm", 1000}, {"in", "inches", 25.4, 0.016387064, 1, "in", 1},
-    {"ft", "feet", 304.8, 28.316846592, 1728, "in", 12},
-};
-
-const Chart_unit chart_units[chart_unit_count] = {
-    {"litres", 1}, {"gallons", gallon_cubic_inches * units[3].litres}, {"imperial_gallons", 4.54609},
-    {"m3", units[2].litres}, {"cubic_feet", units[4].litres}, {"in3", units[3].litres},
-};
-
-const Unit *unit_named(const std::string &typed)
-{
-    std::string name = lowered(typed);
-    for (const Unit &u : units)
-        if (name == u.name)
-            return &u;
-    return nullptr;
-}
-
 namespace {
-
-const char *const format_names[] = {"text", "csv", "json"};
 
 // The heads as typed, for the tank typed: a head given by a place belongs
 // to the one shape that has that place. What is refused is not given.
@@ -87,8 +65,6 @@ void zeros_of(const Asked &a, Request &r, Refusals &no)
 // the dialogue's default, a third of the stick.
 Refusal reading_of(const Asked &a, Request &r)
 {
-    if (!a.stick.empty() && !a.ullage.empty())
-        return refused(Opt::ullage, "give the stick or the ullage, not both");
     r.defaulted = a.stick.empty() && a.ullage.empty();
     r.stick = (r.tank.depth - r.offset) / 3;
     if (r.defaulted)
@@ -156,19 +132,6 @@ Refusal reading_in(const Request &r, const std::string &stick, const std::string
                                   (r.referenced ? " below the reference height" : "") + ", not " + shown(typed));
     reading = level - r.offset;
     return {};
-}
-
-std::vector<std::string> unit_list()
-{
-    std::vector<std::string> names;
-    for (const Unit &u : units)
-        names.push_back(u.name);
-    return names;
-}
-
-std::vector<std::string> format_list()
-{
-    return {format_names, format_names + 3};
 }
 
 namespace {
@@ -243,8 +206,6 @@ Refusal tilt_of_dips(const Shape &s, Typed typed, const double x[2], const doubl
 Refusal from_dips(const Shape &s, const Asked &a, Asked &out)
 {
     out = a;
-    if (!a.tilt.empty() || !a.dip_at.empty())
-        return refused(Opt::dips, "the dips give the tilt and the opening: give neither with them");
     double x[2], reading[2], tilt = 0;
     std::string readings[2];
     if (!dips_of(a.dips, unit_named(a.unit), x, reading, readings))
@@ -265,16 +226,37 @@ Refusal from_dips(const Shape &s, const Asked &a, Asked &out)
 
 } // namespace
 
+void table_rules(const Asked &a, const Shape *s, Refusals &no)
+{
+    for (const Option &o : options) {
+        if (!given(a, o.id))
+            continue;
+        for (Opt x : o.excludes)
+            if (x != Opt::none && given(a, x)) {
+                Refusal bad = refused(o.id, "give one of the " + std::string(o.noun) + " and the " + option(x).noun +
+                                                ", not both");
+                bad.with = x;
+                no.push_back(bad);
+            }
+        if (s && !applies_to(o, *s))
+            no.push_back(refused(o.id, "only for " + applies_words(o.applies)));
+    }
+}
+
 Refusals judged(const Asked &typed_as, Request &r)
 {
     Refusals no;
+    table_rules(typed_as, shape_named(typed_as.shape), no);
+    if (!no.empty()) {
+        r = Request{};
+        r.shape = shape_named(typed_as.shape);
+        return no;
+    }
     Asked from_two;
     const Asked *given = &typed_as;
     const Shape *lying = shape_named(typed_as.shape);
     if (!typed_as.dips.empty() && lying) {   // an unknown shape is refused as such, below
-        if (!lying->is.lies)
-            no.push_back(refused(Opt::dips, "only for a lying tank with standard heads (horizontal)"));
-        else if (Refusal bad = from_dips(*lying, typed_as, from_two))
+        if (Refusal bad = from_dips(*lying, typed_as, from_two))
             no.push_back(bad);
         else
             given = &from_two;
@@ -321,8 +303,9 @@ Refusals judged(const Asked &typed_as, Request &r)
     if (!a.format.empty()) {
         std::string f = lowered(a.format);
         bool known = false;
+        std::vector<std::string> names = format_list();
         for (int k = 0; k < 3; ++k)
-            if (f == format_names[k]) {
+            if (f == names[static_cast<size_t>(k)]) {
                 r.format = static_cast<Format>(k);
                 known = true;
             }
@@ -347,13 +330,8 @@ Refusals judged(const Asked &typed_as, Request &r)
         else
             r.volumes.capacity = r.tank.capacity;
     }
-    int tables = !a.increment.empty() + !a.step.empty() + !a.volume_step.empty();
-    if (!whole) {   // what depends on the tank cannot be judged
-        if (tables > 1)
-            no.push_back(refused(a.volume_step.empty() ? Opt::step : Opt::volume_step,
-                                 "give one of the increment, the step and the volume step"));
+    if (!whole)   // what depends on the tank cannot be judged
         return no;
-    }
     zeros_of(a, r, no);
     if (Refusal bad = reading_of(a, r))
         no.push_back(bad);
@@ -378,11 +356,6 @@ Refusals judged(const Asked &typed_as, Request &r)
         else
             r.fractions = static_cast<int>(n);
     }
-    if (tables > 1) {
-        no.push_back(refused(a.volume_step.empty() ? Opt::step : Opt::volume_step,
-                             "give one of the increment, the step and the volume step"));
-        return no;
-    }
     r.by_step = !a.step.empty();
     r.by_volume = !a.volume_step.empty();
     if (r.by_step) {
@@ -403,9 +376,4 @@ Refusal request_of(const Asked &a, Request &r)
 {
     Refusals no = judged(a, r);
     return no.empty() ? Refusal{} : no.front();
-}
-
-Kind table_kind(const Request &r)
-{
-    return r.by_step ? Kind::chart : r.by_volume ? Kind::volume : Kind::percent;
 }

@@ -2,17 +2,40 @@
 
 #include "exact.h"
 #include "heads.h"
-#include "report.h"
+#include "units.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
 
-Refusal refused(Opt o, std::string why) { return {Place::option, static_cast<int>(o), std::move(why), "", ""}; }
-Refusal refused_dim(int i, std::string why) { return {Place::dim, i, std::move(why), "", ""}; }
-Refusal refused_head(int place, std::string why) { return {Place::head, place, std::move(why), "", ""}; }
-Refusal refused_shape(std::string why) { return {Place::shape, 0, std::move(why), "", ""}; }
-Refusal refused_file(std::string why) { return {Place::file, 0, std::move(why), "", ""}; }
+namespace {
+
+Refusal refusal_of(Place at, int index, std::string why)
+{
+    Refusal r;
+    r.at = at;
+    r.index = index;
+    r.why = std::move(why);
+    return r;
+}
+
+} // namespace
+
+Refusal refused(Opt o, std::string why) { return refusal_of(Place::option, static_cast<int>(o), std::move(why)); }
+Refusal refused_dim(int i, std::string why) { return refusal_of(Place::dim, i, std::move(why)); }
+Refusal refused_head(int place, std::string why) { return refusal_of(Place::head, place, std::move(why)); }
+Refusal refused_shape(std::string why) { return refusal_of(Place::shape, 0, std::move(why)); }
+Refusal refused_file(std::string why) { return refusal_of(Place::file, 0, std::move(why)); }
+Refusal refused_none(std::string why) { return refusal_of(Place::none, 0, std::move(why)); }
+
+Refusal refused_at(const std::string &name, long line, const std::string &column, std::string why)
+{
+    Refusal r = refusal_of(Place::file, 0, std::move(why));
+    r.origin = name;
+    r.line = line;
+    r.column = column;
+    return r;
+}
 
 std::vector<std::string> head_places()
 {
@@ -31,31 +54,6 @@ int head_place(const std::string &name)
     return it == p.end() ? -1 : static_cast<int>(it - p.begin());
 }
 
-std::vector<std::string> with_heads()
-{
-    std::vector<std::string> names;
-    for (const Shape &k : shapes)
-        if (k.ends[0])
-            names.push_back(k.name);
-    return names;
-}
-
-std::vector<std::string> sections()
-{
-    std::vector<std::string> letters;
-    for (const Shape &k : shapes)
-        if (!k.solid)
-            letters.push_back(std::string(1, static_cast<char>(k.letter)));
-    return letters;
-}
-
-std::string menu_letters()
-{
-    return std::string(1, static_cast<char>(shapes[0].letter)) + " to " +
-           std::string(1, static_cast<char>(shapes[menu_count - 1].letter));
-}
-
-
 const Shape *shape_named(const std::string &typed)
 {
     std::string s = lowered(typed);
@@ -67,28 +65,13 @@ const Shape *shape_named(const std::string &typed)
 
 namespace {
 
-std::vector<std::string> lying()
-{
-    std::vector<std::string> names;
-    for (const Shape &k : shapes)
-        if (k.is.lies)
-            names.push_back(k.name);
-    return names;
-}
-
 // The width, tilt and dip point as typed, for a shape that lies; v holds
 // its dimensions, the diameter and the shell's length first. What is
 // refused is taken as not given.
 void typed_lie(const Shape &s, const Typed &t, const double *v, Lie &lie, Refusals &no)
 {
-    const std::string *given[3] = {&t.width, &t.tilt, &t.dip_at};
-    const Opt opts[3] = {Opt::width, Opt::tilt, Opt::dip_at};
-    if (!s.is.lies) {
-        for (int i = 0; i < 3; ++i)
-            if (!given[i]->empty())
-                no.push_back(refused(opts[i], "only for a lying tank with standard heads (" + listed(lying()) + ")"));
+    if (!s.is.lies)   // refused by the table's rules
         return;
-    }
     lie = Lie{0, 0, v[1] * 0.5};
     if (!t.width.empty()) {
         if (std::string why = read_plain(t.width, lie.width); !why.empty())
@@ -118,23 +101,12 @@ void typed_lie(const Shape &s, const Typed &t, const double *v, Lie &lie, Refusa
     }
 }
 
-std::vector<std::string> walled()
-{
-    std::vector<std::string> names;
-    for (const Shape &k : shapes)
-        if (k.dims > 0 && k.dim[0].walls > 0)
-            names.push_back(k.name);
-    return names;
-}
-
 // The inside from dimensions measured outside a wall T thick: each less
 // T for every wall across it. False when it leaves no tank.
 bool wall_of(const Shape &s, const Typed &t, double *v, double &wall, Refusals &no)
 {
-    if (!(s.dims > 0 && s.dim[0].walls > 0)) {
-        no.push_back(refused(Opt::wall, "only for the tanks measured across their walls (" + listed(walled()) + ")"));
+    if (!(s.dims > 0 && s.dim[0].walls > 0))   // refused by the table's rules
         return true;
-    }
     if (std::string why = read_plain(t.wall, wall); !why.empty()) {
         no.push_back(refused(Opt::wall, why));
         wall = 0;

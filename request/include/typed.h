@@ -21,6 +21,9 @@ struct Refusal {
     int index = 0;          // the dimension's place, the head's end, or the option
     std::string why;
     std::string origin, key;
+    long line = 0;          // of a csv text at fault (its name in origin), from 1; 0: none
+    std::string column;     // and the column's name there
+    Opt with = Opt::none;   // an option the one refused cannot stand with
     explicit operator bool() const { return !why.empty(); }
     Opt opt() const { return at == Place::option ? static_cast<Opt>(index) : Opt::none; }
 };
@@ -31,6 +34,9 @@ Refusal refused_dim(int i, std::string why);
 Refusal refused_head(int place, std::string why);   // by its place in head_places()
 Refusal refused_shape(std::string why);
 Refusal refused_file(std::string why);
+Refusal refused_none(std::string why);   // of no one place
+// Of a csv text's line (from 1) and column (its name; "" for the line).
+Refusal refused_at(const std::string &name, long line, const std::string &column, std::string why);
 
 // Every refusal of one request, in the order they are judged; the first
 // is the one a front end that shows one shows.
@@ -39,12 +45,6 @@ using Refusals = std::vector<Refusal>;
 // The shape with this menu letter or this name, in any case; nullptr for
 // none.
 const Shape *shape_named(const std::string &typed);
-
-// The names of the shapes with standard heads; the letters of those of
-// constant cross-section; the menu's letters as "a to i".
-std::vector<std::string> with_heads();
-std::vector<std::string> sections();
-std::string menu_letters();
 
 // A tank as typed: its dimensions in order, the ones left out taking their
 // defaults, and for a shape with standard heads either one head for both
@@ -57,9 +57,6 @@ struct Typed {
     std::string overall;               // of a shape with heads: the length over both, for the shell's
     std::string wall;                  // the dimensions are measured outside a wall this thick
 };
-
-// The steepest tilt a tank may have, either way: 1 in 10.
-constexpr double tilt_most = 0.1;
 
 // The places of the heads of every shape that has them, in the table's
 // order (left, right, bottom, top); the place of this name among them, or
@@ -114,6 +111,10 @@ struct Unit;
 // ("tank.csv:4: ...").
 Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank, const Unit *unit = nullptr);
 
+
+// The chart's volumes in cubic units of the lengths, whose unit is given
+// (nullptr: none); a chart in litres or gallons needs one.
+Refusal chart_in(Tank &chart, const std::string &name, const Unit *unit);
 
 // The length along the axis of a tank of constant cross-section, which
 // gives it a volume: the dimensions' range; no other shape takes one.

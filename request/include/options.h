@@ -11,6 +11,9 @@
 
 struct Asked;
 
+// The steepest tilt a tank may have, either way: 1 in 10.
+constexpr double tilt_most = 0.1;
+
 // The options, in the table's order (the order of the help).
 enum class Opt {
     shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, dips, offset, reference_height,
@@ -73,6 +76,13 @@ std::string flag_of(const Option &o);
 
 // The option with this key, or nullptr.
 const Option *option_keyed(const std::string &key);
+
+struct Shape;
+
+// Whether the option applies to a tank of this shape, and the shapes it
+// applies to in words ("a lying tank with standard heads (horizontal)").
+bool applies_to(const Option &o, const Shape &s);
+std::string applies_words(Applies a);
 
 // Its whole help line.
 std::string help_of(const Option &o);

@@ -1,6 +1,6 @@
 // Tank files and charts read from a path, for the front ends that are
 // given one.
-#include "report.h"
+#include "request.h"
 
 #include "exact.h"
 

@@ -31,13 +31,6 @@ double product_at(const Request &r, const Books_unit &u, double reading)
     return in_books(r, u, fill_row(r, reading).volume);
 }
 
-std::string fmt(const char *format, double v)
-{
-    char out[64];
-    std::snprintf(out, sizeof out, format, v);
-    return out;
-}
-
 // A number in the books' unit, as typed: plain, or ending in L or gal.
 std::string volume_typed(const std::string &text, const Books_unit &u, double &v)
 {
@@ -131,7 +124,7 @@ std::vector<std::string> fields_of(const std::string &line)
 
 Refusal at_line(const std::string &name, long line, const std::string &column, const std::string &why)
 {
-    return refused_file(name + ":" + std::to_string(line) + ": " + column + (column.empty() ? "" : ": ") + why);
+    return refused_at(name, line, column, why);
 }
 
 // The correction at a temperature as typed, by the request's product.
@@ -177,9 +170,9 @@ Refusal delivery_of(const Asked &a, const Request &r, Delivery &d)
         if ((a.*option(o).field).empty())
             return refused(o, "the dip " + std::string(o == Opt::before ? "before" : "after") + " the delivery is needed");
     if (Refusal bad = reading_in(r, a.before, "", d.before))
-        return Refusal{Place::option, static_cast<int>(Opt::before), bad.why, "", ""};
+        return refused(Opt::before, bad.why);
     if (Refusal bad = reading_in(r, a.after, "", d.after))
-        return Refusal{Place::option, static_cast<int>(Opt::after), bad.why, "", ""};
+        return refused(Opt::after, bad.why);
     d.at_before = product_at(r, d.unit, d.before);
     d.at_after = product_at(r, d.unit, d.after);
     d.delivered = d.at_after - d.at_before;
@@ -198,46 +191,6 @@ Refusal delivery_of(const Asked &a, const Request &r, Delivery &d)
     return {};
 }
 
-std::string delivery_text(const Request &r, const Delivery &d)
-{
-    std::string u = d.unit.name, s;
-    if (r.format == Format::json) {
-        std::string j = "{\"unit\":\"" + u + "\",\"before\":" + exact(d.before) + ",\"after\":" + exact(d.after) +
-                        ",\"volume_before\":" + exact(d.at_before) + ",\"volume_after\":" + exact(d.at_after) +
-                        ",\"delivered\":" + exact(d.delivered);
-        if (d.net)
-            j += ",\"ctl\":" + exact(r.product.ctl) + ",\"delivered_net\":" + exact(d.delivered_net);
-        if (d.ticketed)
-            j += ",\"ticket\":" + exact(d.ticket) + ",\"difference\":" + exact(d.difference) +
-                 ",\"difference_percent\":" + exact(d.percent);
-        return j + "}\n";
-    }
-    if (r.format == Format::csv) {
-        std::string head = "unit,before,after,volume_before,volume_after,delivered", row;
-        row = u + "," + exact(d.before) + "," + exact(d.after) + "," + exact(d.at_before) + "," + exact(d.at_after) + "," +
-              exact(d.delivered);
-        if (d.net) {
-            head += ",ctl,delivered_net";
-            row += "," + exact(r.product.ctl) + "," + exact(d.delivered_net);
-        }
-        if (d.ticketed) {
-            head += ",ticket,difference,difference_percent";
-            row += "," + exact(d.ticket) + "," + exact(d.difference) + "," + exact(d.percent);
-        }
-        return head + "\r\n" + row + "\r\n";
-    }
-    s += "Before: stick " + fixed(2, d.before) + ", " + fixed(3, d.at_before) + " " + u + "\n";
-    s += "After: stick " + fixed(2, d.after) + ", " + fixed(3, d.at_after) + " " + u + "\n";
-    s += "Delivered by the dips = " + fixed(3, d.delivered) + " " + u + "\n";
-    if (d.net)
-        s += "Delivered at " + r.product.base + " = " + fixed(3, d.delivered_net) + " " + u + " (correction " +
-             fixed(5, r.product.ctl) + ", " + r.product.basis + ")\n";
-    if (d.ticketed)
-        s += "Ticket = " + fixed(3, d.ticket) + " " + u + ", difference = " + fmt("%+.3f", d.difference) + " " + u + " (" +
-             fmt("%+.2f", d.percent) + "%)\n";
-    return s;
-}
-
 Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Ledger &l)
 {
     if (Refusal bad = books_unit(a, r, l.unit))
@@ -249,9 +202,9 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
     double limit = 0.0254 * 1000 / r.volumes.unit->millimetres;   // an inch in the lengths' unit
     if (!a.water_limit.empty()) {
         if (Refusal bad = reading_in(r, a.water_limit, "", limit))
-            return Refusal{Place::option, static_cast<int>(Opt::water_limit), bad.why, "", ""};
+            return refused(Opt::water_limit, bad.why);
     }
-    bool net = !a.density.empty() || !a.api.empty() || !a.alpha.empty();
+    bool net = product_given(a);
     std::map<std::string, size_t> at;
     std::vector<Ledger_row> rows;
     long n = 0;
@@ -371,73 +324,6 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
     return {};
 }
 
-std::string ledger_text(const Request &r, const Ledger &l)
-{
-    std::string s;
-    const char *u = l.unit.name;
-    if (r.format == Format::csv) {
-        s = "date,stick,water,volume,water_volume,opening,delivered,sold,book,over_short,cumulative,flags\r\n";
-        for (const Ledger_row &w : l.rows) {
-            s += w.date + "," + exact(w.stick) + "," + exact(w.water) + "," + exact(w.volume) + "," + exact(w.water_volume);
-            if (w.first)
-                s += ",,,,,,,";
-            else
-                s += "," + exact(w.opening) + "," + exact(w.delivered) + "," + exact(w.sold) + "," + exact(w.book) + "," +
-                     exact(w.over_short) + "," + exact(w.cumulative) + ",";
-            s += w.flags + "\r\n";
-        }
-        return s;
-    }
-    if (r.format == Format::json) {
-        s = "{\"unit\":\"" + std::string(u) + "\",\"rule\":\"" + l.rule + "\",\"rows\":[";
-        for (size_t k = 0; k < l.rows.size(); ++k) {
-            const Ledger_row &w = l.rows[k];
-            s += std::string(k ? "," : "") + "\n{\"date\":\"" + w.date + "\",\"stick\":" + exact(w.stick) +
-                 ",\"water\":" + exact(w.water) + ",\"volume\":" + exact(w.volume) + ",\"water_volume\":" +
-                 exact(w.water_volume);
-            if (!w.first)
-                s += ",\"opening\":" + exact(w.opening) + ",\"delivered\":" + exact(w.delivered) + ",\"sold\":" +
-                     exact(w.sold) + ",\"book\":" + exact(w.book) + ",\"over_short\":" + exact(w.over_short) +
-                     ",\"cumulative\":" + exact(w.cumulative);
-            if (!w.flags.empty())
-                s += ",\"flags\":\"" + w.flags + "\"";
-            s += "}";
-        }
-        s += "\n],\"periods\":[";
-        for (size_t k = 0; k < l.periods.size(); ++k) {
-            const Period &p = l.periods[k];
-            s += std::string(k ? "," : "") + "\n{\"start\":\"" + p.start + "\",\"end\":\"" + p.end + "\",\"flow_through\":" +
-                 exact(p.flow_through) + ",\"allowance\":" + exact(p.allowance) + ",\"cumulative\":" +
-                 exact(p.cumulative) + ",\"verdict\":\"" + (p.pass ? "pass" : "fail") + "\",\"repeated\":" +
-                 (p.repeated ? "true" : "false") + "}";
-        }
-        return s + "\n]}\n";
-    }
-    char line[256];
-    s += "Volumes in " + std::string(u) + "; allowance " + l.rule + "\n";
-    std::snprintf(line, sizeof line, "%-10s %9s %7s %11s %11s %10s %10s %11s %10s %10s\n", "Date", "Stick", "Water",
-                  "Volume", "Opening", "Delivered", "Sold", "Book", "Over/short", "Cumulative");
-    s += line;
-    for (const Ledger_row &w : l.rows) {
-        if (w.first)
-            std::snprintf(line, sizeof line, "%-10s %9.3f %7.3f %11.3f %11s", w.date.c_str(), w.stick, w.water, w.volume,
-                          "opening");
-        else
-            std::snprintf(line, sizeof line, "%-10s %9.3f %7.3f %11.3f %11.3f %10.3f %10.3f %11.3f %+10.3f %+10.3f",
-                          w.date.c_str(), w.stick, w.water, w.volume, w.opening, w.delivered, w.sold, w.book, w.over_short,
-                          w.cumulative);
-        s += line;
-        s += w.flags.empty() ? "\n" : "  " + w.flags + "\n";
-    }
-    for (const Period &p : l.periods) {
-        std::snprintf(line, sizeof line, "Period %s to %s: flow-through %.3f %s, allowance %.3f %s, cumulative %+.3f %s: %s%s\n",
-                      p.start.c_str(), p.end.c_str(), p.flow_through, u, p.allowance, u, p.cumulative, u,
-                      p.pass ? "pass" : "fail", p.repeated ? " (the second period in a row over its allowance)" : "");
-        s += line;
-    }
-    return s;
-}
-
 Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
 {
     k.unit = l.unit;
@@ -479,41 +365,7 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
     k.meter_error = std::sqrt(s2 * t.covariance[c + 1]);
     // One-sided at 0.95, by Student's t for the variance estimated.
     k.detectable = k.threshold + t95(t.dof) * k.standard_error;
-    k.verdict = k.detectable > k.detect ? "inconclusive" : k.rate >= k.threshold ? "fail" : "pass";
+    k.verdict = k.detectable > k.detect ? Verdict::inconclusive : k.rate >= k.threshold ? Verdict::fail : Verdict::pass;
     return {};
 }
 
-std::string leak_text(const Request &r, const Leak &k)
-{
-    std::string unit = std::string(k.unit.name) + " an hour";
-    if (r.format == Format::json)
-        return "{\"unit\":\"" + unit + "\",\"days\":" + std::to_string(k.days) + ",\"rate\":" + exact(k.rate) +
-               ",\"standard_error\":" + exact(k.standard_error) + ",\"meter\":" + exact(k.meter) +
-               ",\"meter_error\":" + exact(k.meter_error) + ",\"detectable\":" + exact(k.detectable) +
-               ",\"threshold\":" + exact(k.threshold) + ",\"verdict\":\"" +
-               k.verdict + "\"}\n";
-    if (r.format == Format::csv)
-        return "unit,days,rate,standard_error,meter,detectable,threshold,verdict\r\n" + unit + "," + std::to_string(k.days) +
-               "," + exact(k.rate) + "," + exact(k.standard_error) + "," + exact(k.meter) + "," + exact(k.detectable) + "," +
-               exact(k.threshold) + "," + k.verdict + "\r\n";
-    char line[400];
-    std::string s;
-    std::snprintf(line, sizeof line, "Leak rate = %.4f %s (standard error %.4f), from %d days without a delivery\n", k.rate,
-                  unit.c_str(), k.standard_error, k.days);
-    s += line;
-    std::snprintf(line, sizeof line, "Meters = %+.3f%% of what was sold (standard error %.3f%%)\n", k.meter * 100,
-                  k.meter_error * 100);
-    s += line;
-    std::snprintf(line, sizeof line,
-                  "Smallest leak detected with probability 0.95 = %.4f %s; threshold %.4f (false alarms at most 0.05)\n",
-                  k.detectable, unit.c_str(), k.threshold);
-    s += line;
-    if (k.verdict == "inconclusive")
-        std::snprintf(line, sizeof line, "Inconclusive: these days cannot show a leak of %.4f %s\n", k.detect, unit.c_str());
-    else if (k.verdict == "fail")
-        std::snprintf(line, sizeof line, "Fail: the leak rate reaches the threshold; have the tank tested for tightness\n");
-    else
-        std::snprintf(line, sizeof line, "Pass: no leak of %.4f %s\n", k.detect, unit.c_str());
-    s += line;
-    return s;
-}

@@ -2,7 +2,7 @@
 // water-finding paste, comes off its volume; its temperature and density
 // give the factor to the base temperature (15 °C or 60 °F) that fuel is
 // bought, sold and taxed at, and the net volume and the mass.
-#include "report.h"
+#include "rows.h"
 
 #include "exact.h"
 #include "typed.h"
@@ -210,4 +210,20 @@ Asked without_product(Asked a)
         if (o.field && (o.commands & on_product) && !(o.commands & on_tank & ~on_product))
             (a.*o.field).clear();
     return a;
+}
+
+bool given(const Asked &a, Opt o)
+{
+    const Option &row = option(o);
+    if (o == Opt::dims)
+        return !a.dims.empty();
+    return row.field && !(a.*row.field).empty();
+}
+
+bool product_given(const Asked &a)
+{
+    for (const Option &o : options)
+        if ((o.id == Opt::density || o.excludes[0] == Opt::density || o.excludes[1] == Opt::density) && given(a, o.id))
+            return true;
+    return false;
 }

@@ -1,8 +1,10 @@
 #include "options.h"
 
+#include "asked.h"
 #include "exact.h"
-#include "report.h"
+#include "shapes.h"
 #include "table.h"
+#include "units.h"
 
 namespace {
 
@@ -220,4 +222,60 @@ const Option *option_keyed(const std::string &key)
 std::string help_of(const Option &o)
 {
     return o.help + (o.more ? o.more() : std::string());
+}
+
+namespace {
+
+// The names of the shapes an option applies to.
+std::vector<std::string> names_where(Applies a)
+{
+    std::vector<std::string> names;
+    for (const Shape &k : shapes) {
+        Option o{};
+        o.applies = a;
+        if (applies_to(o, k))
+            names.push_back(a == Applies::sections ? std::string(1, static_cast<char>(k.letter)) : k.name);
+    }
+    return names;
+}
+
+} // namespace
+
+bool applies_to(const Option &o, const Shape &s)
+{
+    switch (o.applies) {
+    case Applies::lying:
+        return s.is.lies;
+    case Applies::sections:
+        return !s.solid;
+    case Applies::heads:
+        return s.ends[0] != nullptr;
+    case Applies::charted:
+        return s.is.charted;
+    case Applies::walled:
+        return s.dims > 0 && s.dim[0].walls > 0;
+    case Applies::any:
+        break;
+    }
+    return true;
+}
+
+std::string applies_words(Applies a)
+{
+    std::string names = " (" + listed(names_where(a)) + ")";
+    switch (a) {
+    case Applies::lying:
+        return "a lying tank with standard heads" + names;
+    case Applies::sections:
+        return "the tanks of constant cross-section" + names;
+    case Applies::heads:
+        return "the tanks with standard heads" + names;
+    case Applies::charted:
+        return "a maker's chart" + names;
+    case Applies::walled:
+        return "the tanks measured across their walls" + names;
+    case Applies::any:
+        break;
+    }
+    return "any tank";
 }

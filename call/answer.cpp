@@ -1,0 +1,171 @@
+// The answer to a request: judged by the table of options and the shared
+// rules, computed whole, then written in the format asked.
+#include "call.h"
+
+#include "cells.h"
+#include "exact.h"
+
+namespace {
+
+// Every option given is one the command offers.
+Refusal offered(const Call &c)
+{
+    const Command_row &cmd = command_row(c.command);
+    for (const Option &o : options)
+        if (o.commands && given(c.asked, o.id) && !(o.commands & cmd.offers))
+            return refused(o.id, std::string("not an option of ") + cmd.name);
+    return {};
+}
+
+// Readings in bulk, each a row of one stream: csv under one header, text
+// a line each, json a list of the rows' objects.
+Refusal readings(const Call &c, const Request &r, std::string &out)
+{
+    Stream s{c.ullage, false, 0, {}, false, {}};
+    std::string rows;
+    for (size_t k = 0; k < c.readings.size(); ++k) {
+        Refusal why;
+        size_t before = rows.size();
+        if (!stream_row(r, s, c.readings[k], rows, why) && why) {
+            why.line = static_cast<long>(k + 1);
+            return why;
+        }
+        if (r.format == Format::json && rows.size() > before) {   // each row's object, a line, into the list
+            rows.pop_back();
+            out += (out.empty() ? "[\n" : ",\n") + rows.substr(before);
+            rows.resize(before);
+        }
+    }
+    if (r.format == Format::json)
+        out = (out.empty() ? "[" : out) + "\n]\n";
+    else
+        out = rows;
+    return {};
+}
+
+// The answer of a tank already judged, into out.
+Refusal answered(const Call &c, const Request &r, const Sink &sink, std::string &out, Answered &more)
+{
+    const Asked &a = c.asked;
+    auto understood = [&r](std::string text) {
+        return r.format == Format::text && r.shape->ends[0] ? understood_line(r) + text : text;
+    };
+    switch (c.command) {
+    case Command::describe: {
+        std::string file = tank_file_text(r, a.name.empty() ? c.from.name : a.name);
+        if (r.format != Format::json) {
+            out = file;
+        } else {
+            Json_object j;
+            j.string("tank_file", file);
+            out = j.close() + "\n";
+        }
+        return {};
+    }
+    case Command::fit: {
+        Fit f;
+        if (Refusal bad = fit_of(c.text, c.text_name, a, r, f))
+            return bad;
+        more.tank_file = tank_file_text(f.request, a.name.empty() ? c.from.name : a.name);
+        out = fit_text(r, f, more.tank_file);
+        return {};
+    }
+    case Command::delivery: {
+        Delivery d;
+        if (Refusal bad = delivery_of(a, r, d))
+            return bad;
+        out = understood(delivery_text(r, d));
+        return {};
+    }
+    case Command::ledger:
+    case Command::leak: {
+        Ledger l;
+        if (Refusal bad = ledger_of(c.text, c.text_name, a, r, l))
+            return bad;
+        if (c.command == Command::ledger) {
+            out = understood(ledger_text(r, l));
+            return {};
+        }
+        Leak k;
+        if (Refusal bad = leak_of(l, a, r, k))
+            return bad;
+        out = understood(leak_text(r, k));
+        return {};
+    }
+    case Command::compare: {
+        Tank chart;
+        if (Refusal bad = typed_chart(c.text, c.text_name, chart, r.volumes.unit))
+            return bad;
+        Report p;
+        if (Refusal bad = compare_of(r, chart, c.text_name, p))
+            return bad;
+        more.warning = p.warning;
+        write_report(r, p, sink);
+        return {};
+    }
+    case Command::fill:
+    case Command::table:
+        break;
+    }
+    if (c.bulk)
+        return readings(c, r, out);
+    Report p;
+    if (Refusal bad = report_of(r, c.command == Command::fill ? Kind::fill : table_kind(r), p))
+        return bad;
+    write_report(r, p, sink);
+    return {};
+}
+
+} // namespace
+
+namespace {
+
+Refusal judge_call(const Call &c, Request &r)
+{
+    if (Refusal bad = offered(c))
+        return from_file(bad, c.asked, c.from);
+    Asked a = c.asked;
+    if (a.shape.empty())
+        return refused_shape("the shape is needed");
+    if (c.bulk) {
+        a.stick.clear();
+        a.ullage.clear();
+    } else if (!a.clamp.empty()) {
+        return refused(Opt::clamp, "only for readings in bulk (" + flag_of(option(Opt::stick)) + " - or " +
+                                       flag_of(option(Opt::ullage)) + " -)");
+    }
+    if (c.command == Command::fill && !c.bulk && a.stick.empty() && a.ullage.empty() && a.dips.empty())
+        return refused_none(flag_of(option(Opt::stick)) + " or " + flag_of(option(Opt::ullage)) + " is needed");
+    bool books = c.command == Command::ledger || c.command == Command::leak || c.command == Command::fit;
+    if (Refusal bad = request_of(books ? without_product(a) : a, r))
+        return from_file(bad, c.asked, c.from);
+    return {};
+}
+
+} // namespace
+
+Refusal answer(const Call &c, const Sink &sink, Answered &more)
+{
+    Request r;
+    if (Refusal bad = judge_call(c, r))
+        return bad;
+    std::string out;
+    if (Refusal bad = answered(c, r, sink, out, more))
+        return bad;
+    if (!out.empty())
+        sink.put(sink.ctx, out);
+    return {};
+}
+
+Refusal bulk_of(const Call &c, Bulk &b)
+{
+    Call as = c;
+    as.bulk = true;
+    b.stream = Stream{c.ullage, false, 0, {}, false, {}};
+    return judge_call(as, b.request);
+}
+
+bool bulk_row(Bulk &b, const std::string &line, std::string &out, Refusal &why)
+{
+    return stream_row(b.request, b.stream, line, out, why);
+}

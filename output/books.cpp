@@ -1,0 +1,285 @@
+// The books' answers written: a delivery, a ledger's worksheet, the leak
+// rate and the fitted tank, as text, csv or json.
+#include "output.h"
+
+#include "cells.h"
+#include "exact.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// A line printed by the C library's printf rules, of any length.
+__attribute__((format(printf, 1, 2))) std::string printed(const char *format, ...)
+{
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(&s[0], s.size() + 1, format, again);
+    va_end(again);
+    return s;
+}
+
+// A csv table of one header and one row, a cell each.
+struct Pair {
+    std::string head, body;
+    Csv_row h{head}, b{body};
+    void number(const char *name, double v)
+    {
+        h.word(name);
+        b.number(v);
+    }
+    void text(const char *name, const std::string &v)
+    {
+        h.word(name);
+        b.text(v);
+    }
+    std::string close()
+    {
+        h.end();
+        b.end();
+        return head + body;
+    }
+};
+
+const char *verdict_word(Verdict v)
+{
+    return v == Verdict::pass ? "pass" : v == Verdict::fail ? "fail" : "inconclusive";
+}
+
+} // namespace
+
+const char *verdict_name(Verdict v)
+{
+    return verdict_word(v);
+}
+
+std::string delivery_text(const Request &r, const Delivery &d)
+{
+    std::string u = d.unit.name;
+    if (r.format == Format::json) {
+        Json_object j;
+        j.string("unit", u);
+        j.number("before", d.before);
+        j.number("after", d.after);
+        j.number("volume_before", d.at_before);
+        j.number("volume_after", d.at_after);
+        j.number("delivered", d.delivered);
+        if (d.net) {
+            j.number("ctl", r.product.ctl);
+            j.number("delivered_net", d.delivered_net);
+        }
+        if (d.ticketed) {
+            j.number("ticket", d.ticket);
+            j.number("difference", d.difference);
+            j.number("difference_percent", d.percent);
+        }
+        return j.close() + "\n";
+    }
+    if (r.format == Format::csv) {
+        Pair p;
+        p.text("unit", u);
+        p.number("before", d.before);
+        p.number("after", d.after);
+        p.number("volume_before", d.at_before);
+        p.number("volume_after", d.at_after);
+        p.number("delivered", d.delivered);
+        if (d.net) {
+            p.number("ctl", r.product.ctl);
+            p.number("delivered_net", d.delivered_net);
+        }
+        if (d.ticketed) {
+            p.number("ticket", d.ticket);
+            p.number("difference", d.difference);
+            p.number("difference_percent", d.percent);
+        }
+        return p.close();
+    }
+    std::string s;
+    s += "Before: stick " + fixed(2, d.before) + ", " + fixed(3, d.at_before) + " " + u + "\n";
+    s += "After: stick " + fixed(2, d.after) + ", " + fixed(3, d.at_after) + " " + u + "\n";
+    s += "Delivered by the dips = " + fixed(3, d.delivered) + " " + u + "\n";
+    if (d.net)
+        s += "Delivered at " + r.product.base + " = " + fixed(3, d.delivered_net) + " " + u + " (correction " +
+             fixed(5, r.product.ctl) + ", " + r.product.basis + ")\n";
+    if (d.ticketed)
+        s += "Ticket = " + fixed(3, d.ticket) + " " + u + ", difference = " + printed("%+.3f", d.difference) + " " + u +
+             " (" + printed("%+.2f", d.percent) + "%)\n";
+    return s;
+}
+
+std::string ledger_text(const Request &r, const Ledger &l)
+{
+    std::string s;
+    const char *u = l.unit.name;
+    if (r.format == Format::csv) {
+        Csv_row c{s};
+        for (const char *name : {"date", "stick", "water", "volume", "water_volume", "opening", "delivered", "sold", "book",
+                                 "over_short", "cumulative", "flags"})
+            c.word(name);
+        c.end();
+        for (const Ledger_row &w : l.rows) {
+            c.text(w.date);
+            for (double v : {w.stick, w.water, w.volume, w.water_volume})
+                c.number(v);
+            for (double v : {w.opening, w.delivered, w.sold, w.book, w.over_short, w.cumulative})
+                if (w.first)
+                    c.empty();
+                else
+                    c.number(v);
+            c.text(w.flags);
+            c.end();
+        }
+        return s;
+    }
+    if (r.format == Format::json) {
+        std::string rows = "[", periods = "[";
+        for (size_t k = 0; k < l.rows.size(); ++k) {
+            const Ledger_row &w = l.rows[k];
+            Json_object o;
+            o.string("date", w.date);
+            o.number("stick", w.stick);
+            o.number("water", w.water);
+            o.number("volume", w.volume);
+            o.number("water_volume", w.water_volume);
+            if (!w.first) {
+                o.number("opening", w.opening);
+                o.number("delivered", w.delivered);
+                o.number("sold", w.sold);
+                o.number("book", w.book);
+                o.number("over_short", w.over_short);
+                o.number("cumulative", w.cumulative);
+            }
+            if (!w.flags.empty())
+                o.string("flags", w.flags);
+            rows += (k ? ",\n" : "\n") + o.close();
+        }
+        for (size_t k = 0; k < l.periods.size(); ++k) {
+            const Period &p = l.periods[k];
+            Json_object o;
+            o.string("start", p.start);
+            o.string("end", p.end);
+            o.number("flow_through", p.flow_through);
+            o.number("allowance", p.allowance);
+            o.number("cumulative", p.cumulative);
+            o.string("verdict", p.pass ? "pass" : "fail");
+            o.flag("repeated", p.repeated);
+            periods += (k ? ",\n" : "\n") + o.close();
+        }
+        Json_object j;
+        j.string("unit", u);
+        j.string("rule", l.rule);
+        j.member("rows", rows + "\n]");
+        j.member("periods", periods + "\n]");
+        return j.close() + "\n";
+    }
+    s += "Volumes in " + std::string(u) + "; allowance " + l.rule + "\n";
+    s += printed("%-10s %9s %7s %11s %11s %10s %10s %11s %10s %10s\n", "Date", "Stick", "Water", "Volume", "Opening",
+                 "Delivered", "Sold", "Book", "Over/short", "Cumulative");
+    for (const Ledger_row &w : l.rows) {
+        if (w.first)
+            s += printed("%-10s %9.3f %7.3f %11.3f %11s", w.date.c_str(), w.stick, w.water, w.volume, "opening");
+        else
+            s += printed("%-10s %9.3f %7.3f %11.3f %11.3f %10.3f %10.3f %11.3f %+10.3f %+10.3f", w.date.c_str(), w.stick,
+                         w.water, w.volume, w.opening, w.delivered, w.sold, w.book, w.over_short, w.cumulative);
+        s += w.flags.empty() ? "\n" : "  " + w.flags + "\n";
+    }
+    for (const Period &p : l.periods)
+        s += printed("Period %s to %s: flow-through %.3f %s, allowance %.3f %s, cumulative %+.3f %s: %s%s\n",
+                     p.start.c_str(), p.end.c_str(), p.flow_through, u, p.allowance, u, p.cumulative, u,
+                     p.pass ? "pass" : "fail", p.repeated ? " (the second period in a row over its allowance)" : "");
+    return s;
+}
+
+std::string leak_text(const Request &r, const Leak &k)
+{
+    std::string unit = std::string(k.unit.name) + " an hour";
+    const char *verdict = verdict_word(k.verdict);
+    if (r.format == Format::json) {
+        Json_object j;
+        j.string("unit", unit);
+        j.member("days", std::to_string(k.days));
+        j.number("rate", k.rate);
+        j.number("standard_error", k.standard_error);
+        j.number("meter", k.meter);
+        j.number("meter_error", k.meter_error);
+        j.number("detectable", k.detectable);
+        j.number("threshold", k.threshold);
+        j.string("verdict", verdict);
+        return j.close() + "\n";
+    }
+    if (r.format == Format::csv) {
+        Pair p;
+        p.text("unit", unit);
+        p.h.word("days");
+        p.b.word(std::to_string(k.days).c_str());
+        p.number("rate", k.rate);
+        p.number("standard_error", k.standard_error);
+        p.number("meter", k.meter);
+        p.number("detectable", k.detectable);
+        p.number("threshold", k.threshold);
+        p.text("verdict", verdict);
+        return p.close();
+    }
+    std::string s;
+    s += printed("Leak rate = %.4f %s (standard error %.4f), from %d days without a delivery\n", k.rate, unit.c_str(),
+                 k.standard_error, k.days);
+    s += printed("Meters = %+.3f%% of what was sold (standard error %.3f%%)\n", k.meter * 100, k.meter_error * 100);
+    s += printed("Smallest leak detected with probability 0.95 = %.4f %s; threshold %.4f (false alarms at most 0.05)\n",
+                 k.detectable, unit.c_str(), k.threshold);
+    if (k.verdict == Verdict::inconclusive)
+        s += printed("Inconclusive: these days cannot show a leak of %.4f %s\n", k.detect, unit.c_str());
+    else if (k.verdict == Verdict::fail)
+        s += "Fail: the leak rate reaches the threshold; have the tank tested for tightness\n";
+    else
+        s += printed("Pass: no leak of %.4f %s\n", k.detect, unit.c_str());
+    return s;
+}
+
+std::string fit_text(const Request &r, const Fit &f, const std::string &tank_file)
+{
+    std::string s;
+    if (r.format == Format::json) {
+        Json_object params;
+        for (const Fitted &p : f.parameters) {
+            Json_object o;
+            o.number("value", p.value);
+            o.number("standard_error", p.standard_error);
+            params.member(p.name.c_str(), o.close());
+        }
+        Json_object j;
+        j.string("unit", f.unit.name);
+        j.member("days", std::to_string(f.days));
+        j.member("parameters", params.close());
+        j.number("spread_before", f.spread_before);
+        j.number("spread_after", f.spread_after);
+        if (!f.note.empty())
+            j.string("note", f.note);
+        j.string("tank_file", tank_file);
+        return j.close() + "\n";
+    }
+    if (r.format == Format::csv) {
+        Csv_row c{s};
+        c.word("parameter");
+        c.word("value");
+        c.word("standard_error");
+        c.end();
+        for (const Fitted &p : f.parameters) {
+            c.text(p.name);
+            c.number(p.value);
+            c.number(p.standard_error);
+            c.end();
+        }
+        return s;
+    }
+    for (const Fitted &p : f.parameters)
+        s += printed("%s = %.6g (standard error %.2g)\n", p.name.c_str(), p.value, p.standard_error);
+    s += printed("Over or short: spread %.3f %s a day as given, %.3f fitted (%d days without a delivery)\n", f.spread_before,
+                 f.unit.name, f.spread_after, f.days);
+    return f.note.empty() ? s : s + f.note + "\n";
+}

@@ -1,0 +1,104 @@
+// The output of what a request shows, one writer per format: text as the
+// dialogue writes its lines, csv and json with every number spelled
+// alike, the shortest digits that read back as the same double.
+#pragma once
+#include "books.h"
+#include "rows.h"
+
+#include <string>
+#include <vector>
+
+// Readings in bulk, a line each: the reading, or a csv row whose last
+// field is the reading and whose other fields (a time stamp) stand before
+// the row's own. Each line appends its row to out in the request's format
+// (csv under a header before the first row, a json object a line, or a
+// text line) and gives true, or gives a refusal and no row. Every row of
+// one stream has the first row's count of fields. An empty line gives
+// nothing; so does a first line whose reading is no number: it is the
+// header, whose names the fields passed through take. A reading is
+// echoed as typed; one less than the request's clamp beyond empty or
+// full is taken as empty or full, its row marked clamped.
+struct Stream {
+    bool ullage;                     // the readings are ullages
+    bool started;                    // a row has been given
+    size_t fields;                   // the first row's fields before the reading
+    std::vector<Column> columns;     // the rows' own columns
+    bool headed = false;             // the first line was a header,
+    std::vector<std::string> names;  // with these names for the fields
+};
+bool stream_row(const Request &r, Stream &s, const std::string &line, std::string &out, Refusal &why);
+
+
+// The texts of a row of this kind as the text output shows them: the
+// stick with the chart's decimals (two elsewhere), the percentage with
+// two, the volumes with three; a volume that does not apply is "".
+Texts texts_of(const Request &r, Kind kind, const Row &row);
+
+// The sentences the dialogue and the text output share, each a line:
+// a table's row ("Tank volume = 25.00%, stick wetted length = 3.10"), the
+// fill ("Tank has 25.00% of its full capacity remaining") and a solid's
+// capacity ("Total volume of tank = 2518.192"), from their texts.
+std::string row_sentence(const std::string &percent, const std::string &stick, const std::string &more = "");
+std::string fill_sentence(const std::string &percent);
+std::string capacity_sentence(const char *solid, const std::string &volume, const std::string &more = "");
+
+// A stick in inches (or feet) as a US stick is read: to the nearest
+// 1/den inch, whole inches and the fraction in its lowest terms ("47
+// 5/8", "5/8"), in feet and inches with their marks ("3' 11 5/8\"").
+std::string inches_text(double v, const Unit *unit, int den);
+
+
+// The tank as the json output describes it: its shape and unit, and for a
+// tank with standard heads its dimensions, heads and capacity, as one json
+// object's text.
+std::string tank_json(const Request &r);
+
+// A volume in the tank's unit, and in litres and US gallons where they
+// apply, as the fill's own volume is written ("19.382 m3, 19382.248
+// litres").
+std::string volume_words(const Request &r, double v);
+
+// The first line of a text answer for a tank with standard heads: the
+// tank as it was understood ("Tank: a shell 8.000 long, ...").
+std::string understood_line(const Request &r);
+
+// The same description as members, for a front end that writes json its
+// own way: each a number, a text or an object of members.
+struct Member {
+    std::string key;
+    enum Is { number, text, object } is;
+    double number_value;
+    std::string text_value;
+    std::vector<Member> members;
+};
+std::vector<Member> tank_members(const Request &r);
+
+// Receives the output piece by piece; false when a piece could not be
+// written, which stops the output.
+struct Sink {
+    bool (*put)(void *ctx, const std::string &text);
+    void *ctx;
+};
+
+// The whole output of the report in the request's format; false when the
+// sink stopped it.
+bool write_report(const Request &r, const Report &p, const Sink &sink);
+
+// Rows from..from+count of the report as csv, appended to out, the header
+// before row 0: the whole csv is the parts from 0 on, joined.
+void csv_rows(std::string &out, const Request &r, const Report &p, size_t from, size_t count);
+
+// The same output in a string, in this format.
+std::string report_text(const Request &r, const Report &p, Format f);
+
+
+// The books' answers in the request's format: a delivery, a ledger's
+// worksheet, the leak rate with its verdict, and the fitted tank with its
+// tank file's text (json gives it as tank_file).
+std::string delivery_text(const Request &r, const Delivery &d);
+std::string ledger_text(const Request &r, const Ledger &l);
+std::string leak_text(const Request &r, const Leak &k);
+std::string fit_text(const Request &r, const Fit &f, const std::string &tank_file);
+
+// A verdict's word: "pass", "fail" or "inconclusive".
+const char *verdict_name(Verdict v);

@@ -1,0 +1,30 @@
+// What a front end was asked, as typed: a text for each option of the
+// table (the table's rows say where each is kept).
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+// What a front end was asked, as typed, in its own words: the tank (its
+// shape, dimensions in order, heads for both ends or by place: "left",
+// "bottom" and so on), the length of a tank of constant cross-section,
+// the unit, the reading (as the stick, or as the ullage), the table (by
+// increment, or by step) and the format. Empty texts were not given.
+struct Asked {
+    std::string shape;
+    std::vector<std::string> dims;
+    std::string ends;
+    std::vector<std::pair<std::string, std::string>> heads;
+    std::string width, tilt, dip_at, overall, wall, dips;
+    std::string length, unit, offset, reference, stick, ullage, increment, step, volume_step, format;
+    std::string chart, chart_name;   // a maker's chart: its csv text, and the name it is known by
+    std::string fractions;           // sticks shown to this fraction of an inch
+    std::string clamp;               // readings in bulk this near beyond empty or full are taken as either
+    std::string water;               // the water's reading on the stick
+    std::string temperature, temperature_unit, density, api, relative_density, product, alpha, base, tables;   // the product's
+    std::string before, after, ticket, volumes;   // a delivery's dips and ticket, the books' volumes
+    std::string rule, water_limit;                // a ledger's allowance, and its water's limit
+    std::string detect;                           // the leak rate to detect
+    std::string free, output;                     // what a fit may change, and the file for the fitted tank
+    std::string name;                // the tank's own name, for its file
+};
