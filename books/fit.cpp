@@ -4,6 +4,7 @@
 // (Eigen's), each with its standard error from the residuals.
 #include "books.h"
 
+#include "csv.h"
 #include "exact.h"
 #include "trend.h"
 #include "typed.h"
@@ -12,13 +13,43 @@
 #include <unsupported/Eigen/NonLinearOptimization>
 #include <unsupported/Eigen/NumericalDiff>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-enum class Free { tilt, offset, diameter, length };
-const char *const free_names[] = {"tilt", "offset", "diameter", "length"};
+// A parameter to fit: the tilt, the stick's zero, one of the shape's
+// dimensions (by its place) or a section's length along the axis.
+struct Free {
+    enum Kind { tilt, offset, dimension, axis } kind;
+    int dim = -1;
+    bool operator==(Kind k) const { return kind == k; }
+};
+
+// The parameters a shape has, each by its name: the tilt (of a tank that
+// lies), the stick's zero, its dimensions by their keys, and the length
+// along the axis of a tank of constant cross-section.
+std::vector<std::pair<std::string, Free>> parameters_of(const Shape &s)
+{
+    std::vector<std::pair<std::string, Free>> p;
+    if (s.is.lies)
+        p.push_back({key_of(option(Opt::tilt)), {Free::tilt}});
+    p.push_back({key_of(option(Opt::offset)), {Free::offset}});
+    for (int i = 0; i < s.dims; ++i)
+        p.push_back({s.dim[i].key, {Free::dimension, i}});
+    if (!s.solid)
+        p.push_back({key_of(option(Opt::length)), {Free::axis}});
+    return p;
+}
+
+std::string name_of(const Shape &s, const Free &f)
+{
+    for (const auto &[name, p] : parameters_of(s))
+        if (p.kind == f.kind && p.dim == f.dim)
+            return name;
+    return "";
+}
 
 // The days' readings, their runs between deliveries and what the meters
 // recorded, and the columns that are not the tank's: a leak always, and
@@ -38,11 +69,11 @@ bool tank_at(const Asked &base, const std::vector<Free> &free, const double *x, 
     zero = 0;
     for (size_t k = 0; k < free.size(); ++k) {
         std::string v = shortest(x[k]);
-        switch (free[k]) {
+        switch (free[k].kind) {
         case Free::tilt: a.tilt = v; break;
         case Free::offset: zero = x[k]; break;
-        case Free::diameter: a.dims[0] = v; break;
-        case Free::length: (a.dims.size() > 1 ? a.dims[1] : a.length) = v; break;
+        case Free::dimension: a.dims[static_cast<size_t>(free[k].dim)] = v; break;
+        case Free::axis: a.length = v; break;
         }
     }
     return !request_of(without_product(a), r);
@@ -182,7 +213,7 @@ Solved solve(const Asked &a, const std::vector<Free> &free, const std::vector<do
         double step = f == Free::tilt ? 0.001 : f == Free::offset ? 0.001 * depth : 0.001 * std::fabs(start[static_cast<size_t>(k)]);
         double norm = s.J.col(k).norm();
         if (!(norm * step > 1e-9 * depth * std::sqrt(static_cast<double>(n)))) {
-            s.why = std::string("the ledger cannot tell the ") + free_names[static_cast<int>(f)] +
+            s.why = std::string("the ledger cannot tell the ") + name_of(*shape_named(a.shape), f) +
                     " apart: the days' volumes do not move with it";
             return s;
         }
@@ -237,41 +268,42 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
     // not lie has no tilt).
     std::vector<Free> free;
     std::string list = !a.free.empty() ? lowered(a.free) : r.shape->is.lies ? "tilt,offset" : "offset";
-    for (size_t at = 0; at <= list.size();) {
-        size_t comma = list.find(',', at);
-        std::string one = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        bool known = false;
-        for (int k = 0; k < 4; ++k)
-            if (one == free_names[k]) {
-                free.push_back(static_cast<Free>(k));
-                known = true;
-            }
-        if (!known)
-            return refused(Opt::free, "'" + shown(one) + "' is not a parameter to fit (tilt, offset, diameter, length)");
-        if (comma == std::string::npos)
-            break;
-        at = comma + 1;
+    std::vector<std::pair<std::string, Free>> offered = parameters_of(*r.shape);
+    std::vector<std::string> names, seen;
+    for (const auto &[n, p] : offered)
+        names.push_back(n);
+    std::vector<std::string> asked;
+    if (Refusal bad = csv_fields(list, key_of(option(Opt::free)), asked))
+        return refused(Opt::free, bad.why);
+    for (const std::string &one : asked) {
+        auto it = std::find_if(offered.begin(), offered.end(), [&](const auto &p) { return p.first == one; });
+        if (it == offered.end())
+            return refused(Opt::free, "'" + shown(one) + "' is not a parameter to fit of a " + r.shape->name + " (" +
+                                          either(names) + ")");
+        if (std::find(seen.begin(), seen.end(), one) != seen.end())
+            return refused(Opt::free, "'" + shown(one) + "' is named twice");
+        seen.push_back(one);
+        free.push_back(it->second);
     }
     std::vector<double> start;
     bool sized = false;
     int tilt_at = -1, offset_at = -1;
     for (Free f : free) {
-        if (f == Free::tilt && !r.shape->is.lies)
-            return refused(Opt::free, "a tilt only for a lying tank with standard heads");
-        if ((f == Free::diameter && a.dims.empty()) || (f == Free::length && a.dims.size() < 2 && a.length.empty()))
-            return refused(Opt::free, std::string("give the ") + free_names[static_cast<int>(f)] + " to fit it from");
+        size_t at = static_cast<size_t>(f.dim);
+        if ((f == Free::dimension && a.dims.size() <= at) || (f == Free::axis && a.length.empty()))
+            return refused(Opt::free, "give the " + name_of(*r.shape, f) + " to fit it from");
         double v = 0;
         if (f == Free::tilt)
             v = r.tank.lie.tilt;
-        else if (f == Free::diameter)
-            read_plain(a.dims[0], v);
-        else if (f == Free::length)
-            read_plain(a.dims.size() > 1 ? a.dims[1] : a.length, v);
+        else if (f == Free::dimension)
+            read_plain(a.dims[at], v);
+        else if (f == Free::axis)
+            read_plain(a.length, v);
         if (f == Free::tilt)
             tilt_at = static_cast<int>(start.size());
         if (f == Free::offset)
             offset_at = static_cast<int>(start.size());
-        sized = sized || f == Free::diameter || f == Free::length;
+        sized = sized || f == Free::dimension || f == Free::axis;
         start.push_back(v);
     }
     std::vector<double> back;
@@ -317,7 +349,7 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
             Solved each[2];
             double se[2] = {HUGE_VAL, HUGE_VAL};
             for (int k = 0; k < 2; ++k) {
-                std::vector<Free> one = {k == 0 ? Free::tilt : Free::offset};
+                std::vector<Free> one = {{k == 0 ? Free::tilt : Free::offset}};
                 std::vector<double> from = {k == 0 ? start[static_cast<size_t>(tilt_at)] : 0.0};
                 each[k] = solve(a, one, from, d, fit.unit, depth);
                 if (each[k].why.empty())
@@ -333,7 +365,7 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
                                     "volumes alike while the level stays between " + shortest(lo) + " and " +
                                     shortest(hi) + " (" + words + "); fit one of them");
             int k = se[0] < 0.01 ? 0 : 1;
-            free = {k == 0 ? Free::tilt : Free::offset};
+            free = {{k == 0 ? Free::tilt : Free::offset}};
             start = {k == 0 ? start[static_cast<size_t>(tilt_at)] : 0.0};
             fit.note = std::string("The ledger cannot tell a tilt from the stick's zero here (") + words + "): the " +
                        (k == 0 ? "tilt" : "zero") + " alone is fitted";
@@ -351,7 +383,7 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
     Eigen::VectorXd &x = s.x;
     fit.parameters.clear();
     for (size_t k = 0; k < p; ++k)
-        fit.parameters.push_back({free_names[static_cast<int>(free[k])], x[static_cast<Eigen::Index>(k)], se[k]});
+        fit.parameters.push_back({name_of(*r.shape, free[k]), x[static_cast<Eigen::Index>(k)], se[k]});
     fit.spread_before = spread(before);
     fit.spread_after = spread(after);
     fit.days = static_cast<int>(quiet);
@@ -359,11 +391,11 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
     fit.tank = a;
     for (size_t k = 0; k < p; ++k) {
         std::string v = shortest(x[static_cast<Eigen::Index>(k)]);
-        switch (free[k]) {
+        switch (free[k].kind) {
         case Free::tilt: fit.tank.tilt = v; break;
         case Free::offset: fit.tank.offset = x[static_cast<Eigen::Index>(k)] > 0 ? v : ""; break;
-        case Free::diameter: fit.tank.dims[0] = v; break;
-        case Free::length: (fit.tank.dims.size() > 1 ? fit.tank.dims[1] : fit.tank.length) = v; break;
+        case Free::dimension: fit.tank.dims[static_cast<size_t>(free[k].dim)] = v; break;
+        case Free::axis: fit.tank.length = v; break;
         }
     }
     if (Refusal bad = request_of(without_product(fit.tank), fit.request))

@@ -7,10 +7,12 @@
 // was sold) times 1 % plus 130 US gallons.
 #include "books.h"
 
+#include "csv.h"
 #include "exact.h"
 #include "trend.h"
 #include "typed.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -107,21 +109,6 @@ std::string rule_of(const std::string &typed, const Books_unit &u, Allowance &ru
     return "";
 }
 
-std::vector<std::string> fields_of(const std::string &line)
-{
-    std::vector<std::string> f;
-    size_t at = 0;
-    while (true) {
-        size_t comma = line.find(',', at);
-        std::string s = line.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
-        f.push_back(a == std::string::npos ? "" : s.substr(a, b - a + 1));
-        if (comma == std::string::npos)
-            return f;
-        at = comma + 1;
-    }
-}
-
 Refusal at_line(const std::string &name, long line, const std::string &column, const std::string &why)
 {
     return refused_at(name, line, column, why);
@@ -205,34 +192,24 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
             return refused(Opt::water_limit, bad.why);
     }
     bool net = product_given(a);
-    std::map<std::string, size_t> at;
+    Csv_table t;
+    if (Refusal bad = csv_table(csv, name, t))
+        return bad;
+    const std::vector<std::string> known = {"date", "stick", "delivered", "sold", "water", "temperature", "ticket_temperature"};
+    std::vector<std::string> needed = {"date", "stick", "delivered", "sold"};
+    if (net)   // net volumes need each day's temperature
+        needed.push_back("temperature");
+    std::vector<int> at;
+    if (Refusal bad = csv_columns(t, name, known, needed, at))
+        return bad;
     std::vector<Ledger_row> rows;
-    long n = 0;
-    size_t from = 0;
-    if (csv.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        from = 3;
-    while (from < csv.size()) {
-        size_t end = csv.find('\n', from);
-        std::string line = csv.substr(from, end == std::string::npos ? std::string::npos : end - from);
-        from = end == std::string::npos ? csv.size() : end + 1;
-        ++n;
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        for (char c : line)
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r')
-                return at_line(name, n, "", "a control character in the line");
-        std::vector<std::string> f = fields_of(line);
-        if (at.empty()) {   // the header
-            for (size_t i = 0; i < f.size(); ++i)
-                at[lowered(f[i])] = i;
-            for (const char *must : {"date", "stick", "delivered", "sold"})
-                if (!at.count(must))
-                    return at_line(name, n, must, "a column the ledger needs (date, stick, delivered, sold)");
-            if (net && !at.count("temperature"))
-                return at_line(name, n, "temperature", "a column net volumes need");
-            continue;
-        }
-        auto field = [&](const char *col) { return at.count(col) && at[col] < f.size() ? f[at[col]] : std::string(); };
+    for (size_t k = 0; k < t.rows.size(); ++k) {
+        const std::vector<std::string> &f = t.rows[k];
+        long n = t.lines[k];
+        auto field = [&](const char *col) {
+            int i = at[static_cast<size_t>(std::find(known.begin(), known.end(), col) - known.begin())];
+            return i >= 0 ? f[static_cast<size_t>(i)] : std::string();
+        };
         Ledger_row row{};
         row.date = field("date");
         row.day = day_of(row.date);

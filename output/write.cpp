@@ -3,45 +3,29 @@
 // back as the same double.
 #include "output.h"
 
+#include "cells.h"
+#include "csv.h"
 #include "exact.h"
 
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-std::string quoted(const char *s)
-{
-    return nlohmann::json(s).dump();
-}
-
-// A json object's text, built member by member.
-struct Object {
-    std::string text;
-    void add(const char *key, const std::string &value)
-    {
-        text += (text.empty() ? "{" : ",") + quoted(key) + ":" + value;
-    }
-    void number(const char *key, double v) { add(key, exact(v)); }
-    std::string close() const { return (text.empty() ? "{" : text) + "}"; }
-};
-
 // A row's members; keys[i] is column i's name, quoted, and a colon.
-// A description's members as a json object's text, numbers in their
 // exact digits.
-Object object_of(const std::vector<Member> &members)
+Json_object object_of(const std::vector<Member> &members)
 {
-    Object o;
+    Json_object o;
     for (const Member &m : members)
-        o.add(m.key.c_str(), m.is == Member::number ? exact(m.number_value)
-                             : m.is == Member::text ? quoted(m.text_value.c_str())
+        o.member(m.key.c_str(), m.is == Member::number ? exact(m.number_value)
+                             : m.is == Member::text ? json_string(m.text_value)
                                                     : object_of(m.members).close());
     return o;
 }
 
-Object tank_object(const Request &r)
+Json_object tank_object(const Request &r)
 {
     return object_of(tank_members(r));
 }
@@ -113,15 +97,16 @@ std::string text_line(const Request &r, Kind kind, const Row &row)
     return s;
 }
 
-// A csv row: each column's digits appended to the line, CR LF at its end.
-void csv_row(std::string &out, const std::vector<Column> &cols, const Row &r)
+// A csv row: each column's digits, then (where some row is not reached)
+// whether this one is.
+void csv_row(std::string &out, const std::vector<Column> &cols, const Row &r, const char *reached = nullptr)
 {
-    for (size_t i = 0; i < cols.size(); ++i) {
-        if (i)
-            out += ',';
-        append_exact(out, r.*cols[i].value);
-    }
-    out += "\r\n";
+    Csv_row row{out};
+    for (const Column &c : cols)
+        row.number(r.*c.value);
+    if (reached)
+        row.word(reached);
+    row.end();
 }
 
 // A json row's members; keys[i] is column i's name, quoted, and a colon.
@@ -164,18 +149,15 @@ void csv_rows(std::string &out, const Request &r, const Report &p, size_t from, 
 {
     bool marked = !p.asked.empty();   // a row no reading reaches: a column says which
     if (from == 0) {
-        for (const Column &c : p.columns) {
-            if (&c != &p.columns[0])
-                out += ',';
-            out += c.name;
-        }
-        out += marked ? ",reached\r\n" : "\r\n";
-    }
-    for (size_t k = from; k < p.points.size() && k - from < count; ++k) {
-        csv_row(out, p.columns, row(r, p, k));
+        Csv_row head{out};
+        for (const Column &c : p.columns)
+            head.word(c.name);
         if (marked)
-            out.insert(out.size() - 2, p.asked[k] > 0 ? ",false" : ",true");
+            head.word("reached");
+        head.end();
     }
+    for (size_t k = from; k < p.points.size() && k - from < count; ++k)
+        csv_row(out, p.columns, row(r, p, k), !marked ? nullptr : p.asked[k] > 0 ? "false" : "true");
 }
 
 std::string row_sentence(const std::string &percent, const std::string &stick, const std::string &more)
@@ -306,7 +288,7 @@ bool write_report(const Request &r, const Report &p, const Sink &sink)
     } else if (r.format == Format::json) {
         std::vector<std::string> keys;
         for (const Column &c : p.columns)
-            keys.push_back(quoted(c.name) + ":");
+            keys.push_back(json_string(c.name) + ":");
         out.text = tank_object(r).text;
         if (p.kind == Kind::fill) {
             std::string one;
@@ -325,13 +307,13 @@ bool write_report(const Request &r, const Report &p, const Sink &sink)
             out.text += "\n]";
             if (compared) {
                 Largest l = largest_of(r, p);
-                Object o;
+                Json_object o;
                 o.number("difference", l.difference);
                 o.number("stick", l.stick);
                 o.number("percent_of_capacity", l.share);
                 out.text += ",\"largest\":" + o.close();
                 if (!p.warning.empty())
-                    out.text += ",\"warning\":" + quoted(p.warning.c_str());
+                    out.text += ",\"warning\":" + json_string(p.warning);
             }
             out.text += "}\n";
         }
@@ -364,37 +346,6 @@ std::string report_text(const Request &r, const Report &p, Format f)
     return s;
 }
 
-// A stream's csv fields before the reading, one by one, quotes and all.
-static std::vector<std::string> fields_of(const std::string &before)
-{
-    std::vector<std::string> fields(1);
-    bool quoted_field = false;
-    for (char c : before) {
-        if (c == '"')
-            quoted_field = !quoted_field;
-        if (c == ',' && !quoted_field)
-            fields.emplace_back();
-        else
-            fields.back() += c;
-    }
-    return fields;
-}
-
-// The count of a stream's csv fields before the reading, and when asked
-// for, the fields themselves, quotes and all.
-static size_t count_fields(const std::string &text, size_t end)
-{
-    size_t n = 1;
-    bool quoted_field = false;
-    for (size_t i = 0; i < end; ++i) {
-        if (text[i] == '"')
-            quoted_field = !quoted_field;
-        else if (text[i] == ',' && !quoted_field)
-            ++n;
-    }
-    return n;
-}
-
 // A reading v a little beyond empty or full, less than the request's
 // clamp, taken as empty or full: the stick's reading then. False when it
 // is farther out.
@@ -414,6 +365,7 @@ static bool clamp(const Request &r, bool ullage, double v, double &reading)
 bool stream_row(const Request &r, Stream &s, const std::string &text, std::string &out, Refusal &why)
 {
     why = {};
+    Opt place = s.ullage ? Opt::ullage : Opt::stick;
     size_t end = text.size();
     if (end && text[end - 1] == '\r')
         --end;
@@ -422,23 +374,20 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
         if ((c < 0x20 && c != '\t') || c == 0x7f) {
             char x[8];
             snprintf(x, sizeof x, "\\x%02x", c);
-            why = refused(s.ullage ? Opt::ullage : Opt::stick, std::string("a control character (") + x + ") in the line");
+            why = refused(place, std::string("a control character (") + x + ") in the line");
             return false;
         }
     }
     if (text.find_first_not_of(" \t") >= end)
         return false;
-    size_t comma = text.rfind(',', end - 1);
-    size_t before = comma == std::string::npos ? 0 : comma;   // the fields' length
-    size_t from = comma == std::string::npos ? 0 : comma + 1;
-    if (end - from >= 2 && text[from] == '"' && text[end - 1] == '"') {
-        ++from;
-        --end;
+    std::vector<std::string> passed;
+    if (Refusal bad = csv_fields(text.substr(0, end), "", passed)) {
+        why = refused(place, bad.why);
+        return false;
     }
-    size_t fields = comma == std::string::npos ? 0 : count_fields(text, before);
-    while (from < end && (text[from] == ' ' || text[from] == '\t'))   // spaces after the comma
-        ++from;
-    std::string typed(text, from, end - from);
+    std::string typed = passed.back();
+    passed.pop_back();
+    size_t fields = passed.size();
     double v = 0;
     bool number = read_length(typed, r.volumes.unit, v).empty();
     // A first line whose reading is no number is the header: the fields'
@@ -447,15 +396,12 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
     if (!s.started && !s.headed && !number && (fields > 0 || words)) {
         s.headed = true;
         s.fields = fields;
-        s.names = fields_of(text.substr(0, before));
-        for (std::string &n : s.names)
-            if (n.size() >= 2 && n.front() == '"' && n.back() == '"')
-                n = n.substr(1, n.size() - 2);
+        s.names = passed;
         return false;
     }
     if ((s.started || s.headed) && fields != s.fields) {
-        why = refused(s.ullage ? Opt::ullage : Opt::stick, std::to_string(fields + 1) + " fields, not " +
-                                                               std::to_string(s.fields + 1) + " as in the first row");
+        why = refused(place, std::to_string(fields + 1) + " fields, not " + std::to_string(s.fields + 1) +
+                                 " as in the first row");
         return false;
     }
     double reading = 0;
@@ -484,58 +430,48 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
         return false;
     }
     if (!s.started && r.format == Format::csv) {
+        Csv_row head{out};
         for (size_t k = 0; k < fields; ++k)
-            out += (s.headed ? s.names[k] : "field" + std::to_string(k + 1)) + ",";
-        for (size_t k = 0; k < s.columns.size(); ++k)
-            out += (k ? "," : "") + std::string(s.columns[k].name);
-        out += r.clamp > 0 ? ",clamped\r\n" : "\r\n";
+            head.text(s.headed ? s.names[k] : "field" + std::to_string(k + 1));
+        for (const Column &c : s.columns)
+            head.word(c.name);
+        if (r.clamp > 0)
+            head.word("clamped");
+        head.end();
     }
     s.started = true;
     s.fields = fields;
     if (r.format == Format::csv) {
-        if (fields) {
-            out.append(text, 0, before);
-            out += ',';
-        }
-        csv_row(out, s.columns, at);
+        Csv_row row{out};
+        for (const std::string &f : passed)
+            row.text(f);
+        for (const Column &c : s.columns)
+            row.number(at.*c.value);
         if (r.clamp > 0)
-            out.insert(out.size() - 2, clamped ? ",true" : ",false");
+            row.word(clamped ? "true" : "false");
+        row.end();
     } else if (r.format == Format::json) {
-        out += '{';
+        Json_object o;
         if (fields) {
-            std::vector<std::string> each = fields_of(text.substr(0, before));
-            for (std::string &f : each)   // a quoted csv field's text, without its quotes
-                if (f.size() >= 2 && f.front() == '"' && f.back() == '"') {
-                    std::string inner;
-                    for (size_t i = 1; i + 1 < f.size(); ++i)
-                        if (!(f[i] == '"' && i + 2 < f.size() && f[i + 1] == '"'))
-                            inner += f[i];
-                    f = inner;
-                }
-            out += "\"fields\":[";
-            for (size_t k = 0; k < each.size(); ++k)
-                out += (k ? "," : "") + nlohmann::json(each[k]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            out += "],";
+            std::string list = "[";
+            for (size_t k = 0; k < passed.size(); ++k)
+                list += (k ? "," : "") + json_string(passed[k]);
+            o.member("fields", list + "]");
         }
-        for (size_t k = 0; k < s.columns.size(); ++k) {
-            out += k ? ",\"" : "\"";
-            out += s.columns[k].name;
-            out += "\":";
-            append_exact(out, at.*s.columns[k].value);
-        }
-        out += clamped ? ",\"clamped\":true}\n" : "}\n";
+        for (const Column &c : s.columns)
+            o.number(c.name, at.*c.value);
+        if (clamped)
+            o.flag("clamped", true);
+        out += o.close() + "\n";
     } else {
-        if (fields) {
-            out.append(text, 0, before);
-            out += ", ";
-        }
+        for (const std::string &f : passed)
+            out += f + ", ";
         out += text_line(r, Kind::readings, at);
         if (clamped)
             out.insert(out.size() - 1, ", clamped");
     }
     return true;
 }
-
 
 std::string understood_line(const Request &r)
 {

@@ -1,5 +1,6 @@
 #include "typed.h"
 
+#include "csv.h"
 #include "exact.h"
 #include "heads.h"
 #include "units.h"
@@ -413,55 +414,46 @@ Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank,
 {
     Tank t{};
     t.shape = shape_named("chart")->letter;
-    size_t at = csv.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0, line = 0;   // past a byte-order mark
-    bool header = false;
+    Csv_table rows;
+    if (Refusal bad = csv_table(csv, name, rows)) {   // a chart's refusals name the chart and the line
+        std::string why = bad.why == std::to_string(1) + " fields, not 2 as the header has" ? "a row is a stick and a volume"
+                                                                                            : bad.why;
+        return refused(Opt::chart, name + ":" + std::to_string(bad.line) + ": " + why);
+    }
+    long line = rows.header_line;
     auto fail = [&](const std::string &why) { return refused(Opt::chart, name + ":" + std::to_string(line) + ": " + why); };
-    while (at <= csv.size()) {
-        size_t end = csv.find('\n', at);
-        if (end == std::string::npos)
-            end = csv.size();
-        std::string row = csv.substr(at, end - at);
-        at = end + 1;
-        ++line;
-        if (!row.empty() && row.back() == '\r')
-            row.pop_back();
-        if (row.find_first_not_of(" \t") == std::string::npos)
-            continue;
-        std::string text = lowered(row);
-        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-        if (!header) {   // the first line that is not blank
-            const Chart_unit *u = nullptr;
+    bool header = !rows.names.empty();
+    if (header) {
+        std::string text = lowered(rows.names[0]) + "," + (rows.names.size() > 1 ? lowered(rows.names[1]) : "");
+        const Chart_unit *u = nullptr;
+        for (const Chart_unit &c : chart_units)
+            if (rows.names.size() == 2 && text == std::string("stick,") + c.name)
+                u = &c;
+        if (!u && !(rows.names.size() == 2 && text == "stick,volume")) {
+            std::vector<std::string> names = {"volume"};
             for (const Chart_unit &c : chart_units)
-                if (text == std::string("stick,") + c.name)
-                    u = &c;
-            if (!u && text != "stick,volume") {
-                std::vector<std::string> names = {"volume"};
-                for (const Chart_unit &c : chart_units)
-                    names.push_back(c.name);
-                return fail("the header must be stick and the volumes' unit (" + either(names) + "), not " + shown(row));
-            }
-            t.chart_litres = u ? u->litres : 0;
-            header = true;
-            continue;
+                names.push_back(c.name);
+            std::string typed;
+            for (const std::string &n : rows.names)
+                typed += (typed.empty() ? "" : ",") + n;
+            return fail("the header must be stick and the volumes' unit (" + either(names) + "), not " + shown(typed));
         }
-        size_t comma = text.find(',');
-        if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
-            return fail("a row is a stick and a volume, not " + shown(row));
+        t.chart_litres = u ? u->litres : 0;
+    }
+    for (size_t k = 0; k < rows.rows.size(); ++k) {
+        line = rows.lines[k];
+        const std::string &stick = rows.rows[k][0], &volume = rows.rows[k][1];
         double h = 0, v = 0;
-        // The stick as written, a fraction's spaces kept ("47 5/8").
-        std::string stick = row.substr(0, row.find(','));
-        if (stick.find_first_of("'\"/") == std::string::npos)
-            stick = text.substr(0, comma);
         if (std::string why = read_length(stick, unit, h); !why.empty())
             return fail("stick: " + why);
-        if (std::string why = read_plain(text.substr(comma + 1), v); !why.empty())
+        if (std::string why = read_plain(volume, v); !why.empty())
             return fail("volume: " + why);
         if (t.chart_x.empty() && h != 0)
-            return fail("the first row is the stick's zero, 0, not " + shown(text.substr(0, comma)));
+            return fail("the first row is the stick's zero, 0, not " + shown(stick));
         if (!t.chart_x.empty() && !(h > t.chart_x.back()))
             return fail("the sticks must rise, and " + shortest(h) + " is not above " + shortest(t.chart_x.back()));
         if (!(v >= 0))
-            return fail("the volume must be at least 0, not " + shown(text.substr(comma + 1)));
+            return fail("the volume must be at least 0, not " + shown(volume));
         if (!t.chart_y.empty() && v < t.chart_y.back())
             return fail("the volumes must never fall, and " + shortest(v) + " is below " + shortest(t.chart_y.back()));
         if (!(h <= dim_max && v <= 1e30))

@@ -1053,15 +1053,16 @@ TEST(Cli, ReadingsInBulk)
         want += one.substr(one.find('\n') + 1);
     }
     EXPECT_EQ(r.out, want);
-    // Time stamps pass through, in csv as fields, in json as texts.
+    // Time stamps pass through, in csv as fields (quoted only where csv
+    // needs it), in json as texts.
     o.args = {"fill", "horizontal", "--ends", "klopper", "--ullage", "-", "--format", "csv"};
     r = run("2026-12-24T10:00,\"site 1\",2\n2026-12-24T10:01,\"site 1\",\"3\"\n", o);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> ls = lines_of(r.out);
     ASSERT_EQ(ls.size(), 3u);
     EXPECT_EQ(ls[0], "field1,field2,stick,percent,volume\r");
-    EXPECT_EQ(ls[1].rfind("2026-12-24T10:00,\"site 1\",8.0,", 0), 0u) << ls[1];
-    EXPECT_EQ(ls[2].rfind("2026-12-24T10:01,\"site 1\",7.0,", 0), 0u) << ls[2];
+    EXPECT_EQ(ls[1].rfind("2026-12-24T10:00,site 1,8.0,", 0), 0u) << ls[1];
+    EXPECT_EQ(ls[2].rfind("2026-12-24T10:01,site 1,7.0,", 0), 0u) << ls[2];
     o.args = {"fill", "a", "--stick", "-", "--format", "json"};
     r = run("t1,3\n", o);
     nlohmann::json j = nlohmann::json::parse(r.out);
@@ -1592,7 +1593,7 @@ TEST(Cli, LedgerReconciles)
         {"date,stick,delivered,sold\n2026-03-01,85,0,0\n2026-02-30,83,0,38\n", ":3: date: '2026-02-30' is no date"},
         {"date,stick,delivered,sold\n2026-03-01,85,0,0\n2026-03-02,83,-5,38\n", ":3: delivered: must not be negative, not -5"},
         {"date,stick,delivered,sold\n2026-03-01,85,0,0\n2026-03-02,151,0,38\n", ":3: stick: "},
-        {"date,stick,sold\n2026-03-01,85,0\n", ":1: delivered: a column the ledger needs"},
+        {"date,stick,sold\n2026-03-01,85,0\n", ":1: delivered: a column it needs"},
         {"date,stick,delivered,sold\n2026-03-01,85,0,0\n", "a ledger needs its opening day and at least one more"},
     };
     for (auto &c : bad) {
