@@ -94,7 +94,9 @@ Refusal call_of(const std::string &text, Call &c)
         const json &v = *it;
         if (key == "command" || v.is_null())
             continue;
-        if (key == "ledger" || key == key_of(option(Opt::chart))) {
+        // A chart is the maker's chart a comparison reads; elsewhere it is
+        // a chart-shaped tank's own.
+        if (key == "ledger" || (key == key_of(option(Opt::chart)) && c.command == Command::compare)) {
             if (!v.is_string())
                 return bad_key(key, "must be the csv's text");
             c.text = v.get<std::string>();

@@ -24,12 +24,12 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The last answer, kept until the next call; the page copies it at once.
-std::string answer;
+std::string last_text;
 
 const char *give(const json &j)
 {
-    answer = j.dump();
-    return answer.c_str();
+    last_text = j.dump();
+    return last_text.c_str();
 }
 
 // A value as typed: a text as it stands, a number as the shortest text
@@ -73,7 +73,7 @@ json refusal(const std::string &place, const std::string &why)
 // for a dimension, with its index; "tank" for what a tank file gave),
 // and why, a dimension's with its label first as the page's message
 // shows it.
-json refusal_json(const Refusal &r, const Shape *shape)
+json page_refusal(const Refusal &r, const Shape *shape)
 {
     json j;
     std::string why = r.at == Place::shape ? r.why + " (" + menu_letters() + ", or a name from the list)" : r.why;
@@ -104,11 +104,11 @@ json refusal_json(const Refusal &r, const Shape *shape)
 // Every refusal of a request, the first as the answer's own.
 json refused_json(const Refusals &all, const Shape *shape)
 {
-    json out = refusal_json(all.front(), shape);
+    json out = page_refusal(all.front(), shape);
     out["ok"] = false;
     json list = json::array();
     for (const Refusal &r : all)
-        list.push_back(refusal_json(r, shape));
+        list.push_back(page_refusal(r, shape));
     out["all"] = list;
     return out;
 }
@@ -396,6 +396,14 @@ Held *held_at(double handle)
 
 extern "C" {
 
+// The one call: a json request in, its json answer out, as the C
+// library's dipstick_call gives it.
+const char *dipstick_call(const char *request)
+{
+    last_text = call(request ? request : "");
+    return last_text.c_str();
+}
+
 // The shapes, heads and units the page offers, with the facts it shows.
 const char *dipstick_catalogue()
 {
@@ -497,8 +505,8 @@ const char *dipstick_rows(double from, double count)
 // The last summary's table as the command line's csv.
 const char *dipstick_csv()
 {
-    answer = last.valid ? report_text(last.request, last.report, Format::csv) : "";
-    return answer.c_str();
+    last_text = last.valid ? report_text(last.request, last.report, Format::csv) : "";
+    return last_text.c_str();
 }
 
 // Rows from..from+count of the last summary's table as csv (its header
@@ -506,16 +514,16 @@ const char *dipstick_csv()
 // that the page joins the pieces' bytes and never holds the whole as text.
 const char *dipstick_csv_part(double from, double count)
 {
-    answer.clear();
+    last_text.clear();
     if (last.valid && from >= 0 && count >= 0)
-        csv_rows(answer, last.request, last.report, static_cast<size_t>(from), static_cast<size_t>(count));
-    return answer.c_str();
+        csv_rows(last_text, last.request, last.report, static_cast<size_t>(from), static_cast<size_t>(count));
+    return last_text.c_str();
 }
 
 // The size in bytes of the last answer.
 double dipstick_size()
 {
-    return static_cast<double>(answer.size());
+    return static_cast<double>(last_text.size());
 }
 
 // The tank file (TOML) of a request's tank, or its refusal, as json.
@@ -604,7 +612,7 @@ const char *dipstick_books(const char *text)
         if (whole.value("fit", false)) {
             Fit f;
             if (Refusal bad = fit_of(whole["ledger"].get<std::string>(), "ledger", a, r, f)) {
-                out["fit"] = {{"why", refusal_json(bad, r.shape)["why"]}};
+                out["fit"] = {{"why", page_refusal(bad, r.shape)["why"]}};
             } else {
                 json params = json::object();
                 for (const Fitted &p : f.parameters)
@@ -622,7 +630,7 @@ const char *dipstick_books(const char *text)
         if (!leak_of(l, a, r, k))
             out["leak"] = {{"rate", k.rate}, {"standard_error", k.standard_error}, {"detectable", k.detectable},
                            {"threshold", k.threshold}, {"meter", k.meter}, {"unit", std::string(k.unit.name) + " an hour"},
-                           {"verdict", k.verdict}, {"days", k.days},
+                           {"verdict", verdict_name(k.verdict)}, {"days", k.days},
                            {"texts", {fixed(4, k.rate), fixed(4, k.standard_error), fixed(4, k.detectable),
                                       fixed(4, k.threshold), fixed(4, k.detect)}}};
         return give(out);
@@ -757,8 +765,8 @@ const char *dipstick_table(const char *request)
 // every platform (the tests compare it with the native program's).
 const char *dipstick_exact(double v)
 {
-    answer = exact(v);
-    return answer.c_str();
+    last_text = exact(v);
+    return last_text.c_str();
 }
 
 } // extern "C"

@@ -69,29 +69,32 @@ export interface Correction {
 
 export interface Delivery {
   unit: string;
+  before: number;
+  after: number;
+  volume_before: number;
+  volume_after: number;
   delivered: number;
+  ctl?: number;
   delivered_net?: number;
   ticket?: number;
   difference?: number;
   difference_percent?: number;
-  text: string;
 }
 
 export interface LedgerRow {
   date: string;
-  first: boolean;
   stick: number;
   water: number;
   volume: number;
   water_volume: number;
-  opening: number;
-  delivered: number;
-  sold: number;
-  book: number;
-  over_short: number;
-  cumulative: number;
-  flags: string;
-  texts: string[];
+  /** The rest are not on the opening day. */
+  opening?: number;
+  delivered?: number;
+  sold?: number;
+  book?: number;
+  over_short?: number;
+  cumulative?: number;
+  flags?: string;
 }
 
 export interface Period {
@@ -102,19 +105,18 @@ export interface Period {
   cumulative: number;
   verdict: 'pass' | 'fail';
   repeated: boolean;
-  texts: string[];
 }
 
 export interface Leak {
+  unit: string;
+  days: number;
   rate: number;
   standard_error: number;
+  meter: number;
+  meter_error: number;
   detectable: number;
   threshold: number;
-  meter: number;
-  unit: string;
   verdict: 'pass' | 'fail' | 'inconclusive';
-  days: number;
-  texts: string[];
 }
 
 export interface Ledger {
@@ -122,9 +124,18 @@ export interface Ledger {
   rule: string;
   rows: LedgerRow[];
   periods: Period[];
-  csv: string;
-  /** The leak rate the days show, where there are at least five without a delivery. */
-  leak?: Leak;
+}
+
+export interface Fit {
+  unit: string;
+  days: number;
+  parameters: Record<string, { value: number; standard_error: number }>;
+  spread_before: number;
+  spread_after: number;
+  /** Why fewer were fitted than the defaults, in words. */
+  note?: string;
+  /** The fitted tank's file. */
+  tank_file: string;
 }
 
 export interface Tank {
@@ -141,15 +152,8 @@ export interface Tank {
   toml(name?: string): string;
   delivery(asked: { before: Typed; after: Typed; ticket?: Typed; volumes?: 'L' | 'gal' } & Partial<Product>): Delivery;
   ledger(csv: string, asked?: { volumes?: 'L' | 'gal'; rule?: string; water_limit?: Typed } & Partial<Product>): Ledger;
-  fit(csv: string, asked?: { free?: string; volumes?: 'L' | 'gal' }): {
-    parameters: Record<string, { value: number; standard_error: number; texts: string[] }>;
-    spread_before: number;
-    spread_after: number;
-    texts: string[];
-    toml: string;
-    /** Why fewer were fitted than the defaults, in words. */
-    note?: string;
-  };
+  leak(csv: string, asked?: { volumes?: 'L' | 'gal'; detect?: Typed } & Partial<Product>): Leak;
+  fit(csv: string, asked?: { free?: string; volumes?: 'L' | 'gal' }): Fit;
   /** Lets the core forget the tank now (else when it is collected). */
   close(): void;
 }
@@ -161,6 +165,9 @@ export class DipstickError extends Error {
 
 export interface Core {
   tank(described: TankDescription): Tank;
+  /** The one call: a request ({ command, the tank, the command's options,
+   * ledger or chart }) and its answer, the command line's json. */
+  call(request: Record<string, unknown>): any;
   correction(product: Product): Correction;
   netVolume(volume: number, product: Product): number;
   DipstickError: typeof DipstickError;

@@ -50,6 +50,13 @@ export async function load() {
     return a;
   };
   const call = (name, request) => texts([JSON.stringify(request)], (p) => answer(core[`_${name}`](p)));
+  // The one call: a request ({ command, the tank, the command's options,
+  // ledger or chart }) and the command line's json answer to it.
+  const request = (asked) => texts([JSON.stringify(asked)], (p) => {
+    const a = JSON.parse(core.UTF8ToString(core._dipstick_call(p)));
+    if (a.error) throw new DipstickError(a.error.place, a.error.why);
+    return a;
+  });
   // What a held tank's JavaScript object no longer reaches is closed.
   const closing = typeof FinalizationRegistry === 'function'
     ? new FinalizationRegistry((handle) => core._dipstick_close(handle)) : null;
@@ -86,19 +93,17 @@ export async function load() {
         return { kind: x.kind, columns: x.columns, rows: x.rows, csv: x.csv };
       },
       toml: (name) => call('dipstick_describe', { ...base, ...(name ? { name } : {}) }).toml,
-      // A delivery checked by its dips ({ before, after, ticket, volumes,
-      // and the product's options for its net volume }).
-      delivery: (asked) => values(call('dipstick_books', { request: { ...base, ...asked } })),
-      // A ledger's worksheet from its csv text ({ volumes, rule,
-      // water_limit, and the product's options }).
-      ledger: (csv, asked = {}) => values(call('dipstick_books', { request: { ...base, ...asked }, ledger: String(csv) })),
-      // The tank fitted to a ledger's meters ({ free, volumes, ... }): its
-      // parameters, the spread before and after, the fitted tank's file.
-      fit: (csv, asked = {}) => {
-        const f = call('dipstick_books', { request: { ...base, ...asked }, ledger: String(csv), fit: true }).fit;
-        if (f.why) throw new DipstickError('', f.why);
-        return f;
-      },
+      // The books, each the one call's answer for this tank, as the
+      // command line's json gives it: a delivery checked by its dips
+      // ({ before, after, ticket, volumes, and the product's options for
+      // its net volume }); a ledger's worksheet from its csv text
+      // ({ volumes, rule, water_limit, and the product's options }); the
+      // leak rate its days show ({ detect, ... }); the tank fitted to its
+      // meters ({ free, ... }), with the fitted tank's file.
+      delivery: (asked) => request({ ...base, ...asked, command: 'delivery' }),
+      ledger: (csv, asked = {}) => request({ ...base, ...asked, command: 'ledger', ledger: String(csv) }),
+      leak: (csv, asked = {}) => request({ ...base, ...asked, command: 'leak', ledger: String(csv) }),
+      fit: (csv, asked = {}) => request({ ...base, ...asked, command: 'fit', ledger: String(csv) }),
       close: () => {
         if (!open) return;
         open = false;
@@ -114,5 +119,5 @@ export async function load() {
   // corrected: the volume times the rounded factor.
   const correction = (product) => values(call('dipstick_correction_of', product));
   const netVolume = (volume, product) => Number(volume) * correction(product).ctl;
-  return { tank, correction, netVolume, DipstickError };
+  return { tank, call: request, correction, netVolume, DipstickError };
 }

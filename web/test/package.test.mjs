@@ -93,7 +93,7 @@ test('the package from import in node and in a browser: numbers read as typed, r
     assert.ok(Math.abs(inNode.texts.percent - native.percent) <= 4e-14, `${inNode.texts.percent} / ${native.percent}`);
     assert.ok(Math.abs(inNode.atHalf - 50) < 1e-9, inNode.atHalf);
     assert.match(inNode.refusals[0], /^dims: /);
-    assert.match(inNode.refusals[1], /^ullage: give the stick or the ullage, not both/);
+    assert.match(inNode.refusals[1], /^ullage: give one of the ullage and the reading, not both/);
     assert.match(inNode.refusals[2], /^reference: not an option/);
     assert.match(inNode.closed, /closed/);
     assert.equal(inNode.bigDepth, 100);

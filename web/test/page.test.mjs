@@ -260,10 +260,10 @@ test('the capacity, a tilted tank and its other options are the command line\'s'
 // first three in its own.
 test('the page refuses what the command line refuses', async () => {
   const cases = [
-    ['?shape=a&dims=10&stick=3&ullage=2', ['fill', 'a', '10', '--stick', '3', '--ullage', '2'], 'give the stick or the ullage, not both'],
+    ['?shape=a&dims=10&stick=3&ullage=2', ['fill', 'a', '10', '--stick', '3', '--ullage', '2'], 'give one of the ullage and the reading, not both'],
     ['?shape=horizontal&dims=10,30&ends=conical:3&left=asme-fd&stick=3',
       ['fill', 'horizontal', '10', '30', '--ends', 'conical:3', '--left', 'asme-fd', '--stick', '3'], 'not both'],
-    ['?shape=a&dims=10&increment=10&step=1', ['table', 'a', '10', '--increment', '10', '--step', '1'], 'give one of the increment'],
+    ['?shape=a&dims=10&increment=10&step=1', ['table', 'a', '10', '--increment', '10', '--step', '1'], 'not both'],
     ['?shape=vertical&dims=2,3&tilt=0.01&stick=1', ['fill', 'vertical', '2', '3', '--tilt', '0.01', '--stick', '1']],
     ['?shape=vertical&dims=2,3&width=1&stick=1', ['fill', 'vertical', '2', '3', '--width', '1', '--stick', '1']],
     ['?shape=a&dims=10&bottom=asme-fd&stick=3', ['fill', 'a', '10', '--bottom', 'asme-fd', '--stick', '3']],
