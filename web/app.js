@@ -193,6 +193,10 @@
     for (const k of tables) $(k).value = '';
     if (q.has(table)) $(table).value = q.get(table);
     unitBefore = $('unit').value;
+    // An address with nothing the page uses (a first visit) leaves the form
+    // to speak: the first shape at its defaults, ready for a reading.
+    if (!Object.keys(addressed).length) addressed = null;
+    else if (!addressed.shape) addressed.shape = shape.name;
   }
 
   // ---- What the core answers ------------------------------------------

@@ -39,6 +39,20 @@ async function settled(page) {
   return page.$eval('#fill', (e) => ({ ...e.dataset, text: e.querySelector('#percent').textContent }));
 }
 
+test('a first visit shows the first shape at its defaults, ready for a reading', async () => {
+  const page = await open();
+  await page.waitForSelector('body[data-state="answered"]');
+  assert.equal(await page.$eval('#shape', (e) => e.value), 'cylinder');
+  await page.click('#export');
+  await page.waitForFunction(() => document.getElementById('export').dataset.toml);
+  assert.equal(await page.$eval('#export', (e) => e.dataset.toml), run(['describe', 'a']));
+  await page.type('#reading', '4');
+  const fill = await settled(page);
+  const j = JSON.parse(run(['fill', 'a', '--stick', '4', '--format', 'json']));
+  assert.equal(Number(fill.percent), j.percent);
+  await page.close();
+});
+
 test('the form, filled in, gives the native fill', async () => {
   const page = await open();
   await page.select('#shape', 'cylinder');
