@@ -125,6 +125,10 @@ Refusal judge_call(const Call &c, Request &r)
     if (Refusal bad = offered(c))
         return from_file(bad, c.asked, c.from);
     Asked a = c.asked;
+    Refusals no;
+    table_rules(a, shape_named(a.shape), no);
+    if (!no.empty())
+        return from_file(no.front(), c.asked, c.from);
     if (a.shape.empty())
         return refused_shape("the shape is needed");
     if (c.bulk) {

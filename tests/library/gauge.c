@@ -106,6 +106,31 @@ static int books(void)
     const char *zero[] = {"--free", "offset"};
     if (dipstick_fit(b, ledger, 2, zero) != NULL || strstr(dipstick_error(), "cannot tell") == NULL)
         return 28;
+    /* The fitted tank's file is the answer's, never a file written. */
+    const char *out[] = {"--output", "fitted.toml"};
+    if (dipstick_fit(b, ledger, 2, out) != NULL || strstr(dipstick_error(), "tank_file") == NULL)
+        return 29;
+    /* A NaN is named as one; freeing a text clears the error before it. */
+    if (!isnan(dipstick_fill(b, NAN)) || strcmp(dipstick_error(), "the reading: not a number") != 0)
+        return 30;
+    dipstick_free_text(NULL);
+    if (dipstick_error()[0] != '\0')
+        return 31;
+    /* The one call: a json request, the command line's json answer; a
+     * density and an API gravity together refused at the second's key. */
+    char *a = dipstick_call("{\"shape\": \"box\", \"dims\": [48, 120, 48], \"unit\": \"in\", \"stick\": 24}");
+    bad = !a || strncmp(a, "{\"shape\":\"box\",\"unit\":\"in\",\"width\":48.0,", 40) != 0 || strstr(a, "\"percent\":50.0") == NULL;
+    dipstick_free_text(a);
+    if (bad)
+        return 32;
+    a = dipstick_call("{\"shape\": \"a\", \"stick\": 1, \"temperature\": \"30C\", \"density\": 840, \"api\": 30}");
+    bad = !a || strstr(a, "\"place\":\"api\"") == NULL || strstr(a, "\"with\":\"density\"") == NULL;
+    dipstick_free_text(a);
+    if (bad)
+        return 33;
+    const char *both[] = {"--temperature", "30C", "--density", "840", "--api", "30"};
+    if (!isnan(dipstick_correction(6, both)) || strstr(dipstick_error(), "API gravity") == NULL)
+        return 34;
     dipstick_free(b);
     return 0;
 }

@@ -1,0 +1,371 @@
+// The one call against the command line: the same request as json to the
+// call and as arguments to the built program gives the same json, byte for
+// byte; what the table of options refuses is refused by both at the same
+// place; and the books read their csv by its header, strictly.
+#include "call.h"
+#include "e2e/run.h"
+#include "exact.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A file holding text, removed with the object.
+struct Temp {
+    std::string path;
+    explicit Temp(const std::string &text)
+    {
+        char name[] = "/tmp/dipstick-call-XXXXXX";
+        int fd = mkstemp(name);
+        path = name;
+        FILE *f = fdopen(fd, "wb");
+        fputs(text.c_str(), f);
+        fclose(f);
+    }
+    ~Temp() { std::remove(path.c_str()); }
+};
+
+std::string text_of(const json &v)
+{
+    return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+// The command line's words for a json request, as a person would type
+// them: the command, the ledger's or chart's file, the shape and its
+// dimensions, then each option by its flag; readings in bulk as "-" with
+// the readings on standard input.
+struct Typed {
+    std::vector<std::string> args;
+    std::string input;
+    std::vector<std::unique_ptr<Temp>> files;
+};
+
+Typed typed_of(const json &req)
+{
+    Typed t;
+    t.args.push_back(req.value("command", "fill"));
+    for (const char *text : {"ledger", "chart"})
+        if (req.contains(text) && (std::string(text) == "ledger" || t.args[0] == "compare")) {
+            t.files.push_back(std::make_unique<Temp>(req[text].get<std::string>()));
+            t.args.push_back(t.files.back()->path);
+        }
+    std::string shape = req["shape"].get<std::string>();
+    t.args.push_back(shape);
+    bool own_chart = req.contains("chart") && t.args[0] != "compare";   // a chart-shaped tank's: its file
+    if (own_chart) {
+        t.files.push_back(std::make_unique<Temp>(req["chart"].get<std::string>()));
+        t.args.push_back(t.files.back()->path);
+    }
+    for (const json &d : req.value("dims", json::array()))
+        t.args.push_back(text_of(d));
+    const Shape *s = shape_named(shape);
+    auto named = [&](const std::string &k) {
+        for (int i = 0; s && i < s->dims; ++i)
+            if (k == s->dim[i].key)
+                return true;
+        return false;
+    };
+    for (int i = 0; s && i < s->dims && req.contains(s->dim[i].key); ++i)   // dimensions by name, in order
+        t.args.push_back(text_of(req[s->dim[i].key]));
+    for (auto it = req.begin(); it != req.end(); ++it) {
+        const std::string &k = it.key();
+        if (k == "command" || k == "shape" || k == "dims" || k == "ledger" || k == "chart" || named(k))
+            continue;
+        std::string flag = "--" + k;
+        for (char &c : flag)
+            if (c == '_')
+                c = '-';
+        if (it->is_array()) {
+            t.args.push_back(flag);
+            t.args.push_back("-");
+            for (const json &v : *it)
+                t.input += text_of(v) + "\n";
+            continue;
+        }
+        t.args.push_back(flag);
+        t.args.push_back(text_of(*it));
+    }
+    t.args.push_back("--format");
+    t.args.push_back("json");
+    return t;
+}
+
+// The command line's json for the request: readings in bulk, a line each,
+// as the call's list of them.
+std::string command_line(const json &req, Outcome &r)
+{
+    Typed t = typed_of(req);
+    RunOptions o;
+    o.args = t.args;
+    r = run(t.input, o);
+    bool bulk = req.contains("stick") ? req["stick"].is_array() : req.contains("ullage") && req["ullage"].is_array();
+    if (!bulk || r.status != 0)
+        return r.out;
+    std::string list;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        list += (list.empty() ? "[\n" : ",\n") + line;
+    return (list.empty() ? "[" : list) + "\n]\n";
+}
+
+const std::string ledger = slurp(EXAMPLES "/ledger-30-days.csv");
+const std::string tilted = slurp(EXAMPLES "/ledger-60-days-tilted.csv");
+const std::string farm_chart = slurp(EXAMPLES "/farm-chart.csv");
+
+// Requests of every command, as a station, a farm and a script send them.
+std::vector<json> fixed_requests()
+{
+    json station = {{"shape", "horizontal"}, {"dims", {"2.5", "8"}}, {"ends", "asme-fd"}, {"unit", "m"}};
+    auto with = [](json base, const json &more) {
+        base.update(more);
+        return base;
+    };
+    return {
+        with(station, {{"stick", "1.2"}}),
+        with(station, {{"command", "fill"}, {"ullage", 0.4}, {"water", "0.05"}, {"temperature", "30C"}, {"density", "840"}}),
+        with(station, {{"command", "table"}, {"increment", "5"}}),
+        with(station, {{"command", "table"}, {"step", "0.1"}, {"tilt", "0.01"}, {"dip_at", "2"}}),
+        with(station, {{"command", "table"}, {"volume_step", "1000L"}, {"offset", "0.05"}}),
+        with(station, {{"command", "describe"}, {"name", "diesel"}}),
+        {{"command", "describe"}, {"shape", "box"}, {"width", "2"}, {"length", "3"}, {"height", "1.5"}},
+        with(station, {{"command", "delivery"}, {"before", "0.4"}, {"after", "1.6"}, {"ticket", "24000"}}),
+        with(station, {{"command", "ledger"}, {"ledger", ledger}}),
+        with(station, {{"command", "ledger"}, {"ledger", ledger}, {"rule", "0.75%/10d"}, {"volumes", "gal"}}),
+        with(station, {{"command", "leak"}, {"ledger", ledger}}),
+        {{"command", "fit"}, {"shape", "horizontal"}, {"dims", {"64", "192"}}, {"unit", "in"}, {"dip_at", "30"},
+         {"ledger", tilted}},
+        {{"command", "compare"}, {"shape", "a"}, {"dims", {"150"}}, {"length", "240"}, {"unit", "cm"}, {"chart", farm_chart}},
+        {{"command", "fill"}, {"shape", "a"}, {"dims", {"10"}}, {"stick", {"1", "2.5", 4}}},
+        {{"command", "fill"}, {"shape", "b"}, {"dims", {"3"}}, {"ullage", {"0.5", "1"}}, {"unit", "m"}},
+        {{"command", "table"}, {"shape", "dished"}, {"dims", {"100", "1000", "800"}}, {"increment", "12.5"}},
+    };
+}
+
+// Fills and tables of every shape, dimensions drawn around their
+// defaults, readings anywhere on the stick.
+std::vector<json> random_requests(unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> scale(0.5, 2), at(0, 1);
+    std::vector<json> out;
+    for (int k = 0; k < count; ++k) {
+        const Shape &s = shapes[static_cast<size_t>(rng()) % (shape_count - 1)];   // not the chart
+        json req = {{"shape", s.name}};
+        json dims = json::array();
+        double v[3] = {0, 0, 0};
+        for (int i = 0; i < s.dims; ++i) {
+            v[i] = s.dim[i].def * scale(rng);
+            if (!dim_fault(s, i, v).empty())
+                v[i] = s.dim[i].def;
+            dims.push_back(shortest(v[i]));
+        }
+        req["dims"] = dims;
+        if (!s.solid)
+            req["length"] = "7";
+        if (k % 3 == 0) {
+            req["unit"] = k % 2 ? "in" : "m";
+        }
+        if (k % 2) {
+            req["command"] = "table";
+            req["increment"] = shortest(1 + 19 * at(rng));
+        } else {
+            Request r;
+            Asked a;
+            a.shape = s.name;
+            for (const json &d : dims)
+                a.dims.push_back(d.get<std::string>());
+            request_of(a, r);
+            req["stick"] = shortest(r.tank.depth * at(rng));
+        }
+        out.push_back(req);
+    }
+    return out;
+}
+
+void same_answer(const json &req)
+{
+    SCOPED_TRACE(req.dump().substr(0, 300));
+    Outcome r;
+    std::string cli = command_line(req, r);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(call(req.dump()), cli);
+}
+
+} // namespace
+
+TEST(Call, AnswersAsTheCommandLinesJson)
+{
+    for (const json &req : fixed_requests())
+        same_answer(req);
+    for (const json &req : random_requests(2027, 40))
+        same_answer(req);
+}
+
+// Every pair the table of options says cannot stand together, given to a
+// command that offers both: the command line names the first as its
+// flag, the call as its key, with the other beside it.
+TEST(Call, ExclusionsRefusedAlike)
+{
+    int pairs = 0;
+    for (const Option &o : options)
+        for (Opt x : o.excludes) {
+            if (x == Opt::none)
+                continue;
+            unsigned both = o.commands & option(x).commands;
+            const Command_row *cmd = nullptr;
+            for (const Command_row &c : commands)
+                if (!cmd && (c.offers & both) && !c.text[0])
+                    cmd = &c;
+            ASSERT_NE(cmd, nullptr) << o.name;
+            json req = {{"command", cmd->name}, {"shape", "horizontal"}, {key_of(o), "1"}, {key_of(option(x)), "2"}};
+            SCOPED_TRACE(req.dump());
+            Outcome r;
+            command_line(req, r);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind("dipstick: " + flag_of(o) + ": give one of the ", 0), 0u) << r.err;
+            json e = json::parse(call(req.dump()))["error"];
+            EXPECT_EQ(e["place"], key_of(o));
+            EXPECT_EQ(e["with"], key_of(option(x)));
+            ++pairs;
+        }
+    EXPECT_GT(pairs, 5);
+}
+
+// An option a command does not offer, or on a shape it does not apply
+// to, is the call's refusal too.
+TEST(Call, TableRulesAtTheirPlace)
+{
+    struct Case {
+        json req;
+        const char *place, *why;
+    } cases[] = {
+        {{{"command", "table"}, {"shape", "a"}, {"stick", "3"}}, "stick", "not an option of table"},
+        {{{"shape", "sphere"}, {"tilt", "0.01"}, {"stick", "1"}}, "tilt", "only for a lying tank"},
+        {{{"shape", "b"}, {"length", "4"}, {"stick", "1"}}, "length", "only for the tanks of constant cross-section"},
+        {{{"shape", "a"}, {"wall", "0.1"}, {"stick", "1"}}, "wall", "only for the tanks measured across their walls"},
+        {{{"shape", "a"}, {"stick", "1"}, {"colour", "red"}}, "colour", "not an option"},
+        {{{"command", "sing"}, {"shape", "a"}}, "command", "unknown command"},
+        {{{"shape", "a"}, {"dims", {"x"}}, {"stick", "1"}}, "dims", "is not a number"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.req.dump());
+        json e = json::parse(call(c.req.dump()))["error"];
+        EXPECT_EQ(e["place"], c.place);
+        EXPECT_NE(e["why"].get<std::string>().find(c.why), std::string::npos) << e["why"];
+    }
+}
+
+// A ledger's product, whichever way it is given, makes its volumes net.
+TEST(Call, LedgerProductOptionsMakeNetVolumes)
+{
+    std::string warm = "date,stick,delivered,sold,temperature\n2026-03-01,1.5,0,0,30C\n2026-03-02,1.4,0,900,30C\n";
+    json req = {{"command", "ledger"}, {"shape", "horizontal"}, {"dims", {"2.5", "8"}}, {"unit", "m"}, {"ledger", warm}};
+    double gross = json::parse(call(req.dump()))["rows"][1]["volume"];
+    for (auto [key, value] : {std::pair{"density", "840"}, {"api", "35"}, {"relative_density", "0.85"}, {"alpha", "0.0009"}}) {
+        json with = req;
+        with[key] = value;
+        json a = json::parse(call(with.dump()));
+        ASSERT_TRUE(a.contains("rows")) << key << ": " << a.dump();
+        double net = a["rows"][1]["volume"];
+        EXPECT_LT(net, gross) << key;   // warmer than the base: less at the base temperature
+        EXPECT_GT(net, 0.97 * gross) << key;
+    }
+}
+
+// Ledgers that do not match their header are refused by line and column,
+// with nothing written; the common format's quoting and line ends read.
+TEST(Call, MalformedLedgersRefusedByLineAndColumn)
+{
+    const std::string head = "date,stick,delivered,sold\n2026-03-01,85,0,0\n";
+    struct Case {
+        std::string csv;
+        long line;
+        const char *column, *why;
+    } cases[] = {
+        {head + "2026-03-02,45,875,0,38\n", 3, "", "5 fields, not 4"},     // a decimal comma
+        {head + "2026-03-02,83,0\n", 3, "", "3 fields, not 4"},            // a short row
+        {head + "2026-03-02,83,0,38,12\n", 3, "", "5 fields, not 4"},      // an extra field
+        {"date,stick,delivered,sold,sold\n2026-03-01,85,0,0,0\n", 1, "sold", "named twice"},
+        {"date,stick,delivered,sold,watr\n2026-03-01,85,0,0,1\n", 1, "watr", "not a column of this file"},
+        {"date,stick,sold\n2026-03-01,85,0\n", 1, "delivered", "a column it needs"},
+        {head + "2026-03-02,\"83,0,38\n", 3, "", "a quote that is never closed"},
+        {head + "2026-03-02,83,0,-38\n", 3, "sold", "must not be negative"},
+        {head + "2026-02-30,83,0,38\n", 3, "date", "is no date"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.csv);
+        json req = {{"command", "ledger"}, {"shape", "chart"}, {"chart", farm_chart}, {"unit", "cm"}, {"ledger", c.csv}};
+        json e = json::parse(call(req.dump()))["error"];
+        EXPECT_EQ(e["place"], "ledger");
+        EXPECT_EQ(e["line"], c.line);
+        EXPECT_EQ(e.value("column", ""), c.column);
+        EXPECT_NE(e["why"].get<std::string>().find(c.why), std::string::npos) << e["why"];
+        Outcome r;
+        command_line(req, r);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(":" + std::to_string(c.line) + ": " + (c.column[0] ? std::string(c.column) + ": " : "")),
+                  std::string::npos)
+            << r.err;
+    }
+    // Quoted fields with doubled quotes, CR alone at the ends of lines,
+    // a byte-order mark, and the columns in any order and case.
+    std::string inches = "\xEF\xBB\xBF" "Sold,date,STICK,delivered\r0,2026-03-01,\"33 1/2\",0\r38,2026-03-02,\"32\"\"\",0\r";
+    json req = {{"command", "ledger"}, {"shape", "chart"}, {"chart", farm_chart}, {"unit", "in"}, {"ledger", inches}};
+    json a = json::parse(call(req.dump()));
+    ASSERT_TRUE(a.contains("rows")) << a.dump();
+    EXPECT_EQ(a["rows"][0]["stick"], 33.5);
+    EXPECT_EQ(a["rows"][1]["stick"], 32);
+    EXPECT_EQ(a["rows"][1]["sold"], 38);
+}
+
+// The fit's parameters are the shape's own: a box has a width, a length
+// and a height, and no diameter.
+TEST(Call, FitParametersByTheShapesNames)
+{
+    json req = {{"command", "fit"}, {"shape", "box"}, {"dims", {"48", "120", "48"}}, {"unit", "in"}, {"ledger", ledger},
+                {"free", "diameter"}};
+    json e = json::parse(call(req.dump()))["error"];
+    EXPECT_EQ(e["place"], "free");
+    EXPECT_NE(e["why"].get<std::string>().find("(offset, width, length or height)"), std::string::npos) << e["why"];
+    req["free"] = "offset,offset";
+    e = json::parse(call(req.dump()))["error"];
+    EXPECT_NE(e["why"].get<std::string>().find("named twice"), std::string::npos) << e["why"];
+}
+
+// A cell a spreadsheet would run is written as text; numbers as they are.
+TEST(Call, SpreadsheetFormulasWrittenAsText)
+{
+    RunOptions o;
+    o.args = {"fill", "a", "10", "--stick", "-", "--format", "csv"};
+    Outcome r = run("when,site,stick\n=cmd|x,+1+1,2\n@SUM(A1),-5,3\n\"a,\"\"b\",x,4\n", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].rfind("'=cmd|x,'+1+1,2.0,", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("'@SUM(A1),-5,3.0,", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("\"a,\"\"b\",x,4.0,", 0), 0u) << lines[3];
+}
