@@ -8,7 +8,7 @@ import { before, test } from 'node:test';
 
 import { check, compareCsv, fill_ulps, fine_stick, fullUlps, run, site, tanks } from './common.mjs';
 
-let ask, exact, catalogue;
+let ask, exact, catalogue, call;
 
 // The command line's first text line for a tank with heads: the tank as
 // it was understood, which the page shows in its own way.
@@ -20,6 +20,7 @@ before(async () => {
   // Under node the loader cannot fetch the .wasm by its path: hand it over.
   const core = await createCore({ wasmBinary: readFileSync(path.join(site, 'core.wasm')) });
   ask = (r) => JSON.parse(core.UTF8ToString(core.ccall('dipstick_answer', 'number', ['string'], [JSON.stringify(r)])));
+  call = (r) => JSON.parse(core.UTF8ToString(core.ccall('dipstick_call', 'number', ['string'], [JSON.stringify(r)])));
   exact = (v) => core.UTF8ToString(core.ccall('dipstick_exact', 'number', ['number'], [v]));
   catalogue = JSON.parse(core.UTF8ToString(core.ccall('dipstick_catalogue', 'number', [], [])));
 });
@@ -36,6 +37,36 @@ test('the package\'s TankDescription is the table of options', () => {
   const by = dts.match(/table\(by\?: \{([^}]*)\}/)[1];
   const tables = catalogue.options.filter((o) => o.excludes.includes('increment') || o.key === 'increment').map((o) => o.key);
   assert.deepEqual([...by.matchAll(/(\w+)\?:/g)].map((m) => m[1]).sort(), tables.sort());
+});
+
+// Every pair of options the table says cannot stand together is refused
+// at the same option by the page's requests, the one call and the
+// command line.
+test('what the table of options excludes is refused alike everywhere', () => {
+  const flags = Object.fromEntries(catalogue.options.map((o) => [o.key, o.flag]));
+  let pairs = 0;
+  for (const o of catalogue.options)
+    for (const x of o.excludes) {
+      const req = { shape: 'horizontal', [o.key]: '1', [x]: '2', ...(o.key === 'stick' || x === 'stick' ? {} : { stick: '1' }) };
+      const table = ['increment', 'step', 'volume_step'].includes(o.key);
+      if (table) delete req.stick;
+      const page = ask(req);
+      assert.equal(page.ok, false, JSON.stringify(req));
+      assert.equal(page.place, o.key, JSON.stringify(page));
+      const e = call({ command: table ? 'table' : 'fill', ...req }).error;
+      assert.equal(e.place, o.key, JSON.stringify(e));
+      assert.equal(e.with, x);
+      let said = '';
+      try {
+        run([table ? 'table' : 'fill', 'horizontal', ...Object.entries(req).filter(([k]) => k !== 'shape')
+          .flatMap(([k, v]) => [flags[k], v])]);
+      } catch (err) {
+        said = String(err.stderr);
+      }
+      assert.ok(said.startsWith(`dipstick: ${flags[o.key]}: ${e.why}`), `${said} / ${e.why}`);
+      ++pairs;
+    }
+  assert.ok(pairs > 5);
 });
 
 test('numbers are spelled as the native program spells them, edge cases included', () => {
