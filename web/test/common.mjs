@@ -15,7 +15,7 @@ export const native = process.env.DIPSTICK || path.join(top, 'build/app/dipstick
 
 export function check() {
   if (!existsSync(path.join(site, 'core.wasm')))
-    throw new Error(`no built page in ${site}: build it with emcmake (see the README), or set DIPSTICK_SITE`);
+    throw new Error(`no built page in ${site}: build it with emcmake (see doc/page.md), or set DIPSTICK_SITE`);
   if (!existsSync(native))
     throw new Error(`no native program at ${native}: build it first (see the README), or set DIPSTICK`);
 }
