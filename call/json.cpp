@@ -119,6 +119,11 @@ Refusal call_of(const std::string &text, Call &c)
                     return bad_key(key, "each must be a number or a text");
                 a.dims.push_back(one);
             }
+            while (!a.dims.empty() && a.dims.back().empty())
+                a.dims.pop_back();   // empty boxes at the end take their defaults
+            for (const std::string &d : a.dims)
+                if (d.empty())
+                    return bad_key(key, "a dimension is empty: only those at the end take their defaults");
             continue;
         }
         if (o && (o->id == Opt::stick || o->id == Opt::ullage) && v.is_array()) {

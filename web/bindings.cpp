@@ -32,38 +32,6 @@ const char *give(const json &j)
     return last_text.c_str();
 }
 
-// A value as typed: a text as it stands, a number as the shortest text
-// that reads back as it (a script writes 2.5, a form "2.5"); false for
-// anything else.
-bool typed_value(const json &v, std::string &out)
-{
-    if (v.is_string()) {
-        out = v.get<std::string>();
-        return true;
-    }
-    if (v.is_number()) {
-        out = shortest(v.get<double>());
-        return true;
-    }
-    return false;
-}
-
-// What makes a request no request: the key, and why.
-struct Bad {
-    std::string place, why;
-};
-
-// A request's field as typed, "" when it is missing; bad says why when it
-// is there but neither a text nor a number.
-std::string field(const json &req, const std::string &key, Bad *bad = nullptr)
-{
-    auto it = req.find(key);
-    std::string out;
-    if (it != req.end() && !it->is_null() && !typed_value(*it, out) && bad && bad->why.empty())
-        *bad = {key, "must be a number or a text"};
-    return out;
-}
-
 json refusal(const std::string &place, const std::string &why)
 {
     return json{{"ok", false}, {"place", place}, {"why", why}};
@@ -268,71 +236,23 @@ struct Kept_table {
 };
 Kept_table last;
 
-// The keys a request may have, as a refusal lists them.
-std::string known_keys()
+// What a request asks, read by the one call's reader (a tank file's text
+// in it, `tank`, read; what the request gives itself wins), and where r is
+// given judged into it (a ledger's tank without the product's options,
+// which its rows take): null, or the refusal, with every refusal beside
+// the first.
+json asked_in(const json &req, Call &c, Request *r, bool books = false)
 {
-    std::vector<std::string> keys;
-    for (const Option &o : options)
-        keys.push_back(key_of(o));
-    for (const std::string &place : head_places())
-        keys.push_back(place);
-    return either(keys);
-}
-
-// What a request says, in the command line's words: each option of the
-// table by its key, each head by its place.
-Asked asked_of(const json &req, Bad &bad)
-{
-    Asked a;
-    a.shape = field(req, key_of(option(Opt::shape)), &bad);
-    if (auto it = req.find(key_of(option(Opt::dims))); it != req.end() && !it->is_null()) {
-        std::string dims = key_of(option(Opt::dims));
-        if (!it->is_array() && bad.why.empty())
-            bad = {dims, "must be a list of numbers or texts"};
-        for (const json &d : it->is_array() ? *it : json::array()) {
-            std::string v;
-            if (!typed_value(d, v) && bad.why.empty())
-                bad = {dims, "each must be a number or a text"};
-            a.dims.push_back(v);
-        }
-    }
-    while (!a.dims.empty() && a.dims.back().empty())
-        a.dims.pop_back();   // empty boxes at the end take their defaults
-    for (const std::string &d : a.dims)
-        if (d.empty() && bad.why.empty())
-            bad = {key_of(option(Opt::dims)), "a dimension is empty: only those at the end take their defaults"};
-    for (const Option &o : options)
-        if (o.field && o.value != Value::shape)
-            a.*o.field = field(req, key_of(o), &bad);
-    for (const std::string &place : head_places())
-        a.heads.push_back({place, field(req, place, &bad)});
-    a.chart_name = key_of(option(Opt::chart));
-    for (auto it = req.begin(); it != req.end() && bad.why.empty(); ++it)
-        if (!option_keyed(it.key()) && head_place(it.key()) < 0)
-            bad = {it.key(), "not an option (" + known_keys() + ")"};
-    return a;
-}
-
-// What a request asks, a tank file's text in it (`tank`) read (what the
-// request gives itself wins), and where r is given judged into it: null,
-// or the refusal, with every refusal beside the first.
-json asked_in(const json &req, Asked &a, Origins &from, Request *r)
-{
-    Bad bad;
-    a = asked_of(req, bad);
-    if (!bad.why.empty())
-        return refusal(bad.place, bad.why);
-    if (std::string toml = field(req, key_of(option(Opt::tank))); !toml.empty())
-        if (Refusal no = tank_file(toml, "tank file", a, from))
-            return refused_json({no}, nullptr);
+    if (Refusal bad = call_of(req.dump(), c))
+        return bad.at == Place::file ? page_refusal(bad, nullptr) : refusal(bad.key, bad.why);
     if (!r)
         return nullptr;
-    Refusals all = judged(a, *r);
+    Refusals all = judged(books ? without_product(c.asked) : c.asked, *r);
     if (all.empty())
         return nullptr;
     for (Refusal &no : all)
-        no = from_file(no, a, from);
-    return refused_json(all, shape_named(a.shape));
+        no = from_file(no, c.asked, c.from);
+    return refused_json(all, shape_named(c.asked.shape));
 }
 
 // A request's json, or null for one that is no json object.
@@ -349,15 +269,18 @@ json judged_json(const char *request, Asked &a, Origins &from, Request *r)
     json req = request_json(request);
     if (req.is_null())
         return refusal("", "the request is not a json object");
-    return asked_in(req, a, from, r);
+    Call c;
+    json no = asked_in(req, c, r);
+    a = c.asked;
+    from = c.from;
+    return no;
 }
 
 json answer_to(const json &req, bool whole = true)
 {
-    Asked a;
-    Origins from;
+    Call c;
     Request r;
-    if (json no = asked_in(req, a, from, &r); !no.is_null())
+    if (json no = asked_in(req, c, &r); !no.is_null())
         return no;
     Report fill, table;
     if (Refusal no = report_of(r, Kind::fill, fill))
@@ -566,24 +489,13 @@ const char *dipstick_books(const char *text)
     json whole = request_json(text);
     if (whole.is_null() || !whole["request"].is_object())
         return give(refusal("", "give the request"));
-    Asked a;
-    Origins from;
-    Request r;
     // A ledger's temperatures are its rows': its tank is judged without
     // the product's options, which its rows take.
-    json request = whole["request"];
-    json product = json::object();
-    if (whole.contains("ledger"))
-        for (const Option &o : options)
-            if (o.field && (o.commands & on_product) && !(o.commands & on_tank & ~on_product) && request.contains(key_of(o))) {
-                product[key_of(o)] = request[key_of(o)];
-                request.erase(key_of(o));
-            }
-    if (json no = asked_in(request, a, from, &r); !no.is_null())
+    Call c;
+    Request r;
+    if (json no = asked_in(whole["request"], c, &r, whole.contains("ledger")); !no.is_null())
         return give(no);
-    for (const Option &o : options)
-        if (product.contains(key_of(o)))
-            typed_value(product[key_of(o)], a.*o.field);
+    const Asked &a = c.asked;
     if (whole.contains("ledger")) {
         if (!whole["ledger"].is_string())
             return give(refusal("ledger", "must be the ledger's csv text"));
@@ -604,10 +516,10 @@ const char *dipstick_books(const char *text)
                                {"allowance", p.allowance}, {"cumulative", p.cumulative},
                                {"verdict", p.pass ? "pass" : "fail"}, {"repeated", p.repeated},
                                {"texts", {fixed(3, p.flow_through), fixed(3, p.allowance), fixed(3, p.cumulative)}}});
-        Request c = r;
-        c.format = Format::csv;
+        Request as_csv = r;
+        as_csv.format = Format::csv;
         json out = {{"ok", true}, {"unit", l.unit.name}, {"rule", l.rule}, {"rows", rows}, {"periods", periods},
-                    {"csv", ledger_text(c, l)}};
+                    {"csv", ledger_text(as_csv, l)}};
         // The tank fitted to the meters, where asked.
         if (whole.value("fit", false)) {
             Fit f;
@@ -658,18 +570,17 @@ const char *dipstick_correction_of(const char *text)
     json req = request_json(text);
     if (req.is_null())
         return give(refusal("", "the request is not a json object"));
-    Asked a;
-    Bad bad;
+    Call c;
+    if (Refusal bad = call_of(req.dump(), c))
+        return give(refusal(bad.key, bad.why));
+    const Asked &a = c.asked;
     for (const Option &o : options)
-        if (o.field && (o.commands & on_product) && o.id != Opt::water)
-            a.*o.field = field(req, key_of(o), &bad);
-    for (auto it = req.begin(); it != req.end() && bad.why.empty(); ++it) {
-        const Option *o = option_keyed(it.key());
-        if (!o || !(o->commands & on_product) || o->id == Opt::water)
-            bad = {it.key(), "not an option of a product"};
-    }
-    if (!bad.why.empty())
-        return give(refusal(bad.place, bad.why));
+        if (given(a, o.id) && (!(o.commands & on_product) || o.id == Opt::water))
+            return give(refusal(key_of(o), "not an option of a product"));
+    Refusals rules;
+    table_rules(a, nullptr, rules);
+    if (!rules.empty())
+        return give(refused_json(rules, nullptr));
     if (a.temperature.empty())
         return give(refusal(key_of(option(Opt::temperature)), "give the product's temperature (15C, 59F)"));
     Request r{};
