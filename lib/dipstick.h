@@ -121,8 +121,8 @@ DIPSTICK_API char *dipstick_fit(const dipstick_tank *tank, const char *csv, int 
  * "dims" as a list or each dimension by its name, heads by their place,
  * "tank" for a tank file's text), with "command" (fill, table, describe,
  * compare, delivery, ledger, leak or fit; fill unless given) and the
- * command's options by their names with '_' for '-' ("dip_at",
- * "reference_height"), each value a text as typed or a number; a
+ * command's options by their names with '_' for '-' (dip_at for
+ * --dip-at), each value a text as typed or a number; a
  * ledger's or a chart's csv text under "ledger" or "chart", readings in
  * bulk as a list under "stick" or "ullage". The answer is what
  * `dipstick COMMAND ... --format json` prints for the same request (for

@@ -25,27 +25,47 @@ __attribute__((format(printf, 1, 2))) std::string printed(const char *format, ..
     return s;
 }
 
-// A csv table of one header and one row, a cell each.
-struct Pair {
+// One record's cells, each a name and its text, number or whole
+// number: as a json object, or as csv under a header of their names.
+struct Cell {
+    const char *name;
+    enum { text, number, whole } is;
+    std::string words;
+    double value;
+};
+
+std::string record(Format f, const std::vector<Cell> &cells)
+{
+    if (f == Format::json) {
+        Json_object j;
+        for (const Cell &c : cells)
+            if (c.is == Cell::text)
+                j.string(c.name, c.words);
+            else if (c.is == Cell::number)
+                j.number(c.name, c.value);
+            else
+                j.member(c.name, c.words);
+        return j.close() + "\n";
+    }
     std::string head, body;
     Csv_row h{head}, b{body};
-    void number(const char *name, double v)
-    {
-        h.word(name);
-        b.number(v);
+    for (const Cell &c : cells) {
+        h.word(c.name);
+        if (c.is == Cell::text)
+            b.text(c.words);
+        else if (c.is == Cell::number)
+            b.number(c.value);
+        else
+            b.word(c.words.c_str());
     }
-    void text(const char *name, const std::string &v)
-    {
-        h.word(name);
-        b.text(v);
-    }
-    std::string close()
-    {
-        h.end();
-        b.end();
-        return head + body;
-    }
-};
+    h.end();
+    b.end();
+    return head + body;
+}
+
+Cell text_cell(const char *name, const std::string &words) { return {name, Cell::text, words, 0}; }
+Cell number_cell(const char *name, double v) { return {name, Cell::number, "", v}; }
+Cell whole_cell(const char *name, long v) { return {name, Cell::whole, std::to_string(v), 0}; }
 
 const char *verdict_word(Verdict v)
 {
@@ -62,43 +82,16 @@ const char *verdict_name(Verdict v)
 std::string delivery_text(const Request &r, const Delivery &d)
 {
     std::string u = d.unit.name;
-    if (r.format == Format::json) {
-        Json_object j;
-        j.string("unit", u);
-        j.number("before", d.before);
-        j.number("after", d.after);
-        j.number("volume_before", d.at_before);
-        j.number("volume_after", d.at_after);
-        j.number("delivered", d.delivered);
-        if (d.net) {
-            j.number("ctl", r.product.ctl);
-            j.number("delivered_net", d.delivered_net);
-        }
-        if (d.ticketed) {
-            j.number("ticket", d.ticket);
-            j.number("difference", d.difference);
-            j.number("difference_percent", d.percent);
-        }
-        return j.close() + "\n";
-    }
-    if (r.format == Format::csv) {
-        Pair p;
-        p.text("unit", u);
-        p.number("before", d.before);
-        p.number("after", d.after);
-        p.number("volume_before", d.at_before);
-        p.number("volume_after", d.at_after);
-        p.number("delivered", d.delivered);
-        if (d.net) {
-            p.number("ctl", r.product.ctl);
-            p.number("delivered_net", d.delivered_net);
-        }
-        if (d.ticketed) {
-            p.number("ticket", d.ticket);
-            p.number("difference", d.difference);
-            p.number("difference_percent", d.percent);
-        }
-        return p.close();
+    if (r.format != Format::text) {
+        std::vector<Cell> cells = {text_cell("unit", u), number_cell("before", d.before), number_cell("after", d.after),
+                                   number_cell("volume_before", d.at_before), number_cell("volume_after", d.at_after),
+                                   number_cell("delivered", d.delivered)};
+        if (d.net)
+            cells.insert(cells.end(), {number_cell("ctl", r.product.ctl), number_cell("delivered_net", d.delivered_net)});
+        if (d.ticketed)
+            cells.insert(cells.end(), {number_cell("ticket", d.ticket), number_cell("difference", d.difference),
+                                       number_cell("difference_percent", d.percent)});
+        return record(r.format, cells);
     }
     std::string s;
     s += "Before: stick " + fixed(2, d.before) + ", " + fixed(3, d.at_before) + " " + u + "\n";
@@ -200,31 +193,14 @@ std::string leak_text(const Request &r, const Leak &k)
 {
     std::string unit = std::string(k.unit.name) + " an hour";
     const char *verdict = verdict_word(k.verdict);
-    if (r.format == Format::json) {
-        Json_object j;
-        j.string("unit", unit);
-        j.member("days", std::to_string(k.days));
-        j.number("rate", k.rate);
-        j.number("standard_error", k.standard_error);
-        j.number("meter", k.meter);
-        j.number("meter_error", k.meter_error);
-        j.number("detectable", k.detectable);
-        j.number("threshold", k.threshold);
-        j.string("verdict", verdict);
-        return j.close() + "\n";
-    }
-    if (r.format == Format::csv) {
-        Pair p;
-        p.text("unit", unit);
-        p.h.word("days");
-        p.b.word(std::to_string(k.days).c_str());
-        p.number("rate", k.rate);
-        p.number("standard_error", k.standard_error);
-        p.number("meter", k.meter);
-        p.number("detectable", k.detectable);
-        p.number("threshold", k.threshold);
-        p.text("verdict", verdict);
-        return p.close();
+    if (r.format != Format::text) {
+        std::vector<Cell> cells = {text_cell("unit", unit), whole_cell("days", k.days), number_cell("rate", k.rate),
+                                   number_cell("standard_error", k.standard_error), number_cell("meter", k.meter)};
+        if (r.format == Format::json)   // csv keeps the columns it always had
+            cells.push_back(number_cell("meter_error", k.meter_error));
+        cells.insert(cells.end(), {number_cell("detectable", k.detectable), number_cell("threshold", k.threshold),
+                                   text_cell("verdict", verdict)});
+        return record(r.format, cells);
     }
     std::string s;
     s += printed("Leak rate = %.4f %s (standard error %.4f), from %d days without a delivery\n", k.rate, unit.c_str(),

@@ -23,6 +23,9 @@ bool active(const std::string &s)
     return plain_number(s, v) != Plain::number;
 }
 
+// The key of a member about to be written, after its separator.
+void key_to(std::string &text, const char *key);
+
 } // namespace
 
 void Csv_row::number(double v)
@@ -70,17 +73,41 @@ void Csv_row::end()
 
 std::string json_string(const std::string &s)
 {
+    bool plain = true;   // printable ASCII but for the quote and the backslash: as it is
+    for (char c : s)
+        plain = plain && c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    if (plain) {
+        std::string q;
+        q.reserve(s.size() + 2);
+        q += '"';
+        q += s;
+        q += '"';
+        return q;
+    }
     return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+void key_to(std::string &text, const char *key)
+{
+    text += text.empty() ? '{' : ',';
+    text += json_string(key);
+    text += ':';
+}
+
+} // namespace
+
 void Json_object::member(const char *key, const std::string &value)
 {
-    text += (text.empty() ? "{" : ",") + json_string(key) + ":" + value;
+    key_to(text, key);
+    text += value;
 }
 
 void Json_object::number(const char *key, double v)
 {
-    member(key, exact(v));
+    key_to(text, key);
+    append_exact(text, v);
 }
 
 void Json_object::string(const char *key, const std::string &s)

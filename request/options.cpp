@@ -226,56 +226,42 @@ std::string help_of(const Option &o)
 
 namespace {
 
-// The names of the shapes an option applies to.
-std::vector<std::string> names_where(Applies a)
+// What each kind of option applies to: which shapes, and those shapes in
+// words.
+struct Applies_row {
+    Applies kind;
+    bool (*to)(const Shape &);
+    const char *words;
+};
+const Applies_row applies_rows[] = {
+    {Applies::any, [](const Shape &) { return true; }, "any tank"},
+    {Applies::lying, [](const Shape &s) { return s.is.lies; }, "a lying tank with standard heads"},
+    {Applies::sections, [](const Shape &s) { return !s.solid; }, "the tanks of constant cross-section"},
+    {Applies::heads, [](const Shape &s) { return s.ends[0] != nullptr; }, "the tanks with standard heads"},
+    {Applies::charted, [](const Shape &s) { return s.is.charted; }, "a maker's chart"},
+    {Applies::walled, [](const Shape &s) { return s.dims > 0 && s.dim[0].walls > 0; },
+     "the tanks measured across their walls"},
+};
+
+const Applies_row &applies_row(Applies a)
 {
-    std::vector<std::string> names;
-    for (const Shape &k : shapes) {
-        Option o{};
-        o.applies = a;
-        if (applies_to(o, k))
-            names.push_back(a == Applies::sections ? std::string(1, static_cast<char>(k.letter)) : k.name);
-    }
-    return names;
+    return applies_rows[static_cast<int>(a)];
 }
 
 } // namespace
 
 bool applies_to(const Option &o, const Shape &s)
 {
-    switch (o.applies) {
-    case Applies::lying:
-        return s.is.lies;
-    case Applies::sections:
-        return !s.solid;
-    case Applies::heads:
-        return s.ends[0] != nullptr;
-    case Applies::charted:
-        return s.is.charted;
-    case Applies::walled:
-        return s.dims > 0 && s.dim[0].walls > 0;
-    case Applies::any:
-        break;
-    }
-    return true;
+    return applies_row(o.applies).to(s);
 }
 
+// The shapes by name (those of constant cross-section by letter, as the
+// dialogue's menu has them).
 std::string applies_words(Applies a)
 {
-    std::string names = " (" + listed(names_where(a)) + ")";
-    switch (a) {
-    case Applies::lying:
-        return "a lying tank with standard heads" + names;
-    case Applies::sections:
-        return "the tanks of constant cross-section" + names;
-    case Applies::heads:
-        return "the tanks with standard heads" + names;
-    case Applies::charted:
-        return "a maker's chart" + names;
-    case Applies::walled:
-        return "the tanks measured across their walls" + names;
-    case Applies::any:
-        break;
-    }
-    return "any tank";
+    std::vector<std::string> names;
+    for (const Shape &k : shapes)
+        if (applies_row(a).to(k))
+            names.push_back(a == Applies::sections ? std::string(1, static_cast<char>(k.letter)) : k.name);
+    return a == Applies::any ? applies_row(a).words : std::string(applies_row(a).words) + " (" + listed(names) + ")";
 }

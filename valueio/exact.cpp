@@ -206,8 +206,12 @@ bool same_bits(double a, double b)
 
 std::string fixed(int decimals, double v)
 {
-    int n = snprintf(nullptr, 0, "%.*lf", decimals, v);
-    std::string s(static_cast<size_t>(n), '\0');
-    snprintf(&s[0], s.size() + 1, "%.*lf", decimals, v);
+    char small[64];   // most numbers fit: one call to the C library
+    int n = snprintf(small, sizeof small, "%.*lf", decimals, v);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
+    std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        snprintf(&s[0], s.size() + 1, "%.*lf", decimals, v);
     return s;
 }
