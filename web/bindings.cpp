@@ -305,6 +305,8 @@ json answer_to(const json &req, bool whole = true)
 struct Held {
     Request request;
     std::unique_ptr<Solver> solver;   // of request's tank
+    std::vector<Column> columns;      // of a fill
+    std::vector<double> values;       // the last fill by number's, a column each
 };
 std::map<double, std::unique_ptr<Held>> held;
 double handles = 0;
@@ -616,7 +618,12 @@ const char *dipstick_open(const char *request)
     if (json no = judged_json(request, a, from, &h->request); !no.is_null())
         return give(no);
     h->solver = std::make_unique<Solver>(solver_for(h->request.tank));
-    json out = {{"ok", true}, {"handle", ++handles}, {"tank", describe(h->request)}};
+    h->columns = columns_of(h->request, Kind::fill);
+    h->values.resize(h->columns.size());
+    json names = json::array();
+    for (const Column &c : h->columns)
+        names.push_back(c.name);
+    json out = {{"ok", true}, {"handle", ++handles}, {"tank", describe(h->request)}, {"columns", names}};
     held[handles] = std::move(h);
     return give(out);
 }
@@ -639,6 +646,26 @@ const char *dipstick_fill_at(double handle, const char *stick, const char *ullag
     json out = row_json(cols, at);
     out["ok"] = true;
     return give(out);
+}
+
+// The fill of a held tank at a reading given as a number, the hot path of
+// a program that reads a sensor: the row's values, a column each in the
+// order the tank was opened with, in the held tank's own buffer (its
+// address); 0 where the reading is refused (dipstick_fill_at says why).
+const double *dipstick_fill_number(double handle, double reading)
+{
+    Held *h = held_at(handle);
+    if (!h)
+        return nullptr;
+    const Request &r = h->request;
+    if (!(reading >= 0 && reading <= r.tank.depth - r.offset))
+        return nullptr;
+    Row at = fill_row(r, reading, &h->solver->kept);
+    if (!finite_row(h->columns, at))
+        return nullptr;
+    for (size_t i = 0; i < h->columns.size(); ++i)
+        h->values[i] = at.*h->columns[i].value;
+    return h->values.data();
 }
 
 // The reading at which a held tank holds this fraction of its capacity,

@@ -26,6 +26,25 @@ async function createCore() {
   return create();
 }
 
+// A row's object from its columns' doubles at v[p...]: made once per tank
+// as one literal of the core's column names (plain lower-case words, so
+// the literal is theirs alone), which the engine makes at the speed of a
+// literal; where a page's policy forbids making code, column by column.
+function rowMaker(columns) {
+  if (columns.every((c) => /^[a-z_]+$/.test(c))) {
+    try {
+      return new Function('v', 'p', `return { ${columns.map((c, i) => `${c}: v[p + ${i}]`).join(', ')} };`);
+    } catch {
+      // made below
+    }
+  }
+  return (v, p) => {
+    const row = {};
+    columns.forEach((c, i) => { row[c] = v[p + i]; });
+    return row;
+  };
+}
+
 export async function load() {
   const core = await createCore();
   // Texts go to the core through its heap, not its stack: any size is
@@ -77,11 +96,19 @@ export async function load() {
     };
     const fillAt = (stick, ullage) =>
       values(texts([stick, ullage], (s, u) => answer(core._dipstick_fill_at(live(), s, u))));
+    // A reading given as a number goes by number, and its row's values come
+    // back in the core's memory, a double a column: no text either way.
+    const rowOf = rowMaker(opened.columns);
+    const fillNumber = (reading) => {
+      const at = core._dipstick_fill_number(live(), reading);
+      if (!at) return fillAt(String(reading), '');   // refused: its text says why
+      return rowOf(core.HEAPF64, at >> 3);
+    };
     const t = {
       description: opened.tank,
       depth: opened.tank.depth - opened.tank.offset,
       capacity: opened.tank.capacity,
-      fill: (reading) => fillAt(String(reading), ''),
+      fill: (reading) => (typeof reading === 'number' ? fillNumber(reading) : fillAt(String(reading), '')),
       fillByUllage: (ullage) => fillAt('', String(ullage)),
       reading: (fraction) => {
         const h = core._dipstick_reading_of(live(), Number(fraction));   // numbers alone: no ccall needed
