@@ -55,10 +55,11 @@ constexpr double rho60_hi = 1163.5;
 double observed_lo(Commodity c) { return c == Commodity::crude ? 470.5 : c == Commodity::refined ? 470.4 : 714.3; }
 double observed_hi(Commodity c) { return c == Commodity::crude ? 1201.8 : c == Commodity::refined ? 1209.5 : 1208.3; }
 
-Correction failed(const std::string &why)
+Correction failed(Fault fault, const std::string &why)
 {
     Correction r;
     r.error = why;
+    r.fault = fault;
     return r;
 }
 
@@ -71,17 +72,17 @@ std::string outside(const char *what, double lo, double hi, double v, const char
 // The conditions' checks: a temperature and a pressure within the
 // standard's limits (a pressure below 0 taken as 0), a special liquid's
 // coefficient within its own.
-std::string conditions(double t, double &p, Commodity c, double alpha)
+Correction conditions(double t, double &p, Commodity c, double alpha)
 {
     if (!(t >= t_lo && t <= t_hi))
-        return outside("the temperature", t_lo, t_hi, t, " °F");
+        return failed(Fault::temperature, outside("the temperature", t_lo, t_hi, t, " °F"));
     if (p < 0)
         p = 0;
     if (!(p <= p_hi))
-        return outside("the pressure", 0, p_hi, p, " psig");
+        return failed(Fault::pressure, outside("the pressure", 0, p_hi, p, " psig"));
     if (c == Commodity::special && !(alpha >= alpha_lo && alpha <= alpha_hi))
-        return outside("the expansion coefficient", alpha_lo, alpha_hi, alpha, " per °F");
-    return "";
+        return failed(Fault::coefficient, outside("the expansion coefficient", alpha_lo, alpha_hi, alpha, " per °F"));
+    return {};
 }
 
 // The standard's steps from the base density on, at t* on the IPTS-68
@@ -186,20 +187,20 @@ double round_to(double x, double delta)
 Correction at_60f(double rho60, double t, double p, Commodity c, double alpha, bool checked)
 {
     if (checked) {
-        if (std::string why = conditions(t, p, c, alpha); !why.empty())
-            return failed(why);
+        if (Correction bad = conditions(t, p, c, alpha); bad.fault != Fault::none)
+            return bad;
         if (c != Commodity::special && !(rho60 >= rho60_lo(c) && rho60 <= rho60_hi))
-            return failed(outside("the density at 60 °F", rho60_lo(c), rho60_hi, rho60, " kg/m³"));
+            return failed(Fault::density, outside("the density at 60 °F", rho60_lo(c), rho60_hi, rho60, " kg/m³"));
     }
     return factors(rho60, ipts68(t), p < 0 ? 0 : p, c, alpha);
 }
 
 Correction from_observed(double observed, double t, double p, Commodity c, double alpha, const char *what)
 {
-    if (std::string why = conditions(t, p, c, alpha); !why.empty())
-        return failed(why);
+    if (Correction bad = conditions(t, p, c, alpha); bad.fault != Fault::none)
+        return bad;
     if (c != Commodity::special && !(observed >= observed_lo(c) && observed <= observed_hi(c)))
-        return failed(outside(what, observed_lo(c), observed_hi(c), observed, " kg/m³"));
+        return failed(Fault::density, outside(what, observed_lo(c), observed_hi(c), observed, " kg/m³"));
     double tstar = ipts68(t), dt0 = t - 60;
     double rho = clipped(observed, c);
     for (int m = 0; m < 15; ++m) {
@@ -208,7 +209,7 @@ Correction from_observed(double observed, double t, double p, Commodity c, doubl
         r.steps = m;
         if (std::fabs(observed - rho * r.ctl * r.cpl) < 0.000001) {
             if (c != Commodity::special && !(rho >= rho60_lo(c) && rho <= rho60_hi))
-                return failed(outside("the density at 60 °F", rho60_lo(c), rho60_hi, rho, " kg/m³"));
+                return failed(Fault::density, outside("the density at 60 °F", rho60_lo(c), rho60_hi, rho, " kg/m³"));
             return r;
         }
         double E = observed / (r.ctl * r.cpl) - rho;
@@ -216,14 +217,14 @@ Correction from_observed(double observed, double t, double p, Commodity c, doubl
         double DP = -2 * r.cpl * p * r.fp * (7.93920 + 0.02326 * t) / (rho * rho);
         rho = clipped(rho + E / (1 + DT + DP), c);
     }
-    return failed("the density at 60 °F must lie between " + shortest(rho60_lo(c)) + " and " + shortest(rho60_hi) +
+    return failed(Fault::density, "the density at 60 °F must lie between " + shortest(rho60_lo(c)) + " and " + shortest(rho60_hi) +
                   " kg/m³, and none there gives " + what + " " + shortest(observed) + " kg/m³ (15 steps)");
 }
 
 Correction at_metric(double rho_base, double base_c, double t_c, double p, Commodity c, double alpha_c)
 {
     if (!(t_c >= -50 && t_c <= 150))
-        return failed(outside("the temperature", -50, 150, t_c, " °C"));
+        return failed(Fault::temperature, outside("the temperature", -50, 150, t_c, " °C"));
     double alpha = alpha_c / 1.8;
     std::string what = "the density at " + shortest(base_c) + " °C";
     Correction base = from_observed(rho_base, 1.8 * base_c + 32, 0, c, alpha, what.c_str());
@@ -243,7 +244,7 @@ Correction at_metric(double rho_base, double base_c, double t_c, double p, Commo
 Correction metric_from_observed(double observed, double base_c, double t_c, double p, Commodity c, double alpha_c)
 {
     if (!(t_c >= -50 && t_c <= 150))
-        return failed(outside("the temperature", -50, 150, t_c, " °C"));
+        return failed(Fault::temperature, outside("the temperature", -50, 150, t_c, " °C"));
     double alpha = alpha_c / 1.8;
     Correction r = from_observed(observed, 1.8 * t_c + 32, p, c, alpha);
     if (!r.error.empty())
@@ -289,18 +290,18 @@ Correction table6_1980(double api, double t, Commodity c, double alpha)
     Correction r;
     if (c == Commodity::special) {
         if (!(alpha >= 270.0e-6 && alpha <= 930.0e-6))
-            return failed(outside("the expansion coefficient", 270.0e-6, 930.0e-6, alpha, " per °F"));
+            return failed(Fault::coefficient, outside("the expansion coefficient", 270.0e-6, 930.0e-6, alpha, " per °F"));
         double top = alpha <= 510.0e-6 ? 300 : alpha <= 530.0e-6 ? 250 : 200;
         if (!(t >= 0 && t <= top))
-            return failed(outside("the temperature", 0, top, t, " °F"));
+            return failed(Fault::temperature, outside("the temperature", 0, top, t, " °F"));
         r.alpha = alpha;
     } else {
         double lo = c == Commodity::lube ? -10 : 0, hi = c == Commodity::refined ? 85 : c == Commodity::lube ? 45 : 100;
         if (!(api >= lo && api <= hi))
-            return failed(outside("the API gravity", lo, hi, api, " °API"));
+            return failed(Fault::density, outside("the API gravity", lo, hi, api, " °API"));
         double top = c == Commodity::lube || api <= 40 ? 300 : api <= 50 ? 250 : 200;
         if (!(t >= 0 && t <= top))
-            return failed(outside("the temperature", 0, top, t, " °F"));
+            return failed(Fault::temperature, outside("the temperature", 0, top, t, " °F"));
         Group1980 g = c == Commodity::crude  ? Group1980{341.0957, 0, 0}
                       : c == Commodity::lube ? Group1980{0, 0.34878, 0}
                       : api <= 37.0          ? Group1980{103.8720, 0.2701, 0}
@@ -320,13 +321,13 @@ Correction table54_1980(double rho15, double t_c, Commodity c, double alpha_c)
     double top;
     if (c == Commodity::special) {
         if (!(alpha_c >= 486.0e-6 && alpha_c <= 1674.0e-6))
-            return failed(outside("the expansion coefficient", 486.0e-6, 1674.0e-6, alpha_c, " per °C"));
+            return failed(Fault::coefficient, outside("the expansion coefficient", 486.0e-6, 1674.0e-6, alpha_c, " per °C"));
         top = 150;
         r.alpha = alpha_c;
     } else {
         double lo = c == Commodity::lube ? 801 : c == Commodity::refined ? 653 : 611, hi = c == Commodity::refined ? 1075 : 1164;
         if (!(rho15 >= lo && rho15 <= hi))
-            return failed(outside("the density at 15 °C", lo, hi, rho15, " kg/m³"));
+            return failed(Fault::density, outside("the density at 15 °C", lo, hi, rho15, " kg/m³"));
         top = c == Commodity::lube || rho15 >= 824 ? 150 : rho15 >= 778.5 ? 120 : 90;
         Group1980 g = c == Commodity::crude  ? Group1980{613.9723, 0, 0}
                       : c == Commodity::lube ? Group1980{0, 0.6278, 0}
@@ -337,7 +338,7 @@ Correction table54_1980(double rho15, double t_c, Commodity c, double alpha_c)
         r.alpha = alpha_1980(g, rho15);
     }
     if (!(t_c >= -18 && t_c <= top))
-        return failed(outside("the temperature", -18, top, t_c, " °C"));
+        return failed(Fault::temperature, outside("the temperature", -18, top, t_c, " °C"));
     r.ctl = r.ctpl = factor_1980(r.alpha, t_c - 15);
     return r;
 }

@@ -179,7 +179,7 @@ void judge_product(const Asked &a, Request &r, Refusals &no)
         p.density = rho60;
     }
     if (!k.error.empty())
-        return no.push_back(refused(k.error.find("the temperature") == 0 ? Opt::temperature
+        return no.push_back(refused(k.fault == Fault::temperature ? Opt::temperature
                                     : !a.alpha.empty() ? Opt::alpha : !a.api.empty() ? Opt::api
                                     : at60 ? Opt::relative_density : Opt::density,
                                     k.error));

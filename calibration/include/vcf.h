@@ -12,7 +12,12 @@
 // whose expansion coefficient is given, or lubricating oil.
 enum class Commodity { crude, refined, special, lube };
 
-// A correction's result, or why there is none (`error` not empty).
+// What a correction refused: the temperature, the pressure, the density
+// (or the gravity it was given as) or a special liquid's coefficient.
+enum class Fault { none, temperature, pressure, density, coefficient };
+
+// A correction's result, or why there is none (`error` not empty, and
+// `fault` what it refused).
 struct Correction {
     double ctl = 0;        // for temperature
     double cpl = 1;        // for pressure
@@ -25,6 +30,7 @@ struct Correction {
     double ctl_base = 1;   // a metric base's own factor at 60 °F (ρ_base = ρ60 × it)
     int steps = 0;         // the search for a base density's corrections
     std::string error;
+    Fault fault = Fault::none;
 };
 
 // The density of water at 60 °F, for API gravities and relative densities.
