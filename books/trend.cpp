@@ -24,14 +24,6 @@ std::vector<double> inverse_from(const Eigen::ColPivHouseholderQR<Eigen::MatrixX
     return out;
 }
 
-// A vector whitened by the factors of its covariance P'LDL'P: D^-1/2 L^-1 P v.
-Eigen::VectorXd whitened(const Eigen::LDLT<Eigen::MatrixXd> &f, Eigen::VectorXd v)
-{
-    v = f.transpositionsP() * v;
-    f.matrixL().solveInPlace(v);
-    return v.cwiseQuotient(f.vectorD().cwiseSqrt());
-}
-
 } // namespace
 
 Runs runs_of(const Ledger &l, const Request &r)
@@ -141,53 +133,55 @@ bool trend_scattered(const Runs &runs, const std::vector<std::vector<double>> &c
     }
     if (!(sales > 0))
         return true;
+    // The days' differences within each run take the runs' levels out
+    // (the restricted likelihood is that of such differences) and leave
+    // a covariance that is tridiagonal, run by run: day i's difference has
+    // the variance λ sale_i² + area_i² + area_{i-1}², and its neighbour's
+    // covariance −area_{i-1}². So each proportion costs a pass over the
+    // days, never a days-by-days matrix.
+    std::vector<Eigen::Index> day;   // the later day of each difference
+    for (Eigen::Index i = 1; i < n; ++i)
+        if (runs.run[static_cast<size_t>(i)] == runs.run[static_cast<size_t>(i - 1)])
+            day.push_back(i);
+    const Eigen::Index m = static_cast<Eigen::Index>(day.size());
+    if (m != n - k)
+        return true;
+    auto area2 = [&](Eigen::Index i) { return runs.area[static_cast<size_t>(i)] * runs.area[static_cast<size_t>(i)]; };
     double best = HUGE_VAL;
     for (int step = -1; step <= 24; ++step) {
         double lambda = step < 0 ? 0 : std::pow(10.0, -4 + step / 4.0) * areas / sales;
-        // Whitened run by run: Σ = diag(area²) + λ K, K the sales squared
-        // summed up to the earlier of two days (LDLᵀ, which Eigen factors
-        // without blocked products).
-        Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, p);
-        Eigen::VectorXd Y(n);
-        double logdet = 0;
+        // LDLᵀ of the tridiagonal covariance, a difference at a time (the
+        // one before belongs to the same run when its later day is this
+        // one's earlier): z = L⁻¹ v by z_r = v_r − l_r z_{r−1}, kept
+        // unscaled for the next row, stored scaled by D^-1/2.
+        Eigen::MatrixXd X(m, c);
+        Eigen::VectorXd Y(m), z(c + 1), before(c + 1);
+        double logdet = 0, d_before = 0;
         bool factored = true;
-        for (Eigen::Index from = 0; from < n;) {
-            Eigen::Index to = from;
-            while (to < n && runs.run[static_cast<size_t>(to)] == runs.run[static_cast<size_t>(from)])
-                ++to;
-            Eigen::Index m = to - from;
-            Eigen::MatrixXd S(m, m), D(m, p);
-            Eigen::VectorXd b(m);
-            double summed = 0;
-            std::vector<double> upto(static_cast<size_t>(m));
-            for (Eigen::Index i = 0; i < m; ++i) {
-                summed += sale[static_cast<size_t>(from + i)] * sale[static_cast<size_t>(from + i)];
-                upto[static_cast<size_t>(i)] = summed;
+        for (Eigen::Index r = 0; r < m && factored; ++r) {
+            Eigen::Index i = day[static_cast<size_t>(r)];
+            size_t u = static_cast<size_t>(i);
+            bool joined = r > 0 && day[static_cast<size_t>(r - 1)] == i - 1;
+            double off = -area2(i - 1);
+            double l = joined ? off / d_before : 0;
+            double d = lambda * sale[u] * sale[u] + area2(i) + area2(i - 1) - l * off;
+            factored = d > 0;
+            for (Eigen::Index j = 0; j <= c; ++j) {
+                const std::vector<double> &col = j < c ? columns[static_cast<size_t>(j)] : y;
+                z(j) = col[u] - col[u - 1] - (joined ? l * before(j) : 0);
             }
-            for (Eigen::Index i = 0; i < m; ++i) {
-                size_t u = static_cast<size_t>(from + i);
-                for (Eigen::Index j = 0; j < m; ++j)
-                    S(i, j) = lambda * upto[static_cast<size_t>(std::min(i, j))] +
-                              (i == j ? runs.area[u] * runs.area[u] : 0);
-                D.row(i).setZero();
-                D(i, runs.run[u]) = 1;
-                for (Eigen::Index j = 0; j < c; ++j)
-                    D(i, k + j) = columns[static_cast<size_t>(j)][u];
-                b(i) = y[u];
-            }
-            Eigen::LDLT<Eigen::MatrixXd> f(S);
-            factored = f.info() == Eigen::Success && f.vectorD().minCoeff() > 0;
-            if (!factored)
-                break;
-            for (Eigen::Index j = 0; j < p; ++j)
-                X.col(j).segment(from, m) = whitened(f, D.col(j));
-            Y.segment(from, m) = whitened(f, b);
-            logdet += f.vectorD().array().log().sum();
-            from = to;
+            double root = std::sqrt(d);
+            X.row(r) = z.head(c).transpose() / root;
+            Y(r) = z(c) / root;
+            before = z;
+            logdet += std::log(d);
+            d_before = d;
         }
+        if (!factored)
+            continue;
         Eigen::MatrixXd XtX = X.transpose().lazyProduct(X);
         Eigen::ColPivHouseholderQR<Eigen::MatrixXd> normal(XtX);
-        if (!factored || normal.rank() < p)
+        if (normal.rank() < c)
             continue;
         Eigen::VectorXd coef = normal.solve(X.transpose().lazyProduct(Y));
         Eigen::VectorXd e = Y - X.lazyProduct(coef);
@@ -196,9 +190,9 @@ bool trend_scattered(const Runs &runs, const std::vector<std::vector<double>> &c
         if (!(restricted < best))
             continue;
         best = restricted;
-        t.coef.assign(coef.data() + k, coef.data() + p);
-        t.covariance = inverse_from(normal, k);
-        t.residual.assign(e.data(), e.data() + n);
+        t.coef.assign(coef.data(), coef.data() + c);
+        t.covariance = inverse_from(normal, 0);
+        t.residual.assign(e.data(), e.data() + m);
         t.s2 = rss / dof;
     }
     return true;
