@@ -46,13 +46,15 @@ void Csv_row::word(const char *s)
 void Csv_row::text(const std::string &s)
 {
     separate(*this);
-    std::string cell = active(s) ? "'" + s : s;
-    if (cell.find_first_of(",\"\r\n") == std::string::npos) {
-        out += cell;
+    bool formula = active(s);
+    if (s.find_first_of(",\"\r\n") == std::string::npos) {
+        if (formula)
+            out += '\'';
+        out += s;
         return;
     }
-    out += '"';
-    for (char c : cell) {
+    out += formula ? "\"'" : "\"";
+    for (char c : s) {
         if (c == '"')
             out += '"';
         out += c;
@@ -89,11 +91,34 @@ std::string json_string(const std::string &s)
 
 namespace {
 
+// A key as json text: the program's own keys are plain words.
+void key_text(std::string &text, const char *key)
+{
+    bool plain = true;
+    for (const char *c = key; *c; ++c)
+        plain = plain && *c >= 0x20 && *c < 0x7f && *c != '"' && *c != '\\';
+    if (!plain) {
+        text += json_string(key);
+        return;
+    }
+    text += '"';
+    text += key;
+    text += '"';
+}
+
 void key_to(std::string &text, const char *key)
 {
     text += text.empty() ? '{' : ',';
-    text += json_string(key);
+    key_text(text, key);
     text += ':';
+}
+
+void row_key(Json_row &row, const char *key)
+{
+    row.out += row.started ? ',' : '{';
+    row.started = true;
+    key_text(row.out, key);
+    row.out += ':';
 }
 
 } // namespace
@@ -123,4 +148,28 @@ void Json_object::flag(const char *key, bool b)
 std::string Json_object::close() const
 {
     return (text.empty() ? "{" : text) + "}";
+}
+
+void Json_row::number(const char *key, double v)
+{
+    row_key(*this, key);
+    append_exact(out, v);
+}
+
+void Json_row::string(const char *key, const std::string &s)
+{
+    row_key(*this, key);
+    out += json_string(s);
+}
+
+void Json_row::member(const char *key, const std::string &value)
+{
+    row_key(*this, key);
+    out += value;
+}
+
+void Json_row::end()
+{
+    out += started ? "}\n" : "{}\n";
+    started = false;
 }

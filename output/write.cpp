@@ -380,12 +380,12 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
     }
     if (text.find_first_not_of(" \t") >= end)
         return false;
-    std::vector<std::string> passed;
-    if (Refusal bad = csv_fields(text.substr(0, end), "", passed)) {
+    std::vector<std::string> &passed = s.fields_read;
+    if (Refusal bad = csv_fields(end == text.size() ? text : text.substr(0, end), "", passed)) {
         why = refused(place, bad.why);
         return false;
     }
-    std::string typed = passed.back();
+    std::string typed = std::move(passed.back());
     passed.pop_back();
     size_t fields = passed.size();
     double v = 0;
@@ -451,7 +451,7 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
             row.word(clamped ? "true" : "false");
         row.end();
     } else if (r.format == Format::json) {
-        Json_object o;
+        Json_row o{out};
         if (fields) {
             std::string list = "[";
             for (size_t k = 0; k < passed.size(); ++k)
@@ -461,8 +461,8 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
         for (const Column &c : s.columns)
             o.number(c.name, at.*c.value);
         if (clamped)
-            o.flag("clamped", true);
-        out += o.close() + "\n";
+            o.member("clamped", "true");
+        o.end();
     } else {
         for (const std::string &f : passed)
             out += f + ", ";

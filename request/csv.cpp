@@ -7,65 +7,71 @@
 
 namespace {
 
-std::string trimmed(const std::string &s)
-{
-    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-// The record that begins at text[at]: its fields, and where the next one
-// begins (past its line end). False, with why, where a quote is left open
-// or a quoted field has more after its closing quote.
+// The record that begins at text[at]: its fields (their room reused), and
+// where the next one begins (past its line end), with the line ends it
+// held. False, with why, where a quote is left open or a quoted field has
+// more after its closing quote.
 bool record(const std::string &text, size_t &at, std::vector<std::string> &fields, long &ends, std::string &why)
 {
-    fields.assign(1, "");
-    bool quoted = false, was_quoted = false;
-    std::string raw;
+    size_t count = 0;
     ends = 0;
-    auto close = [&] {
-        fields.back() = was_quoted ? raw : trimmed(raw);
-        raw.clear();
-        was_quoted = false;
-    };
-    while (at < text.size()) {
-        char c = text[at++];
-        if (quoted) {
-            if (c == '"' && at < text.size() && text[at] == '"') {
-                raw += '"';
-                ++at;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                if (c == '\n' || (c == '\r' && !(at < text.size() && text[at] == '\n')))
-                    ++ends;
-                raw += c;
+    const size_t size = text.size();
+    while (true) {
+        if (++count > fields.size())
+            fields.emplace_back();
+        std::string &field = fields[count - 1];
+        size_t from = at;
+        while (from < size && (text[from] == ' ' || text[from] == '\t'))
+            ++from;
+        size_t end;
+        if (from < size && text[from] == '"') {   // quoted: quotes doubled, line ends kept
+            field.clear();
+            size_t i = from + 1;
+            for (;; ++i) {
+                if (i >= size) {
+                    why = "a quote that is never closed";
+                    return false;
+                }
+                char c = text[i];
+                if (c == '"' && i + 1 < size && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else if (c == '"') {
+                    break;
+                } else {
+                    if (c == '\n' || (c == '\r' && !(i + 1 < size && text[i + 1] == '\n')))
+                        ++ends;
+                    field += c;
+                }
             }
+            end = i + 1;
+            while (end < size && (text[end] == ' ' || text[end] == '\t'))
+                ++end;
+            if (end < size && text[end] != ',' && text[end] != '\r' && text[end] != '\n') {
+                why = "text after a quoted field's closing quote";
+                return false;
+            }
+        } else {
+            end = text.find_first_of(",\r\n", from);
+            if (end == std::string::npos)
+                end = size;
+            size_t last = end;
+            while (last > from && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+                --last;
+            field.assign(text, from, last - from);
+        }
+        if (end < size && text[end] == ',') {
+            at = end + 1;
             continue;
         }
-        if (c == '"' && trimmed(raw).empty() && !was_quoted) {
-            quoted = was_quoted = true;
-            raw.clear();
-        } else if (c == ',') {
-            close();
-            fields.emplace_back();
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && at < text.size() && text[at] == '\n')
-                ++at;
+        at = end;
+        if (at < size) {   // a line end: CR LF, LF or CR
+            at += text[at] == '\r' && at + 1 < size && text[at + 1] == '\n' ? 2u : 1u;
             ++ends;
-            break;
-        } else if (was_quoted && c != ' ' && c != '\t') {
-            why = "text after a quoted field's closing quote";
-            return false;
-        } else {
-            raw += c;
         }
+        fields.resize(count);
+        return true;
     }
-    if (quoted) {
-        why = "a quote that is never closed";
-        return false;
-    }
-    close();
-    return true;
 }
 
 bool blank(const std::vector<std::string> &fields)

@@ -21,6 +21,17 @@ struct Csv_row {
 // replaced.
 std::string json_string(const std::string &s);
 
+// A json object written at the end of out, member by member, then end()
+// for its closing brace and a line end.
+struct Json_row {
+    std::string &out;
+    bool started = false;
+    void number(const char *key, double v);
+    void string(const char *key, const std::string &s);
+    void member(const char *key, const std::string &value);   // value as json text
+    void end();
+};
+
 // A json object's text, built member by member.
 struct Json_object {
     std::string text;

@@ -25,6 +25,7 @@ struct Stream {
     std::vector<Column> columns;     // the rows' own columns
     bool headed = false;             // the first line was a header,
     std::vector<std::string> names;  // with these names for the fields
+    std::vector<std::string> fields_read = {};   // the line's fields, their room kept from line to line
 };
 bool stream_row(const Request &r, Stream &s, const std::string &line, std::string &out, Refusal &why);
 
