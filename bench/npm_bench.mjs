@@ -35,12 +35,15 @@ function perCall(f) {
   return ((performance.now() - t0) * 1e6) / n;
 }
 
-console.log('tank  call     npm ns     C ns   ratio');
+console.log('tank  call      npm ns     C ns   ratio');
 tanks.forEach((d, i) => {
   const t = core.tank(d);
-  for (const [call, f] of [['fill', (k) => t.fill(t.depth * k)], ['reading', (k) => t.reading(k)]]) {
-    const npm = perCall(f), ns = nsOf(`${call}/${i}`);
-    console.log(`${i}     ${call.padEnd(8)} ${npm.toFixed(0).padStart(8)} ${ns.toFixed(0).padStart(8)} ${(npm / ns).toFixed(2).padStart(7)}`);
+  // A fill by number, and the same reading as text (which the package
+  // reads as the command line reads it).
+  for (const [call, f, of] of [['fill', (k) => t.fill(t.depth * k), 'fill'],
+    ['fill/text', (k) => t.fill(String(t.depth * k)), 'fill'], ['reading', (k) => t.reading(k), 'reading']]) {
+    const npm = perCall(f), ns = nsOf(`${of}/${i}`);
+    console.log(`${i}     ${call.padEnd(9)} ${npm.toFixed(0).padStart(8)} ${ns.toFixed(0).padStart(8)} ${(npm / ns).toFixed(2).padStart(7)}`);
   }
   t.close();
 });
