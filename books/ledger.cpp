@@ -301,6 +301,58 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
     return {};
 }
 
+namespace {
+
+// The meters' error as asked: a tolerance (P%), free, or a known factor;
+// a tolerance of 0.5 % unless asked.
+Refusal meters_of(const Asked &a, Leak &k)
+{
+    k.tolerance = 0.005;
+    if (!a.meter_factor.empty()) {
+        if (std::string why = read_plain(a.meter_factor, k.factor); !why.empty())
+            return refused(Opt::meter_factor, why);
+        if (!(k.factor >= 0.9 && k.factor <= 1.1))
+            return refused(Opt::meter_factor, "must lie between 0.9 and 1.1, not " + shown(a.meter_factor));
+        k.tolerance = 0;
+        return {};
+    }
+    if (a.meter_tolerance.empty())
+        return {};
+    if (lowered(a.meter_tolerance) == "free") {
+        k.tolerance = 0;
+        return {};
+    }
+    std::string text = a.meter_tolerance;
+    if (!text.empty() && text.back() == '%')
+        text.pop_back();
+    double p = 0;
+    if (!read_plain(text, p).empty() || !(p > 0 && p <= 10))
+        return refused(Opt::meter_tolerance, "a share from 0 to 10% (0.5%), or free, not " + shown(a.meter_tolerance));
+    k.tolerance = p / 100;
+    return {};
+}
+
+// Why the days could not decide, and what would.
+std::string undecided(const Leak &k, double correlation, const std::string &unit)
+{
+    char s[400];
+    if (k.tolerance == 0 && k.factor == 0 && std::fabs(correlation) > 0.9)
+        std::snprintf(s, sizeof s,
+                      "the meters' error and a leak move these days alike (their estimates' correlation %.2f): give the "
+                      "tolerance the meters are held within (%s 0.5%%), or more days of sales that vary",
+                      correlation, flag_of(option(Opt::meter_tolerance)).c_str());
+    else if (k.days < 20)
+        std::snprintf(s, sizeof s, "%d days without a delivery are too few: a month of them would decide a leak of %.4f %s",
+                      k.days, k.detect, unit.c_str());
+    else
+        std::snprintf(s, sizeof s,
+                      "they scatter too much; more days, readings to a finer mark, or meters held to a tighter "
+                      "tolerance would decide it");
+    return s;
+}
+
+} // namespace
+
 Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
 {
     k.unit = l.unit;
@@ -312,14 +364,19 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
             return refused(Opt::detect, "must be more than 0, not " + shown(a.detect));
     }
     k.threshold = 0.5 * k.detect;
+    if (Refusal bad = meters_of(a, k))
+        return bad;
     // Within each run from a delivery: the stock at the stick plus what
     // was sold since = the run's level − rate × hours + meter × sold +
     // zero × area, the last the chart's own error where the stick's zero
-    // (or a tilt read as level) is off, which grows with the surface.
+    // (or a tilt read as level) is off, which grows with the surface. A
+    // known factor takes the sales as what left the tank, and no meter
+    // term.
     Runs runs = runs_of(l, r);
+    double factor = k.factor > 0 ? k.factor : 1;
     std::vector<double> y, back;
     for (size_t i = 0; i < l.rows.size(); ++i) {
-        y.push_back(l.rows[i].volume + runs.sold[i]);
+        y.push_back(l.rows[i].volume + factor * runs.sold[i]);
         back.push_back(-runs.hours[i]);
     }
     size_t n = l.rows.size() - static_cast<size_t>(runs.count);
@@ -328,21 +385,31 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
         return refused_file("the ledger has " + std::to_string(n) + " days without a delivery: a leak rate needs at least 6");
     // A surface that does not change (a box, a straight wall) has no
     // chart error to tell from the runs' levels: the zero's column goes.
+    std::vector<std::vector<double>> columns = {back};
+    if (k.factor == 0)
+        columns.push_back(runs.sold);
     Trend t;
-    if (!trend_scattered(runs, {back, runs.sold, runs.area}, y, t) && !trend_scattered(runs, {back, runs.sold}, y, t))
+    std::vector<std::vector<double>> charted = columns;
+    charted.push_back(runs.area);
+    if (!trend_scattered(runs, charted, y, t) && !trend_scattered(runs, columns, y, t))
         return refused_file("the days' sales do not vary enough to tell a leak from a meter's error");
     // The stick's readings are no better than their marks: a rounding of
     // half a mark either way, uniform, at the least.
-    double mark = reading_mark(l, r);
-    double s2 = std::fmax(t.s2, mark * mark / 12);
+    double mark = reading_mark(l, r), floor = mark * mark / 12;
+    if (k.tolerance > 0)   // held within it at two standard deviations
+        with_prior(t, 1, 0.5 * k.tolerance, floor);
+    double s2 = std::fmax(t.s2, floor);
     size_t c = t.coef.size();
     k.rate = t.coef[0];
-    k.meter = t.coef[1];
+    k.meter = k.factor == 0 ? t.coef[1] : 0;
     k.standard_error = std::sqrt(s2 * t.covariance[0]);
-    k.meter_error = std::sqrt(s2 * t.covariance[c + 1]);
+    k.meter_error = k.factor == 0 ? std::sqrt(s2 * t.covariance[c + 1]) : 0;
+    double correlation = k.factor == 0 ? t.covariance[1] / std::sqrt(t.covariance[0] * t.covariance[c + 1]) : 0;
     // One-sided at 0.95, by Student's t for the variance estimated.
     k.detectable = k.threshold + t95(t.dof) * k.standard_error;
-    k.verdict = k.detectable > k.detect ? Verdict::inconclusive : k.rate >= k.threshold ? Verdict::fail : Verdict::pass;
+    k.verdict = k.rate >= k.threshold ? Verdict::fail : k.detectable <= k.detect ? Verdict::pass : Verdict::inconclusive;
+    if (k.verdict == Verdict::inconclusive)
+        k.reason = undecided(k, correlation, std::string(k.unit.name) + " an hour");
     return {};
 }
 

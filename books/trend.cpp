@@ -107,6 +107,9 @@ bool trend_of(const Runs &runs, const std::vector<std::vector<double>> &columns,
     t.residual.assign(e.data(), e.data() + e.size());
     t.dof = dof;
     t.s2 = e.squaredNorm() / dof;
+    Eigen::VectorXd g = X.transpose().lazyProduct(Y);
+    t.normal.assign(XtX.data(), XtX.data() + XtX.size());   // symmetric: by rows or columns alike
+    t.rhs.assign(g.data(), g.data() + g.size());
     return true;
 }
 
@@ -194,8 +197,35 @@ bool trend_scattered(const Runs &runs, const std::vector<std::vector<double>> &c
         t.covariance = inverse_from(normal, 0);
         t.residual.assign(e.data(), e.data() + m);
         t.s2 = rss / dof;
+        Eigen::VectorXd g = X.transpose().lazyProduct(Y);
+        t.normal.assign(XtX.data(), XtX.data() + XtX.size());
+        t.rhs.assign(g.data(), g.data() + g.size());
     }
     return true;
+}
+
+void with_prior(Trend &t, size_t column, double sd, double floor)
+{
+    const Eigen::Index c = static_cast<Eigen::Index>(t.coef.size());
+    Eigen::Map<const Eigen::MatrixXd> N(t.normal.data(), c, c);
+    Eigen::Map<const Eigen::VectorXd> g(t.rhs.data(), c), free(t.coef.data(), c);
+    double rss_free = t.s2 * t.dof, s2 = std::fmax(t.s2, floor);
+    Eigen::VectorXd b = free;
+    Eigen::MatrixXd A = N;
+    // The prior's weight is the residuals' variance over its own, and the
+    // variance moves with the fit: a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        A = N;
+        A(static_cast<Eigen::Index>(column), static_cast<Eigen::Index>(column)) += s2 / (sd * sd);
+        Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(A);
+        b = qr.solve(Eigen::VectorXd(g));
+        Eigen::VectorXd d = b - free;
+        s2 = std::fmax((rss_free + d.dot(N.lazyProduct(d))) / t.dof, floor);
+        if (round == 3)
+            t.covariance = inverse_from(qr, 0);
+    }
+    t.coef.assign(b.data(), b.data() + c);
+    t.s2 = s2;
 }
 
 double reading_mark(const Ledger &l, const Request &r)

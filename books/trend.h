@@ -28,6 +28,7 @@ struct Trend {
     std::vector<double> coef, covariance, residual;
     double s2 = 0;
     int dof = 0;
+    std::vector<double> normal, rhs;   // XᵀWX (row by row) and XᵀWy of the shared columns
 };
 bool trend_of(const Runs &runs, const std::vector<std::vector<double>> &columns, const std::vector<double> &y, Trend &t);
 
@@ -39,6 +40,12 @@ bool trend_of(const Runs &runs, const std::vector<std::vector<double>> &columns,
 // readings' share, and the residuals are whitened.
 bool trend_scattered(const Runs &runs, const std::vector<std::vector<double>> &columns, const std::vector<double> &y,
                      Trend &t);
+
+// The same fit with what is known of one column's coefficient beside
+// the days: a normal prior about 0 with this standard deviation, weighed
+// against the residuals' own variance as it comes out (no less than
+// floor).
+void with_prior(Trend &t, size_t column, double sd, double floor);
 
 // The finest mark every reading sits on (an eighth of an inch, a
 // millimetre...) in the tank's length unit; 0 when none is found.

@@ -67,6 +67,16 @@ Cell text_cell(const char *name, const std::string &words) { return {name, Cell:
 Cell number_cell(const char *name, double v) { return {name, Cell::number, "", v}; }
 Cell whole_cell(const char *name, long v) { return {name, Cell::whole, std::to_string(v), 0}; }
 
+// How the meters were taken, and what their error means, in words.
+std::string meters_words(const Leak &k)
+{
+    if (k.factor > 0)
+        return printed("taken at their known factor, %.6g of what they record", k.factor);
+    std::string held = k.tolerance > 0 ? printed("held within %.4g%%", k.tolerance * 100) : "fitted freely";
+    const char *sign = k.meter > 0 ? ": they record more than leaves the tank" : k.meter < 0 ? ": they record less than leaves the tank" : "";
+    return held + sign;
+}
+
 const char *verdict_word(Verdict v)
 {
     return v == Verdict::pass ? "pass" : v == Verdict::fail ? "fail" : "inconclusive";
@@ -196,20 +206,28 @@ std::string leak_text(const Request &r, const Leak &k)
     if (r.format != Format::text) {
         std::vector<Cell> cells = {text_cell("unit", unit), whole_cell("days", k.days), number_cell("rate", k.rate),
                                    number_cell("standard_error", k.standard_error), number_cell("meter", k.meter)};
-        if (r.format == Format::json)   // csv keeps the columns it always had
+        if (r.format == Format::json) {   // csv keeps the columns it always had
             cells.push_back(number_cell("meter_error", k.meter_error));
+            cells.push_back(text_cell("meters", meters_words(k)));
+        }
         cells.insert(cells.end(), {number_cell("detectable", k.detectable), number_cell("threshold", k.threshold),
                                    text_cell("verdict", verdict)});
+        if (r.format == Format::json && !k.reason.empty())
+            cells.push_back(text_cell("reason", k.reason));
         return record(r.format, cells);
     }
     std::string s;
     s += printed("Leak rate = %.4f %s (standard error %.4f), from %d days without a delivery\n", k.rate, unit.c_str(),
                  k.standard_error, k.days);
-    s += printed("Meters = %+.3f%% of what was sold (standard error %.3f%%)\n", k.meter * 100, k.meter_error * 100);
+    if (k.factor > 0)
+        s += "Meters = " + meters_words(k) + "\n";
+    else
+        s += printed("Meters = %+.3f%% of what was sold (standard error %.3f%%), %s\n", k.meter * 100, k.meter_error * 100,
+                     meters_words(k).c_str());
     s += printed("Smallest leak detected with probability 0.95 = %.4f %s; threshold %.4f (false alarms at most 0.05)\n",
                  k.detectable, unit.c_str(), k.threshold);
     if (k.verdict == Verdict::inconclusive)
-        s += printed("Inconclusive: these days cannot show a leak of %.4f %s\n", k.detect, unit.c_str());
+        s += printed("Inconclusive: these days cannot show a leak of %.4f %s: %s\n", k.detect, unit.c_str(), k.reason.c_str());
     else if (k.verdict == Verdict::fail)
         s += "Fail: the leak rate reaches the threshold; have the tank tested for tightness\n";
     else

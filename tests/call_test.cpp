@@ -233,10 +233,12 @@ TEST(Call, ExclusionsRefusedAlike)
             unsigned both = o.commands & option(x).commands;
             const Command_row *cmd = nullptr;
             for (const Command_row &c : commands)
-                if (!cmd && (c.offers & both) && !c.text[0])
+                if (!cmd && (c.offers & both))
                     cmd = &c;
             ASSERT_NE(cmd, nullptr) << o.name;
             json req = {{"command", cmd->name}, {"shape", "horizontal"}, {key_of(o), "1"}, {key_of(option(x)), "2"}};
+            if (std::string(cmd->text) == "LEDGER")
+                req["ledger"] = ledger;
             SCOPED_TRACE(req.dump());
             Outcome r;
             command_line(req, r);

@@ -1789,12 +1789,29 @@ TEST(Cli, LeakRate)
         z2 += z * z;
     }
     EXPECT_NEAR(std::sqrt(z2 / 80), 1, 0.3);
-    // A 10,000-gallon tank read to 1/8 inch cannot show 0.2 gallons an
-    // hour in a month; a box's surface does not change with the level, so
-    // a zero off does not move its volumes.
-    nlohmann::json big = leak_json({"horizontal", {"96", "320"}, 0, 160, 0, 0, 0.2, 30, 3});
-    EXPECT_EQ(big["verdict"], "inconclusive") << big.dump();
-    EXPECT_GT(big["detectable"].get<double>(), 0.2);
+    // A 10,000-gallon tank read to 1/8 inch: with its meters free, its
+    // steady sales cannot tell their error from 0.2 gallons an hour in a
+    // month, and the verdict says so; held within the retail dispensers'
+    // tolerance, the month fails that leak. A box's surface does not
+    // change with the level, so a zero off does not move its volumes.
+    Installed tight{"horizontal", {"96", "320"}, 0, 160, 0, 0, 0, 30, 3}, leaking = tight;
+    leaking.leak = 0.2;
+    int undecided = 0;
+    for (unsigned seed = 3; seed < 9; ++seed) {
+        Installed month = tight;
+        month.seed = seed;
+        nlohmann::json free = books_json("leak", month, month.dims, {"--meter-tolerance", "free"});
+        if (free["verdict"] != "inconclusive")
+            continue;
+        ++undecided;
+        EXPECT_NE(free.value("reason", "").find("the meters' error and a leak move these days alike"), std::string::npos)
+            << free.dump();
+    }
+    EXPECT_GE(undecided, 1);
+    nlohmann::json big = leak_json(tight);
+    EXPECT_EQ(big["verdict"], "pass") << big.dump();
+    EXPECT_EQ(big["meters"].get<std::string>().rfind("held within 0.5%", 0), 0u) << big.dump();
+    EXPECT_EQ(leak_json(leaking)["verdict"], "fail");
     nlohmann::json box = leak_json({"box", {"48", "120", "48"}, 0, 0, 0.5, 0, 0.2, 30, 4});
     EXPECT_EQ(box["verdict"], "fail") << box.dump();
     std::string few = temp_file("date,stick,delivered,sold\n2026-02-01,40,0,0\n2026-02-02,38,0,40\n2026-02-03,36,0,40\n"

@@ -71,8 +71,11 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
 // rounding gives; the smallest leak it detects with probability 0.95 at a
 // false alarm rate of 0.05, against a threshold of half the rate to
 // detect (0.2 US gallons an hour unless given, in the books' unit an
-// hour); and the verdict: fail (the rate reaches the threshold), pass, or
-// inconclusive (the days cannot show a leak of that rate).
+// hour); and the verdict by the rule as written: fail where the rate
+// reaches the threshold; pass where it is below it and the smallest leak
+// detected is no more than the rate to detect; else inconclusive, with
+// the reason in words. The meters' error is held within a tolerance (a
+// prior about 0: 0.5 % unless asked), fitted freely, or known as a factor.
 enum class Verdict { pass, fail, inconclusive };
 struct Leak {
     Books_unit unit;
@@ -81,6 +84,9 @@ struct Leak {
     double meter, meter_error;    // the meters' share of what was sold, and its standard error
     double detectable, threshold, detect;
     Verdict verdict;
+    double tolerance = 0;         // the meters held within this share (0: fitted freely, or a factor known)
+    double factor = 0;            // the meters' known factor (0: none)
+    std::string reason;           // of an inconclusive verdict, in words
 };
 Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k);
 

@@ -25,6 +25,7 @@ struct Asked {
     std::string before, after, ticket, volumes;   // a delivery's dips and ticket, the books' volumes
     std::string rule, water_limit;                // a ledger's allowance, and its water's limit
     std::string detect;                           // the leak rate to detect
+    std::string meter_tolerance, meter_factor;    // what the meters' error is known to be
     std::string free, output;                     // what a fit may change, and the file for the fitted tank
     std::string name;                // the tank's own name, for its file
 };
