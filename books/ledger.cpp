@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -51,21 +52,28 @@ std::string volume_typed(const std::string &text, const Books_unit &u, double &v
 }
 
 // Days since 1970-01-01 of an ISO 8601 date (YYYY-MM-DD), or -1.
-long day_of(const std::string &text)
+// A date as the calendar has it, YYYY-MM-DD in digits from 1900 on, as
+// days since 1970-01-01 into day; false for anything else.
+bool day_of(const std::string &text, long &day)
 {
-    int y, m, d, n = 0;
-    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) != 3 || n != 10)
-        return -1;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (size_t i = 0; i < 10; ++i)
+        if (i != 4 && i != 7 && !(text[i] >= '0' && text[i] <= '9'))
+            return false;
+    int y = std::atoi(text.substr(0, 4).c_str()), m = std::atoi(text.substr(5, 2).c_str()),
+        d = std::atoi(text.substr(8, 2).c_str());
     const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (m < 1 || m > 12 || d < 1 || d > days[m - 1] + (m == 2 && leap))
-        return -1;
+    if (y < 1900 || m < 1 || m > 12 || d < 1 || d > days[m - 1] + (m == 2 && leap))
+        return false;
     // Howard Hinnant's days_from_civil.
     y -= m <= 2;
     long era = (y >= 0 ? y : y - 399) / 400;
     long yoe = y - era * 400, doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    day = era * 146097 + doe - 719468;
+    return true;
 }
 
 struct Allowance {
@@ -90,7 +98,7 @@ std::string rule_of(const std::string &typed, const Books_unit &u, Allowance &ru
     std::string rest = t.substr(static_cast<size_t>(used));
     if (!rest.empty() && rest[0] == '+') {
         int more = 0;
-        if (std::sscanf(rest.c_str(), "+%lf%n", &c, &more) != 1 || !(c >= 0))
+        if (std::sscanf(rest.c_str(), "+%lf%n", &c, &more) != 1 || !(c >= 0 && std::isfinite(c)))
             return "the constant after '+' must be a volume, not " + shown(typed);
         rest = rest.substr(static_cast<size_t>(more));
     }
@@ -192,6 +200,19 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
             return refused(Opt::water_limit, bad.why);
     }
     bool net = product_given(a);
+    // The product's options judged once, at the base temperature: what is
+    // wrong with them is theirs, not a day's.
+    if (net) {
+        Asked at = a;
+        at.temperature = "15C";
+        at.water.clear();
+        Request with = r;
+        Refusals no;
+        judge_product(at, with, no);
+        if (!no.empty() && no[0].opt() != Opt::temperature)
+            return no[0];
+    }
+    double capacity = in_books(r, l.unit, r.volumes.capacity);
     Csv_table t;
     if (Refusal bad = csv_table(csv, name, t))
         return bad;
@@ -212,9 +233,8 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
         };
         Ledger_row row{};
         row.date = field("date");
-        row.day = day_of(row.date);
-        if (row.day < 0)
-            return at_line(name, n, "date", "'" + shown(row.date) + "' is no date (YYYY-MM-DD)");
+        if (!day_of(row.date, row.day))
+            return at_line(name, n, "date", "'" + shown(row.date) + "' is no date (YYYY-MM-DD, from 1900 on)");
         if (!rows.empty() && row.day <= rows.back().day)
             return at_line(name, n, "date", row.date + " is not after " + rows.back().date);
         if (Refusal bad = reading_in(r, field("stick"), "", row.stick))
@@ -236,6 +256,15 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
             }
             (col[0] == 'd' ? row.delivered : row.sold) = v;
         }
+        // A day's delivery is at most what the tank holds, its sales at most
+        // that and the delivery: more is a slip of the pen.
+        if (capacity > 0 && row.delivered > capacity)
+            return at_line(name, n, "delivered", "more than the tank holds, " + shortest(capacity) + " " + l.unit.name);
+        if (capacity > 0 && row.sold > capacity + row.delivered)
+            return at_line(name, n, "sold", "more than the tank holds and was delivered, " + shortest(capacity + row.delivered) +
+                                                " " + l.unit.name);
+        if (!rows.empty() && row.day > rows.back().day + 1)
+            row.flags = std::to_string(row.day - rows.back().day - 1) + " days missing before it";
         row.water_volume = row.water > 0 ? product_at(r, l.unit, row.water) : 0;
         row.volume = product_at(r, l.unit, row.stick) - row.water_volume;
         if (net) {
@@ -251,7 +280,7 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
             row.delivered *= at_ticket;
         }
         if (row.water > limit)
-            row.flags = "water above " + shortest(limit);
+            row.flags += std::string(row.flags.empty() ? "" : "; ") + "water above " + shortest(limit);
         if (!rows.empty() && row.water_volume > rows.back().water_volume && row.water > 0)
             row.flags += std::string(row.flags.empty() ? "" : "; ") + "water rising";
         rows.push_back(row);

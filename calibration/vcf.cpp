@@ -225,7 +225,11 @@ Correction at_metric(double rho_base, double base_c, double t_c, double p, Commo
 {
     if (!(t_c >= -50 && t_c <= 150))
         return failed(Fault::temperature, outside("the temperature", -50, 150, t_c, " °C"));
-    double alpha = alpha_c / 1.8;
+    // A coefficient per °C within the standard's limits per °F, compared
+    // in the unit typed: 230 and 930 × 10⁻⁶ per °F are 414 and 1674 per °C.
+    if (c == Commodity::special && !(alpha_c >= 414.0e-6 && alpha_c <= 1674.0e-6))
+        return failed(Fault::coefficient, outside("the expansion coefficient", 414.0e-6, 1674.0e-6, alpha_c, " per °C"));
+    double alpha = c == Commodity::special ? std::fmin(std::fmax(alpha_c / 1.8, alpha_lo), alpha_hi) : alpha_c / 1.8;
     std::string what = "the density at " + shortest(base_c) + " °C";
     Correction base = from_observed(rho_base, 1.8 * base_c + 32, 0, c, alpha, what.c_str());
     if (!base.error.empty())
@@ -245,7 +249,11 @@ Correction metric_from_observed(double observed, double base_c, double t_c, doub
 {
     if (!(t_c >= -50 && t_c <= 150))
         return failed(Fault::temperature, outside("the temperature", -50, 150, t_c, " °C"));
-    double alpha = alpha_c / 1.8;
+    // A coefficient per °C within the standard's limits per °F, compared
+    // in the unit typed: 230 and 930 × 10⁻⁶ per °F are 414 and 1674 per °C.
+    if (c == Commodity::special && !(alpha_c >= 414.0e-6 && alpha_c <= 1674.0e-6))
+        return failed(Fault::coefficient, outside("the expansion coefficient", 414.0e-6, 1674.0e-6, alpha_c, " per °C"));
+    double alpha = c == Commodity::special ? std::fmin(std::fmax(alpha_c / 1.8, alpha_lo), alpha_hi) : alpha_c / 1.8;
     Correction r = from_observed(observed, 1.8 * t_c + 32, p, c, alpha);
     if (!r.error.empty())
         return r;

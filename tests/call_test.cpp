@@ -149,7 +149,7 @@ std::vector<json> fixed_requests()
         {{"command", "describe"}, {"shape", "box"}, {"width", "2"}, {"length", "3"}, {"height", "1.5"}},
         with(station, {{"command", "delivery"}, {"before", "0.4"}, {"after", "1.6"}, {"ticket", "24000"}}),
         with(station, {{"command", "ledger"}, {"ledger", ledger}}),
-        with(station, {{"command", "ledger"}, {"ledger", ledger}, {"rule", "0.75%/10d"}, {"volumes", "gal"}}),
+        with(station, {{"command", "ledger"}, {"ledger", ledger}, {"rule", "0.75%/10d"}, {"volumes", "L"}}),
         with(station, {{"command", "leak"}, {"ledger", ledger}}),
         {{"command", "fit"}, {"shape", "horizontal"}, {"dims", {"64", "192"}}, {"unit", "in"}, {"dip_at", "30"},
          {"ledger", tilted}},
@@ -345,7 +345,8 @@ TEST(Call, MalformedLedgersRefusedByLineAndColumn)
 // and a height, and no diameter.
 TEST(Call, FitParametersByTheShapesNames)
 {
-    json req = {{"command", "fit"}, {"shape", "box"}, {"dims", {"48", "120", "48"}}, {"unit", "in"}, {"ledger", ledger},
+    json req = {{"command", "fit"}, {"shape", "box"}, {"dims", {"48", "120", "48"}}, {"unit", "in"},
+                {"ledger", "date,stick,delivered,sold\n2026-03-01,40,0,0\n2026-03-02,38,0,50\n2026-03-03,36,0,50\n"},
                 {"free", "diameter"}};
     json e = json::parse(call(req.dump()))["error"];
     EXPECT_EQ(e["place"], "free");
@@ -370,4 +371,47 @@ TEST(Call, SpreadsheetFormulasWrittenAsText)
     EXPECT_EQ(lines[1].rfind("'=cmd|x,'+1+1,2.0,", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("'@SUM(A1),-5,3.0,", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3].rfind("\"a,\"\"b\",x,4.0,", 0), 0u) << lines[3];
+}
+
+// Books that would slip through as numbers that mean nothing, each refused
+// at its true place; and what the calendar and the standard allow, taken.
+TEST(Call, HostileBooksRefusedAtTheirPlace)
+{
+    const std::string head = "date,stick,delivered,sold\n2026-03-01,85,0,0\n";
+    json tank = {{"command", "ledger"}, {"shape", "chart"}, {"chart", farm_chart}, {"unit", "cm"}};
+    struct Case {
+        std::string csv;
+        json more;
+        const char *place, *column, *why;
+    } cases[] = {
+        {head + "2026-03-02,83,0,1e308\n", {}, "ledger", "sold", "more than the tank holds"},
+        {head + "2026-03-02,83,1e308,0\n", {}, "ledger", "delivered", "more than the tank holds"},
+        {head + "2026-03-02,83,0,38\n", {{"rule", "1%+inf"}}, "rule", "", "the constant after '+'"},
+        {head + "2026- 3- 2,83,0,38\n", {}, "ledger", "date", "is no date"},
+        {head + "1899-12-31,83,0,38\n", {}, "ledger", "date", "is no date"},
+        {"date,stick,delivered,sold,temperature\n2026-03-01,85,0,0,15C\n", {{"density", "5000"}}, "density", "",
+         "must lie between"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.csv + c.more.dump());
+        json req = tank;
+        req["ledger"] = c.csv;
+        if (c.more.is_object())
+            req.update(c.more);
+        json e = json::parse(call(req.dump()))["error"];
+        EXPECT_EQ(e["place"], c.place);
+        EXPECT_EQ(e.value("column", ""), c.column);
+        EXPECT_NE(e["why"].get<std::string>().find(c.why), std::string::npos) << e["why"];
+    }
+    // Before 1970, with a day missing: read, and the gap flagged.
+    json req = tank;
+    req["ledger"] = "date,stick,delivered,sold\n1969-12-30,85,0,0\n1970-01-02,83,0,38\n";
+    json a = json::parse(call(req.dump()));
+    ASSERT_TRUE(a.contains("rows")) << a.dump();
+    EXPECT_EQ(a["rows"][1]["flags"], "2 days missing before it");
+    // A special liquid's coefficient at the standard's limit, typed per °C.
+    json fill = {{"shape", "a"}, {"length", "20"}, {"unit", "m"}, {"stick", "3"}, {"temperature", "30C"},
+                 {"alpha", "0.000414"}, {"base", "15C"}};
+    a = json::parse(call(fill.dump()));
+    EXPECT_TRUE(a.contains("ctl")) << a.dump();
 }
