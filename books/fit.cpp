@@ -387,13 +387,26 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
     fit.spread_before = spread(before);
     fit.spread_after = spread(after);
     fit.days = static_cast<int>(quiet);
-    // The tank file of the fitted tank: its zero where the stick reads low.
+    // The tank file of the fitted tank: its zero the tank's own plus the
+    // fitted correction. A zero that puts a reading outside the tank is no
+    // fit; one below the stick's foot the file cannot hold, and says so.
     fit.tank = a;
     for (size_t k = 0; k < p; ++k) {
         std::string v = shortest(x[static_cast<Eigen::Index>(k)]);
+        double zero = r.offset + x[static_cast<Eigen::Index>(k)];
+        if (free[k].kind == Free::offset)
+            for (size_t i = 0; i < d.stick.size(); ++i)
+                if (!(d.stick[i] + zero >= 0 && d.stick[i] + zero <= r.tank.depth))
+                    return refused_file(name + ": the fitted zero " + fixed(3, zero) + " puts the reading of " +
+                                        l.rows[i].date + ", " + shortest(d.stick[i]) + ", outside the tank");
         switch (free[k].kind) {
         case Free::tilt: fit.tank.tilt = v; break;
-        case Free::offset: fit.tank.offset = x[static_cast<Eigen::Index>(k)] > 0 ? v : ""; break;
+        case Free::offset:
+            fit.tank.offset = zero > 0 ? shortest(zero) : "";
+            if (zero < 0)
+                fit.note += std::string(fit.note.empty() ? "" : "; ") + "the fitted zero, " + fixed(3, zero) +
+                            ", lies below the stick's foot, which a tank file cannot hold: its file has the zero at the foot";
+            break;
         case Free::dimension: fit.tank.dims[static_cast<size_t>(free[k].dim)] = v; break;
         case Free::axis: fit.tank.length = v; break;
         }

@@ -415,3 +415,32 @@ TEST(Call, HostileBooksRefusedAtTheirPlace)
     a = json::parse(call(fill.dump()));
     EXPECT_TRUE(a.contains("ctl")) << a.dump();
 }
+
+// The fitted tank's file holds the fit: its zero the tank's own plus the
+// fitted correction, and the file read back gives the fit's spread.
+TEST(Call, FittedTankFileHoldsTheFit)
+{
+    // The tilted example's readings 3 inches short: a stick zero that
+    // lies 3 inches above its foot, less what the tilt looks like.
+    std::istringstream in(tilted);
+    std::string csv, line;
+    std::getline(in, line);
+    csv = line + "\n";
+    while (std::getline(in, line)) {
+        size_t a = line.find(','), b = line.find(',', a + 1);
+        csv += line.substr(0, a + 1) + shortest(std::stod(line.substr(a + 1, b - a - 1)) - 3) + line.substr(b) + "\n";
+    }
+    json req = {{"command", "fit"}, {"shape", "horizontal"}, {"dims", {"96", "240"}}, {"unit", "in"}, {"dip_at", "30"},
+                {"free", "offset"}, {"offset", "0.5"}, {"ledger", csv}};
+    json a = json::parse(call(req.dump()));
+    ASSERT_TRUE(a.contains("tank_file")) << a.dump();
+    double correction = a["parameters"]["offset"]["value"];
+    EXPECT_NEAR(0.5 + correction, 3 - 1.9008, 0.01);
+    EXPECT_NE(a["tank_file"].get<std::string>().find("offset = " + shortest(0.5 + correction) + "\n"), std::string::npos)
+        << a["tank_file"];
+    json back = {{"command", "fit"}, {"tank", a["tank_file"]}, {"free", "offset"}, {"ledger", csv}};
+    json again = json::parse(call(back.dump()));
+    ASSERT_TRUE(again.contains("spread_before")) << again.dump();
+    EXPECT_NEAR(again["spread_before"].get<double>(), a["spread_after"].get<double>(), 1e-9);
+    EXPECT_NEAR(again["parameters"]["offset"]["value"].get<double>(), 0, 0.01);   // its standard error is 0.25
+}
