@@ -89,6 +89,14 @@ const char *verdict_name(Verdict v)
     return verdict_word(v);
 }
 
+// A stick in text: to the request's fraction of an inch, or with so many
+// decimals; right-aligned in width characters where one is given.
+std::string stick_words(const Request &r, double v, int decimals, int width = 0)
+{
+    std::string s = r.fractions ? inches_text(v, r.volumes.unit, r.fractions) : fixed(decimals, v);
+    return width > 0 && static_cast<int>(s.size()) < width ? std::string(static_cast<size_t>(width) - s.size(), ' ') + s : s;
+}
+
 std::string delivery_text(const Request &r, const Delivery &d)
 {
     std::string u = d.unit.name;
@@ -104,8 +112,8 @@ std::string delivery_text(const Request &r, const Delivery &d)
         return record(r.format, cells);
     }
     std::string s;
-    s += "Before: stick " + fixed(2, d.before) + ", " + fixed(3, d.at_before) + " " + u + "\n";
-    s += "After: stick " + fixed(2, d.after) + ", " + fixed(3, d.at_after) + " " + u + "\n";
+    s += "Before: stick " + stick_words(r, d.before, 2) + ", " + fixed(3, d.at_before) + " " + u + "\n";
+    s += "After: stick " + stick_words(r, d.after, 2) + ", " + fixed(3, d.at_after) + " " + u + "\n";
     s += "Delivered by the dips = " + fixed(3, d.delivered) + " " + u + "\n";
     if (d.net)
         s += "Delivered at " + r.product.base + " = " + fixed(3, d.delivered_net) + " " + u + " (correction " +
@@ -185,11 +193,15 @@ std::string ledger_text(const Request &r, const Ledger &l)
     s += printed("%-10s %9s %7s %11s %11s %10s %10s %11s %10s %10s\n", "Date", "Stick", "Water", "Volume", "Opening",
                  "Delivered", "Sold", "Book", "Over/short", "Cumulative");
     for (const Ledger_row &w : l.rows) {
+        // The sticks as printf writes them, or to a fraction of an inch.
+        std::string sticks = r.fractions ? printed("%-10s %9s %7s", w.date.c_str(), stick_words(r, w.stick, 3).c_str(),
+                                                   stick_words(r, w.water, 3).c_str())
+                                         : printed("%-10s %9.3f %7.3f", w.date.c_str(), w.stick, w.water);
         if (w.first)
-            s += printed("%-10s %9.3f %7.3f %11.3f %11s", w.date.c_str(), w.stick, w.water, w.volume, "opening");
+            s += sticks + printed(" %11.3f %11s", w.volume, "opening");
         else
-            s += printed("%-10s %9.3f %7.3f %11.3f %11.3f %10.3f %10.3f %11.3f %+10.3f %+10.3f", w.date.c_str(), w.stick,
-                         w.water, w.volume, w.opening, w.delivered, w.sold, w.book, w.over_short, w.cumulative);
+            s += sticks + printed(" %11.3f %11.3f %10.3f %10.3f %11.3f %+10.3f %+10.3f", w.volume, w.opening, w.delivered,
+                                  w.sold, w.book, w.over_short, w.cumulative);
         s += w.flags.empty() ? "\n" : "  " + w.flags + "\n";
     }
     for (const Period &p : l.periods)

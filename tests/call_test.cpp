@@ -444,3 +444,17 @@ TEST(Call, FittedTankFileHoldsTheFit)
     EXPECT_NEAR(again["spread_before"].get<double>(), a["spread_after"].get<double>(), 1e-9);
     EXPECT_NEAR(again["parameters"]["offset"]["value"].get<double>(), 0, 0.01);   // its standard error is 0.25
 }
+
+// A station types its sticks in eighths of an inch, and reads them back so.
+TEST(Call, FractionsOfAnInchInTheBooks)
+{
+    Outcome r = run_args({"delivery", "horizontal", "64", "192", "--unit", "in", "--before", "36 1/8", "--after", "50 3/4",
+                          "--fractions", "8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Before: stick 36 1/8, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("After: stick 50 3/4, "), std::string::npos) << r.out;
+    Temp file("date,stick,delivered,sold\n2026-03-01,40 5/8,0,0\n2026-03-02,38 1/4,0,50\n");
+    r = run_args({"ledger", file.path, "box", "48", "120", "48", "--unit", "in", "--fractions", "8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2026-03-02    38 1/4       0 "), std::string::npos) << r.out;
+}
