@@ -436,7 +436,12 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
     double correlation = k.factor == 0 ? t.covariance[1] / std::sqrt(t.covariance[0] * t.covariance[c + 1]) : 0;
     // One-sided at 0.95, by Student's t for the variance estimated.
     k.detectable = k.threshold + t95(t.dof) * k.standard_error;
-    k.verdict = k.rate >= k.threshold ? Verdict::fail : k.detectable <= k.detect ? Verdict::pass : Verdict::inconclusive;
+    // Where the days cannot show the rate to detect, a rate past the
+    // threshold fails only where it is a loss beyond its own error (one
+    // sided, 0.95): else a third of tight months of a large tank with its
+    // meters free would fail.
+    bool shown = k.detectable <= k.detect, lost = k.rate - (k.detectable - k.threshold) > 0;
+    k.verdict = k.rate >= k.threshold && (shown || lost) ? Verdict::fail : shown ? Verdict::pass : Verdict::inconclusive;
     if (k.verdict == Verdict::inconclusive)
         k.reason = undecided(k, correlation, std::string(k.unit.name) + " an hour");
     return {};

@@ -74,7 +74,9 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
 // hour); and the verdict by the rule as written: fail where the rate
 // reaches the threshold; pass where it is below it and the smallest leak
 // detected is no more than the rate to detect; else inconclusive, with
-// the reason in words. The meters' error is held within a tolerance (a
+// the reason in words. Where the smallest leak detected is more than the
+// rate to detect, a rate past the threshold fails only where it is also a
+// loss beyond its own error (one-sided at 0.95). The meters' error is held within a tolerance (a
 // prior about 0: 0.5 % unless asked), fitted freely, or known as a factor.
 enum class Verdict { pass, fail, inconclusive };
 struct Leak {
