@@ -382,8 +382,33 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
             return refused_file(name + ": the ledger cannot tell the parameters apart");
     Eigen::VectorXd &x = s.x;
     fit.parameters.clear();
-    for (size_t k = 0; k < p; ++k)
+    for (size_t k = 0; k < p; ++k) {
         fit.parameters.push_back({name_of(*r.shape, free[k]), x[static_cast<Eigen::Index>(k)], se[k]});
+        // Dipped where a tilt's mirror leaves every day's volume as it is
+        // (the middle of a tank whose ends are alike), the days give the
+        // tilt's size and not its sign.
+        if (free[k].kind != Free::tilt || x[static_cast<Eigen::Index>(k)] == 0)
+            continue;
+        Eigen::VectorXd mirror = x;
+        mirror[static_cast<Eigen::Index>(k)] = -mirror[static_cast<Eigen::Index>(k)];
+        std::vector<double> here, there;
+        if (!residuals(a, free, x.data(), d, fit.unit, here) || !residuals(a, free, mirror.data(), d, fit.unit, there))
+            continue;
+        double h = 0, t = 0;
+        for (size_t i = 0; i < here.size(); ++i) {
+            h += here[i] * here[i];
+            t += there[i] * there[i];
+        }
+        if (std::fabs(h - t) <= 1e-9 * h) {
+            Fitted &f = fit.parameters.back();
+            f.either_sign = true;
+            f.value = std::fabs(f.value);
+            x[static_cast<Eigen::Index>(k)] = f.value;
+            fit.note += std::string(fit.note.empty() ? "" : "; ") + "a tilt of " + fixed(5, f.value) +
+                        " either way fits the ledger alike (dipped at the middle of a tank whose ends are alike): its "
+                        "size is known, not its sign";
+        }
+    }
     fit.spread_before = spread(before);
     fit.spread_after = spread(after);
     fit.days = static_cast<int>(quiet);

@@ -256,6 +256,8 @@ std::string fit_text(const Request &r, const Fit &f, const std::string &tank_fil
             Json_object o;
             o.number("value", p.value);
             o.number("standard_error", p.standard_error);
+            if (p.either_sign)
+                o.flag("either_sign", true);
             params.member(p.name.c_str(), o.close());
         }
         Json_object j;
@@ -284,7 +286,8 @@ std::string fit_text(const Request &r, const Fit &f, const std::string &tank_fil
         return s;
     }
     for (const Fitted &p : f.parameters)
-        s += printed("%s = %.6g (standard error %.2g)\n", p.name.c_str(), p.value, p.standard_error);
+        s += printed(p.either_sign ? "%s = \u00b1%.6g (standard error %.2g), either sign\n" : "%s = %.6g (standard error %.2g)\n",
+                     p.name.c_str(), p.value, p.standard_error);
     s += printed("Over or short: spread %.3f %s a day as given, %.3f fitted (%d days without a delivery)\n", f.spread_before,
                  f.unit.name, f.spread_after, f.days);
     return f.note.empty() ? s : s + f.note + "\n";

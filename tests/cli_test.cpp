@@ -1887,6 +1887,17 @@ TEST(Cli, FitFromTheMeters)
     EXPECT_NE(refused.err.find("cannot tell the tilt from the offset"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("a tilt of 0.01"), std::string::npos) << refused.err;
     unlink(both.c_str());
+    // Dipped at the middle of a tank with flat ends, a tilt and its mirror
+    // give every day the same volume: the size is fitted, the sign never
+    // given as known.
+    for (double tilt : {0.0216, -0.0216}) {
+        nlohmann::json mid = books_json("fit", {"horizontal", drawn, tilt, 120, 0, 0, 0, 55, 8}, drawn, {"--free", "tilt"});
+        SCOPED_TRACE(mid.dump());
+        const nlohmann::json &t = mid["parameters"]["tilt"];
+        EXPECT_EQ(t.value("either_sign", false), true);
+        EXPECT_NEAR(t["value"].get<double>(), 0.0216, 3 * t["standard_error"].get<double>());
+        EXPECT_NE(mid.value("note", "").find("its size is known, not its sign"), std::string::npos);
+    }
     // A standing tank has no tilt to fit: its zero alone by default (the
     // level down in its dished bottom, where the wall is not straight).
     std::string standing = temp_file("date,stick,delivered,sold\n2026-02-01,30,0,0\n2026-02-02,22,0,100\n2026-02-03,14,0,90\n"

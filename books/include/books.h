@@ -102,6 +102,7 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k);
 struct Fitted {
     std::string name;
     double value, standard_error;
+    bool either_sign = false;   // a tilt whose mirror fits alike: its size alone is known
 };
 struct Fit {
     Books_unit unit;
