@@ -1,7 +1,8 @@
 // The WebAssembly core under node: its fills and tables, for a tank of
 // every shape, against the native command line's json, csv and text.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { before, test } from 'node:test';
@@ -48,21 +49,29 @@ test('what the table of options excludes is refused alike everywhere', () => {
   for (const o of catalogue.options)
     for (const x of o.excludes) {
       const req = { shape: 'horizontal', [o.key]: '1', [x]: '2', ...(o.key === 'stick' || x === 'stick' ? {} : { stick: '1' }) };
+      // A command that offers both: a fill, a table, or the books' leak
+      // with a ledger of its own.
       const table = ['increment', 'step', 'volume_step'].includes(o.key);
-      if (table) delete req.stick;
+      const books = o.key.startsWith('meter_');
+      if (table || books) delete req.stick;
       const page = ask(req);
       assert.equal(page.ok, false, JSON.stringify(req));
       assert.equal(page.place, o.key, JSON.stringify(page));
-      const e = call({ command: table ? 'table' : 'fill', ...req }).error;
+      const command = table ? 'table' : books ? 'leak' : 'fill';
+      const ledger = 'date,stick,delivered,sold\n2026-03-01,1,0,0\n2026-03-02,0.9,0,5\n';
+      const e = call({ command, ...req, ...(books ? { ledger } : {}) }).error;
       assert.equal(e.place, o.key, JSON.stringify(e));
       assert.equal(e.with, x);
       let said = '';
+      const file = path.join(tmpdir(), `dipstick-ledger-${process.pid}.csv`);
+      writeFileSync(file, ledger);
       try {
-        run([table ? 'table' : 'fill', 'horizontal', ...Object.entries(req).filter(([k]) => k !== 'shape')
+        run([command, ...(books ? [file] : []), 'horizontal', ...Object.entries(req).filter(([k]) => k !== 'shape')
           .flatMap(([k, v]) => [flags[k], v])]);
       } catch (err) {
         said = String(err.stderr);
       }
+      rmSync(file, { force: true });
       assert.ok(said.startsWith(`dipstick: ${flags[o.key]}: ${e.why}`), `${said} / ${e.why}`);
       ++pairs;
     }
