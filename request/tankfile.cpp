@@ -196,7 +196,7 @@ Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Or
     if (seen.deepest > 16)
         return refused_file(path + ": nests deeper than a tank file does (its tables, arrays or dotted keys)");
     if (seen.stray != std::string::npos) {
-        long line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(seen.stray), '\n') + 1;
+        long line = static_cast<long>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(seen.stray), '\n')) + 1;
         return refused_file(path + ":" + std::to_string(line) +
                             ": a letter that is not ASCII outside double quotes, or not UTF-8 (a name goes in double quotes)");
     }

@@ -18,7 +18,7 @@ add_executable(unit_tests valueio_print_test.cpp valueio_prompt_test.cpp exact_t
 # reach them by its folder.
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/geometry)
 target_compile_definitions(unit_tests PRIVATE _USE_MATH_DEFINES)
-target_link_libraries(unit_tests PRIVATE dialogue report calibration geometry valueio json_headers gtest_main warnings)
+target_link_libraries(unit_tests PRIVATE dialogue call calibration geometry valueio json_headers gtest_main warnings)
 target_compile_definitions(unit_tests PRIVATE EXACT_CASES="Z:${CMAKE_CURRENT_SOURCE_DIR}/exact_cases.json")
 add_test(NAME unit_tests COMMAND unit_tests)
 
