@@ -3,7 +3,6 @@
 #include "call.h"
 
 #include "cells.h"
-#include "exact.h"
 
 namespace {
 

@@ -199,9 +199,9 @@ bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no)
     if (!s.ends[0]) {
         bool given = !t.ends.empty() || !t.end[0].empty() || !t.end[1].empty();
         if (given)
-            no.push_back(refused(Opt::ends, "only for the tanks with standard heads (" + listed(with_heads()) + ")"));
+            no.push_back(refused(Opt::ends, "only for " + applies_words(option(Opt::ends).applies)));
         if (!t.overall.empty())
-            no.push_back(refused(Opt::overall, "only for the tanks with standard heads (" + listed(with_heads()) + ")"));
+            no.push_back(refused(Opt::overall, "only for " + applies_words(option(Opt::overall).applies)));
         tank = tank_of(s, v);
         return whole;
     }
@@ -402,7 +402,7 @@ Refusal chart_in(Tank &chart, const std::string &name, const Unit *unit)
 Refusal typed_length(const Shape &s, const std::string &typed, double &length)
 {
     if (s.solid)
-        return refused(Opt::length, "only for the tanks of constant cross-section (" + listed(sections()) + ")");
+        return refused(Opt::length, "only for " + applies_words(option(Opt::length).applies));
     if (std::string why = read_plain(typed, length); !why.empty())
         return refused(Opt::length, why);
     if (!(length >= dim_min && length <= dim_max))
