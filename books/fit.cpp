@@ -414,7 +414,7 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
     fit.days = static_cast<int>(quiet);
     // The tank file of the fitted tank: its zero the tank's own plus the
     // fitted correction. A zero that puts a reading outside the tank is no
-    // fit; one below the stick's foot the file cannot hold, and says so.
+    // fit; one below the tank's bottom is the stick's zero below its foot.
     fit.tank = a;
     for (size_t k = 0; k < p; ++k) {
         std::string v = shortest(x[static_cast<Eigen::Index>(k)]);
@@ -427,10 +427,7 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
         switch (free[k].kind) {
         case Free::tilt: fit.tank.tilt = v; break;
         case Free::offset:
-            fit.tank.offset = zero > 0 ? shortest(zero) : "";
-            if (zero < 0)
-                fit.note += std::string(fit.note.empty() ? "" : "; ") + "the fitted zero, " + fixed(3, zero) +
-                            ", lies below the stick's foot, which a tank file cannot hold: its file has the zero at the foot";
+            fit.tank.offset = zero != 0 ? shortest(zero) : "";
             break;
         case Free::dimension: fit.tank.dims[static_cast<size_t>(free[k].dim)] = v; break;
         case Free::axis: fit.tank.length = v; break;

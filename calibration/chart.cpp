@@ -128,7 +128,7 @@ int step_decimals(const Step &step)
 std::vector<Point> chart(const Tank &t, const Step &step, double offset)
 {
     std::vector<Point> points;
-    double span = offset > 0 ? t.depth - offset : t.depth;
+    double span = offset != 0 ? t.depth - offset : t.depth;
     long n = chart_size(span, step);
     if (n < 0)
         return points;
@@ -136,7 +136,8 @@ std::vector<Point> chart(const Tank &t, const Step &step, double offset)
     points.reserve(static_cast<size_t>(n));
     for (long k = 0; k + 1 < n; ++k) {
         double r = step_at(step, k);
-        points.push_back({r, fill_fraction(t, offset > 0 ? r + offset : r, &kept)});
+        double level = offset > 0 ? r + offset : offset < 0 ? std::max(r + offset, 0.0) : r;
+        points.push_back({r, fill_fraction(t, level, &kept)});
     }
     points.push_back({span, fill_fraction(t, t.depth, &kept)});
     return points;
@@ -152,14 +153,14 @@ std::vector<Point> volume_chart(const Tank &t, const Step &step, double per_frac
 {
     std::vector<Point> points;
     Solver s = solver_for(t);
-    double span = offset > 0 ? t.depth - offset : t.depth;
+    double span = offset != 0 ? t.depth - offset : t.depth;
     double top = fill_fraction(t, t.depth, &s.kept);
     for (long k = 1;; ++k) {
         double f = step_at(step, k) / per_fraction;
         if (!(f < top) || points.size() + 1 >= static_cast<size_t>(chart_most))
             break;
         double h = stick_fine(s, 0, t.depth, f, 0);
-        double r = offset > 0 ? std::max(h - offset, 0.0) : h;
+        double r = offset > 0 ? std::max(h - offset, 0.0) : offset < 0 ? h - offset : h;
         points.push_back({r, f});
     }
     points.push_back({span, top});

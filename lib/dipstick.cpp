@@ -182,8 +182,8 @@ double dipstick_fill(const dipstick_tank *tank, double reading)
             const Request &r = tank->request;
             if (std::isnan(reading))
                 return failed("the reading: not a number");
-            if (!(reading >= 0 && reading <= r.tank.depth - r.offset))
-                return failed("the reading must lie between 0 and " + shortest(r.tank.depth - r.offset) +
+            if (!(reading >= stick_least(r) && reading <= stick_most(r)))
+                return failed("the reading must lie between " + shortest(stick_least(r)) + " and " + shortest(stick_most(r)) +
                               ", not " + shortest(reading));
             double f = fill_fraction(r.tank, level_at(r, reading), &tank->solver->kept);
             if (!std::isfinite(f))
@@ -209,7 +209,7 @@ double dipstick_reading(const dipstick_tank *tank, double fraction)
             if (!std::isfinite(h))
                 return failed(not_finite);
             last_error.clear();
-            return r.offset > 0 ? std::fmax(h - r.offset, 0.0) : h;
+            return reading_at(r, h);
         },
         NAN);
 }
@@ -227,7 +227,7 @@ double dipstick_depth(const dipstick_tank *tank)
     if (!tank)
         return failed("no tank");
     last_error.clear();
-    return tank->request.tank.depth - tank->request.offset;
+    return stick_most(tank->request);
 }
 
 const char *dipstick_error(void) { return last_error.c_str(); }

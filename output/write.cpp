@@ -202,7 +202,7 @@ std::vector<Member> tank_members(const Request &r)
     }
     if (r.wall > 0)
         number(d, key_of(option(Opt::wall)), r.wall);
-    if (r.offset > 0)
+    if (r.offset != 0)
         number(d, key_of(option(Opt::offset)), r.offset);
     if (r.referenced)
         number(d, key_of(option(Opt::reference_height)), r.reference);
@@ -351,10 +351,10 @@ std::string report_text(const Request &r, const Report &p, Format f)
 // is farther out.
 static bool clamp(const Request &r, bool ullage, double v, double &reading)
 {
-    double span = r.tank.depth - r.offset;
+    double span = stick_most(r), least = stick_least(r);
     double stick = ullage ? (r.referenced ? r.reference : r.tank.depth) - v - r.offset : v;
-    if (stick < 0 && stick > -r.clamp)
-        reading = 0;
+    if (stick < least && stick > least - r.clamp)
+        reading = least;
     else if (stick > span && stick < span + r.clamp)
         reading = span;
     else

@@ -87,7 +87,7 @@ const Option options[option_count] = {
      nullptr,
      {Box::reading, "Two dips at once (X1:R1,X2:R2), for the tilt", "one reading"}},
     {Opt::offset, "offset", "stick's zero", Value::length, "O", on_tank, true, true, Applies::any, {Opt::none, Opt::none},
-     &Asked::offset, "The stick's zero O above its foot: the level is the reading plus O", nullptr,
+     &Asked::offset, "The stick's zero O above its foot (below it when negative): the level is the reading plus O", nullptr,
      {Box::reading, "Stick's zero above its foot", "at the foot"}},
     {Opt::reference_height, "reference-height", "reference height", Value::length, "H", on_tank, true, true, Applies::any,
      {Opt::none, Opt::none}, &Asked::reference, "Ullage is measured down from a point H above the stick's foot",

@@ -40,8 +40,8 @@ void zeros_of(const Asked &a, Request &r, Refusals &no)
     if (!a.offset.empty()) {
         if (std::string why = read_plain(a.offset, r.offset); !why.empty())
             no.push_back(refused(Opt::offset, why));
-        else if (!(r.offset >= 0 && r.offset < depth))
-            no.push_back(refused(Opt::offset, "must be at least 0 and below the depth " + shortest(depth) +
+        else if (!(r.offset > -depth && r.offset < depth))
+            no.push_back(refused(Opt::offset, "must lie between minus and plus the depth " + shortest(depth) +
                                                   ", not " + shown(a.offset)));
         if (no.size() && no.back().opt() == Opt::offset)
             r.offset = 0;
@@ -66,7 +66,7 @@ void zeros_of(const Asked &a, Request &r, Refusals &no)
 Refusal reading_of(const Asked &a, Request &r)
 {
     r.defaulted = a.stick.empty() && a.ullage.empty();
-    r.stick = (r.tank.depth - r.offset) / 3;
+    r.stick = r.offset < 0 ? r.tank.depth / 3 - r.offset : (r.tank.depth - r.offset) / 3;
     if (r.defaulted)
         return {};
     return reading_in(r, a.stick, a.ullage, r.stick);
@@ -107,12 +107,22 @@ Refusal volume_step_of(const Asked &a, Request &r)
 
 } // namespace
 
+double stick_least(const Request &r)
+{
+    return r.offset < 0 ? -r.offset : 0;
+}
+
+double stick_most(const Request &r)
+{
+    return r.tank.depth - r.offset;
+}
+
 Refusal reading_in(const Request &r, const std::string &stick, const std::string &ullage, double &reading)
 {
     const Tank &t = r.tank;
     if (!r.referenced && r.offset == 0)
         return typed_reading(t, r.volumes.unit, stick, ullage, reading);
-    double span = t.depth - r.offset;
+    double span = stick_most(r), least = stick_least(r);
     bool down = stick.empty();
     Opt place = down ? Opt::ullage : Opt::stick;
     const std::string &typed = down ? ullage : stick;
@@ -120,15 +130,18 @@ Refusal reading_in(const Request &r, const std::string &stick, const std::string
     if (std::string why = read_length(typed, r.volumes.unit, v); !why.empty())
         return refused(place, why);
     if (!down) {
-        if (!(v >= 0 && v <= span))
-            return refused(place, "must lie between 0 and the depth less the offset, " + shortest(span) + ", not " +
-                                      shown(typed));
+        if (!(v >= least && v <= span))
+            return refused(place, (least > 0 ? "must lie between the depth of the stick's zero below the bottom, " +
+                                                   shortest(least) + ", and "
+                                             : std::string("must lie between 0 and ")) +
+                                      "the depth less the offset, " + shortest(span) + ", not " + shown(typed));
         reading = v;
         return {};
     }
     double base = r.referenced ? r.reference : t.depth, level = base - v;
-    if (!(level >= 0 && level <= t.depth) || !(level >= r.offset))
-        return refused(place, "must lie between " + shortest(base - t.depth) + " and " + shortest(base - r.offset) +
+    double floor = std::max(r.offset, 0.0);
+    if (!(level >= 0 && level <= t.depth) || !(level >= floor))
+        return refused(place, "must lie between " + shortest(base - t.depth) + " and " + shortest(base - floor) +
                                   (r.referenced ? " below the reference height" : "") + ", not " + shown(typed));
     reading = level - r.offset;
     return {};

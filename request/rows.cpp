@@ -90,13 +90,6 @@ bool keep_mark(void *points, double pct, double stick)
     return true;
 }
 
-// The reading on the stick at a level above its foot; below its zero,
-// where no reading lies, the stick's end.
-double reading_at(const Request &r, double level)
-{
-    return r.offset > 0 ? std::max(level - r.offset, 0.0) : level;
-}
-
 // The rows whose percentage lies beyond what the readings give, from the
 // stick's zero to the depth: each the fill its reading gives, and the
 // percentage it asked kept.
@@ -118,7 +111,16 @@ void unreached(const Request &r, Report &p)
 
 double level_at(const Request &r, double reading)
 {
+    if (r.offset < 0)
+        return std::max(reading + r.offset, 0.0);
     return r.offset > 0 ? reading + r.offset : reading;
+}
+
+double reading_at(const Request &r, double level)
+{
+    if (r.offset < 0)
+        return level - r.offset;
+    return r.offset > 0 ? std::max(level - r.offset, 0.0) : level;
 }
 
 bool finite_row(const std::vector<Column> &cols, const Row &r)
@@ -180,7 +182,7 @@ Refusal compare_of(const Request &r, Tank chart, const std::string &name, Report
         return bad;
     if (!(r.volumes.capacity > 0))
         return refused_none("the tank has no volume to compare: give its length along the axis");
-    double span = t.depth - r.offset;
+    double span = stick_most(r);
     if (chart.chart_x.back() > span)
         return refused(Opt::chart, "the chart reads up to " + shortest(chart.chart_x.back()) +
                                        ", beyond the tank's stick, " + shortest(span));

@@ -361,7 +361,7 @@ std::string tank_file_text(const Request &r, const std::string &name)
         put(Opt::length, shortest(r.length));
     if (r.volumes.unit)
         put(Opt::unit, toml_string(r.volumes.unit->name));
-    if (r.offset > 0)
+    if (r.offset != 0)
         put(Opt::offset, shortest(r.offset));
     if (r.referenced)
         put(Opt::reference_height, shortest(r.reference));

@@ -417,32 +417,56 @@ TEST(Call, HostileBooksRefusedAtTheirPlace)
 }
 
 // The fitted tank's file holds the fit: its zero the tank's own plus the
-// fitted correction, and the file read back gives the fit's spread.
+// fitted correction, above the stick's foot or below it, and the file read
+// back gives the fit's spread.
 TEST(Call, FittedTankFileHoldsTheFit)
 {
-    // The tilted example's readings 3 inches short: a stick zero that
-    // lies 3 inches above its foot, less what the tilt looks like.
-    std::istringstream in(tilted);
-    std::string csv, line;
-    std::getline(in, line);
-    csv = line + "\n";
-    while (std::getline(in, line)) {
-        size_t a = line.find(','), b = line.find(',', a + 1);
-        csv += line.substr(0, a + 1) + shortest(std::stod(line.substr(a + 1, b - a - 1)) - 3) + line.substr(b) + "\n";
+    // The tilted example's readings 3 inches short (a stick zero that lies
+    // 3 inches above its foot) or 3 inches long (its zero below the foot),
+    // less what the tilt looks like.
+    for (double shift : {3.0, -3.0}) {
+        std::istringstream in(tilted);
+        std::string csv, line;
+        std::getline(in, line);
+        csv = line + "\n";
+        while (std::getline(in, line)) {
+            size_t a = line.find(','), b = line.find(',', a + 1);
+            csv += line.substr(0, a + 1) + shortest(std::stod(line.substr(a + 1, b - a - 1)) - shift) + line.substr(b) +
+                   "\n";
+        }
+        json req = {{"command", "fit"}, {"shape", "horizontal"}, {"dims", {"96", "240"}}, {"unit", "in"},
+                    {"dip_at", "30"},   {"free", "offset"},      {"offset", "0.5"},       {"ledger", csv}};
+        json a = json::parse(call(req.dump()));
+        ASSERT_TRUE(a.contains("tank_file")) << a.dump();
+        double correction = a["parameters"]["offset"]["value"];
+        EXPECT_NEAR(0.5 + correction, shift - 1.9008, 0.01) << shift;
+        EXPECT_NE(a["tank_file"].get<std::string>().find("offset = " + shortest(0.5 + correction) + "\n"),
+                  std::string::npos)
+            << a["tank_file"];
+        json back = {{"command", "fit"}, {"tank", a["tank_file"]}, {"free", "offset"}, {"ledger", csv}};
+        json again = json::parse(call(back.dump()));
+        ASSERT_TRUE(again.contains("spread_before")) << again.dump();
+        EXPECT_NEAR(again["spread_before"].get<double>(), a["spread_after"].get<double>(), 1e-9) << shift;
+        EXPECT_NEAR(again["parameters"]["offset"]["value"].get<double>(), 0, 0.01);   // its standard error is 0.25
     }
-    json req = {{"command", "fit"}, {"shape", "horizontal"}, {"dims", {"96", "240"}}, {"unit", "in"}, {"dip_at", "30"},
-                {"free", "offset"}, {"offset", "0.5"}, {"ledger", csv}};
-    json a = json::parse(call(req.dump()));
-    ASSERT_TRUE(a.contains("tank_file")) << a.dump();
-    double correction = a["parameters"]["offset"]["value"];
-    EXPECT_NEAR(0.5 + correction, 3 - 1.9008, 0.01);
-    EXPECT_NE(a["tank_file"].get<std::string>().find("offset = " + shortest(0.5 + correction) + "\n"), std::string::npos)
-        << a["tank_file"];
-    json back = {{"command", "fit"}, {"tank", a["tank_file"]}, {"free", "offset"}, {"ledger", csv}};
-    json again = json::parse(call(back.dump()));
-    ASSERT_TRUE(again.contains("spread_before")) << again.dump();
-    EXPECT_NEAR(again["spread_before"].get<double>(), a["spread_after"].get<double>(), 1e-9);
-    EXPECT_NEAR(again["parameters"]["offset"]["value"].get<double>(), 0, 0.01);   // its standard error is 0.25
+}
+
+// A stick whose zero lies below its foot: its readings run from that
+// depth to the depth less the offset, and each gives the level it less
+// that depth; its marks below the foot read empty.
+TEST(Call, StickZeroBelowItsFoot)
+{
+    json fill = {{"shape", "a"}, {"offset", "-2"}, {"stick", "7"}};
+    json a = json::parse(call(fill.dump()));
+    json same = json::parse(call(json{{"shape", "a"}, {"stick", "5"}}.dump()));
+    EXPECT_EQ(a["percent"], same["percent"]) << a.dump();
+    json chart = {{"command", "table"}, {"shape", "a"}, {"offset", "-2"}, {"step", "2"}, {"format", "json"}};
+    json rows = json::parse(call(chart.dump()))["rows"];
+    ASSERT_EQ(rows.size(), 7u) << rows.dump();
+    EXPECT_EQ(rows[1]["percent"], 0.0);
+    EXPECT_EQ(rows[6]["stick"], 12.0);
+    EXPECT_EQ(rows[6]["percent"], json::parse(call(json{{"shape", "a"}, {"stick", "10"}}.dump()))["percent"]);
+    EXPECT_EQ(rows[3]["percent"], json::parse(call(json{{"shape", "a"}, {"stick", "4"}}.dump()))["percent"]);
 }
 
 // A station types its sticks in eighths of an inch, and reads them back so.

@@ -658,7 +658,7 @@ const double *dipstick_fill_number(double handle, double reading)
     if (!h)
         return nullptr;
     const Request &r = h->request;
-    if (!(reading >= 0 && reading <= r.tank.depth - r.offset))
+    if (!(reading >= stick_least(r) && reading <= stick_most(r)))
         return nullptr;
     Row at = fill_row(r, reading, &h->solver->kept);
     if (!finite_row(h->columns, at))
@@ -677,7 +677,7 @@ double dipstick_reading_of(double handle, double fraction)
         return NAN;
     const Request &r = h->request;
     double stick = stick_alone(*h->solver, 0, r.tank.depth, fraction);
-    return r.offset > 0 ? std::fmax(stick - r.offset, 0.0) : stick;
+    return reading_at(r, stick);
 }
 
 void dipstick_close(double handle)

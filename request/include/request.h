@@ -140,3 +140,9 @@ bool product_given(const Asked &a);
 // is empty, as the ullage; by the same rules as the request's own.
 Refusal reading_in(const Request &r, const std::string &stick, const std::string &ullage, double &reading);
 
+// The stick's zero lies the offset above the tank's bottom, or below it
+// where the offset is negative: its readings run from stick_least to
+// stick_most.
+double stick_least(const Request &r);
+double stick_most(const Request &r);
+

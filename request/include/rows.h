@@ -59,10 +59,13 @@ struct Report {
 };
 
 // The columns of rows of this kind; whether a row's are all finite; the
-// level above the stick's foot at a reading.
+// level above the tank's bottom at a reading (none below it), and the
+// reading at a level (the stick's zero where its zero lies above the
+// level).
 std::vector<Column> columns_of(const Request &r, Kind kind);
 bool finite_row(const std::vector<Column> &cols, const Row &r);
 double level_at(const Request &r, double reading);
+double reading_at(const Request &r, double level);
 
 // Computes the rows of this kind and checks every number they show,
 // before anything is shown: a refusal when one is not finite. A table by
