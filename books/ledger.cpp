@@ -412,19 +412,28 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
     k.days = static_cast<int>(n);
     if (n < 6)
         return refused_file("the ledger has " + std::to_string(n) + " days without a delivery: a leak rate needs at least 6");
-    // A surface that does not change (a box, a straight wall) has no
-    // chart error to tell from the runs' levels: the zero's column goes.
+    // The stick's readings are no better than their marks: a rounding of
+    // half a mark either way, uniform, at the least.
+    double mark = reading_mark(l, r), floor = mark * mark / 12;
+    // The chart's error only where the days show it (its coefficient
+    // beyond its own error, two-sided at 0.95): a term the days do not
+    // support only widens the rate's error. A surface that does not
+    // change (a box, a straight wall) has none to tell from the runs'
+    // levels at all.
     std::vector<std::vector<double>> columns = {back};
     if (k.factor == 0)
         columns.push_back(runs.sold);
     Trend t;
     std::vector<std::vector<double>> charted = columns;
     charted.push_back(runs.area);
-    if (!trend_scattered(runs, charted, y, t) && !trend_scattered(runs, columns, y, t))
+    bool chart = trend_scattered(runs, charted, y, t);
+    if (chart) {
+        size_t at = charted.size() - 1, m = t.coef.size();
+        double se = std::sqrt(std::fmax(t.s2, floor) * t.covariance[at * m + at]);
+        chart = std::fabs(t.coef[at]) >= t975(t.dof) * se;
+    }
+    if (!chart && !trend_scattered(runs, columns, y, t) && !trend_scattered(runs, charted, y, t))
         return refused_file("the days' sales do not vary enough to tell a leak from a meter's error");
-    // The stick's readings are no better than their marks: a rounding of
-    // half a mark either way, uniform, at the least.
-    double mark = reading_mark(l, r), floor = mark * mark / 12;
     if (k.tolerance > 0)   // held within it at two standard deviations
         with_prior(t, 1, 0.5 * k.tolerance, floor);
     double s2 = std::fmax(t.s2, floor);

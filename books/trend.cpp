@@ -248,13 +248,24 @@ double reading_mark(const Ledger &l, const Request &r)
     return best;
 }
 
-double t95(int dof)
+// Abramowitz and Stegun 26.7.5: Student's quantile from the normal
+// quantile z corrected in powers of 1/dof: within 1e-3 from 3 degrees of
+// freedom, 1e-4 from 5.
+static double student(double z, int dof)
 {
-    // Abramowitz and Stegun 26.7.5: the normal quantile corrected in
-    // powers of 1/dof: within 1e-3 from 3 degrees of freedom, 1e-4 from 5.
-    const double z = 1.6448536269514722, z2 = z * z, v = dof;
+    const double z2 = z * z, v = dof;
     double g1 = (z2 + 1) * z / 4, g2 = ((5 * z2 + 16) * z2 + 3) * z / 96,
            g3 = (((3 * z2 + 19) * z2 + 17) * z2 - 15) * z / 384,
            g4 = ((((79 * z2 + 776) * z2 + 1482) * z2 - 1920) * z2 - 945) * z / 92160;
     return z + g1 / v + g2 / (v * v) + g3 / (v * v * v) + g4 / (v * v * v * v);
+}
+
+double t95(int dof)
+{
+    return student(1.6448536269514722, dof);
+}
+
+double t975(int dof)
+{
+    return student(1.959963984540054, dof);
 }

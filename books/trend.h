@@ -53,3 +53,4 @@ double reading_mark(const Ledger &l, const Request &r);
 
 // The one-sided 0.95 quantile of Student's t with dof degrees of freedom.
 double t95(int dof);
+double t975(int dof);

@@ -5,8 +5,9 @@
 
 #include <cmath>
 #include <random>
+#include <type_traits>
 
-// Student's t at 0.95, one-sided, against the printed tables.
+// Student's t at 0.95 and 0.975, one-sided, against the printed tables.
 TEST(Trend, StudentsTAgainstTheTables)
 {
     struct {
@@ -15,6 +16,10 @@ TEST(Trend, StudentsTAgainstTheTables)
     } table[] = {{3, 2.353}, {5, 2.015}, {10, 1.812}, {25, 1.708}, {60, 1.671}, {120, 1.658}};
     for (auto &c : table)
         EXPECT_NEAR(t95(c.dof), c.t, 1e-3) << c.dof;
+    // And at 0.975, the two-sided 0.95 a term of the model is kept by.
+    std::remove_reference_t<decltype(table[0])> two_sided[] = {{5, 2.571}, {10, 2.228}, {25, 2.060}, {60, 2.000}, {120, 1.980}};
+    for (auto &c : two_sided)
+        EXPECT_NEAR(t975(c.dof), c.t, 2e-3) << c.dof;
 }
 
 // Days made from known levels, a rate and a share exactly: given back
