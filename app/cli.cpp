@@ -198,6 +198,13 @@ struct Given {
     const std::string *value;
 };
 
+std::string uppered(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 const Shape &shape_with_place(const std::string &place)
 {
     for (const Shape &s : shapes)
@@ -213,9 +220,16 @@ const Shape &shape_with_place(const std::string &place)
 // core's to judge.
 void add_options(CLI::App *sub, unsigned command, Asked &a, std::vector<Given> &given, std::string &path)
 {
+    for (const Option &o : options)   // an argument of the command's own comes before the tank's
+        if ((o.commands & command) && !*o.type && o.value == Value::text && o.field)
+            given.push_back({sub->add_option(uppered(o.name), a.*o.field, help_of(o))->type_name(""), &(a.*o.field)});
     for (const Option &o : options) {
-        if (!(o.commands & command))
+        if (!(o.commands & command) || (!*o.type && o.value == Value::text))
             continue;
+        if (command == on_export && o.id == Opt::ullage) {   // alone: the sensor reads down
+            sub->add_flag_callback(flag_of(o), [&a] { a.ullage = "-"; }, help_of(o));
+            continue;
+        }
         std::string *value = o.id == Opt::tank ? &path : o.field ? &(a.*o.field) : nullptr;
         CLI::Option *opt = nullptr;
         if (o.value == Value::shape)
@@ -336,7 +350,12 @@ int cli(const std::vector<std::string> &args)
             if (sub->parsed())
                 parsed = k;
         if (!parsed)
-            throw Bad{"a command is needed: fill, table, describe, compare, delivery, ledger, leak or fit"};
+        {
+            std::vector<std::string> names;
+            for (const Command_row &k : commands)
+                names.push_back(k.name);
+            throw Bad{"a command is needed: " + either(names)};
+        }
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};

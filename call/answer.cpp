@@ -102,6 +102,13 @@ Refusal answered(const Call &c, const Request &r, const Sink &sink, std::string 
         write_report(r, p, sink);
         return {};
     }
+    case Command::exported: {
+        Export e;
+        if (Refusal bad = export_of(a, r, e))
+            return bad;
+        out = export_text(r, e);
+        return {};
+    }
     case Command::fill:
     case Command::table:
         break;
@@ -130,7 +137,7 @@ Refusal judge_call(const Call &c, Request &r)
         return from_file(no.front(), c.asked, c.from);
     if (a.shape.empty())
         return refused_shape("the shape is needed");
-    if (c.bulk) {
+    if (c.bulk || c.command == Command::exported) {   // no reading of the tank's own
         a.stick.clear();
         a.ullage.clear();
     } else if (!a.clamp.empty()) {

@@ -9,6 +9,7 @@ const Command_row commands[command_count] = {
     {Command::ledger, "ledger", on_ledger, "LEDGER", "The daily reconciliation of a ledger (csv: date,stick,delivered,sold)"},
     {Command::leak, "leak", on_leak, "LEDGER", "The leak rate a ledger's days show, and the verdict"},
     {Command::fit, "fit", on_fit, "LEDGER", "The tank's tilt, stick zero and size fitted to a ledger's meters"},
+    {Command::exported, "export", on_export, "", "The tank's curve as a sensor's points: esphome or victron"},
 };
 
 const Command_row &command_row(Command c)

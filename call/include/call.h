@@ -11,7 +11,7 @@
 
 // The commands, each with the bit the table of options marks its options
 // by, and its help line.
-enum class Command { fill, table, describe, compare, delivery, ledger, leak, fit };
+enum class Command { fill, table, describe, compare, delivery, ledger, leak, fit, exported };
 struct Command_row {
     Command id;
     const char *name;
@@ -19,7 +19,7 @@ struct Command_row {
     const char *text;     // what it reads besides the tank: "LEDGER", "CHART" or ""
     const char *help;
 };
-constexpr int command_count = 8;
+constexpr int command_count = 9;
 extern const Command_row commands[command_count];
 const Command_row &command_row(Command c);
 const Command_row *command_named(const std::string &name);

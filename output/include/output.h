@@ -3,6 +3,7 @@
 // alike, the shortest digits that read back as the same double.
 #pragma once
 #include "books.h"
+#include "export.h"
 #include "rows.h"
 
 #include <string>
@@ -100,6 +101,12 @@ std::string delivery_text(const Request &r, const Delivery &d);
 std::string ledger_text(const Request &r, const Ledger &l);
 std::string leak_text(const Request &r, const Leak &k);
 std::string fit_text(const Request &r, const Fit &f, const std::string &tank_file);
+
+// The tank's curve exported for a sensor's system: text, the system's own
+// (ESPHome's YAML filter, a Venus OS shape's pairs) after comments that
+// say how close its lines keep to the curve; csv, the points; json, the
+// points with their error and the even points' error.
+std::string export_text(const Request &r, const Export &e);
 
 // A verdict's word: "pass", "fail" or "inconclusive".
 const char *verdict_name(Verdict v);

@@ -28,4 +28,5 @@ struct Asked {
     std::string meter_tolerance, meter_factor;    // what the meters' error is known to be
     std::string free, output;                     // what a fit may change, and the file for the fitted tank
     std::string name;                // the tank's own name, for its file
+    std::string system, points, sensor_unit;   // a curve exported to a sensor's system: which, its points, the sensor's unit
 };
