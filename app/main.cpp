@@ -2,6 +2,9 @@
 #include "console.h"
 #include "dialogue.h"
 #include "term.h"
+#ifdef DIPSTICK_BRIDGE
+#include "bridge.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,10 @@ int run(int argc, char **argv)
 {
     con_on_fail(term_wait);
     con_use(nullptr, term_output(stdout));
+#ifdef DIPSTICK_BRIDGE
+    if (argc > 1 && bridge_command(argv[1]))
+        return bridge_main(term_args(argc, argv));
+#endif
     int status = argc > 1 ? cli(term_args(argc, argv)) : dialogue();
     if (int err = con_read_error()) {
         fprintf(stderr, "dipstick: cannot read input: %s\n", strerror(err));

@@ -1,0 +1,199 @@
+#include "config.h"
+
+#include "exact.h"
+#include "request.h"
+
+#include <toml++/toml.h>
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+std::string where(const std::string &path, const toml::source_region &s)
+{
+    return path + ":" + std::to_string(s.begin.line);
+}
+
+// A name that may stand in a topic and in Home Assistant's ids.
+bool id_like(const std::string &s)
+{
+    if (s.empty() || s.size() > 64)
+        return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+// A topic to subscribe to or publish under: text, no wildcard, no NUL.
+bool topic_like(const std::string &s)
+{
+    if (s.empty() || s.size() > 1024)
+        return false;
+    for (char c : s)
+        if (c == '+' || c == '#' || (c >= 0 && c < 0x20) || c == 0x7f)
+            return false;
+    return true;
+}
+
+std::string beside(const std::string &config, const std::string &path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    size_t slash = config.rfind('/');
+    return slash == std::string::npos ? path : config.substr(0, slash + 1) + path;
+}
+
+struct Reader {
+    const std::string &path;
+    std::string why;
+    bool text(const toml::table &t, const char *key, std::string &out)
+    {
+        const toml::node *n = t.get(key);
+        if (!n)
+            return true;
+        if (!n->is_string())
+            return fail(where(path, n->source()) + ": " + key + ": must be a text");
+        out = n->as_string()->get();
+        return true;
+    }
+    bool number(const toml::table &t, const char *key, double least, double most, double &out)
+    {
+        const toml::node *n = t.get(key);
+        if (!n)
+            return true;
+        std::optional<double> v = n->value<double>();
+        if (!v || !(*v >= least && *v <= most)) {
+            char range[96];
+            snprintf(range, sizeof range, ": must be a number from %g to %g", least, most);
+            return fail(where(path, n->source()) + ": " + key + range);
+        }
+        out = *v;
+        return true;
+    }
+    bool fail(std::string w)
+    {
+        why = std::move(w);
+        return false;
+    }
+};
+
+const char *top_keys[] = {"broker", "cafile", "user", "password_file", "prefix", "discovery", "store", "tank"};
+const char *tank_keys[] = {"name", "tank", "topic", "reading", "field", "time_field", "unit", "median", "low", "lead_days"};
+
+template <size_t n>
+bool known(const char *(&keys)[n], const std::string &k)
+{
+    for (const char *s : keys)
+        if (k == s)
+            return true;
+    return false;
+}
+
+bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
+{
+    for (auto &&[key, value] : t)
+        if (!known(tank_keys, std::string(key.str())))
+            return in.fail(where(in.path, key.source()) + ": " + std::string(key.str()) + ": not a key of a tank");
+    std::string reading = "stick";
+    double median = 1;
+    if (!in.text(t, "name", k.name) || !in.text(t, "tank", k.tank) || !in.text(t, "topic", k.topic) ||
+        !in.text(t, "reading", reading) || !in.text(t, "field", k.field) || !in.text(t, "time_field", k.time_field) ||
+        !in.text(t, "unit", k.unit) || !in.text(t, "low", k.low) || !in.number(t, "median", 1, 101, median) ||
+        !in.number(t, "lead_days", 0, 365, k.lead_days))
+        return false;
+    if (!id_like(k.name))
+        return in.fail(k.at + ": name: must be letters, digits, _ or -, at most 64 of them");
+    if (k.tank.empty())
+        return in.fail(k.at + ": tank: the tank file is needed");
+    if (!topic_like(k.topic))
+        return in.fail(k.at + ": topic: must be a topic without + or #");
+    if (reading != "stick" && reading != "ullage")
+        return in.fail(k.at + ": reading: must be stick or ullage, not " + reading);
+    k.ullage = reading == "ullage";
+    if (median != static_cast<int>(median) || static_cast<int>(median) % 2 == 0)
+        return in.fail(k.at + ": median: must be an odd whole number of readings");
+    k.median = static_cast<int>(median);
+    if (!k.unit.empty() && !unit_named(k.unit))
+        return in.fail(k.at + ": unit: must be " + either(unit_list()) + ", not " + shown(k.unit));
+    return true;
+}
+
+} // namespace
+
+std::string config_of(const std::string &text, const std::string &path, Config &c)
+{
+    toml::parse_result doc = toml::parse(std::string_view(text), path);
+    if (!doc)
+        return where(path, doc.error().source()) + ": " + std::string(doc.error().description());
+    const toml::table &t = doc.table();
+    Reader in{path, {}};
+    for (auto &&[key, value] : t)
+        if (!known(top_keys, std::string(key.str())))
+            return where(path, key.source()) + ": " + std::string(key.str()) + ": not a key of the bridge's config";
+    std::string broker, password_file;
+    if (!in.text(t, "broker", broker) || !in.text(t, "cafile", c.cafile) || !in.text(t, "user", c.user) ||
+        !in.text(t, "password_file", password_file) || !in.text(t, "prefix", c.prefix) ||
+        !in.text(t, "discovery", c.discovery) || !in.text(t, "store", c.store))
+        return in.why;
+    if (!broker.empty()) {
+        size_t colon = broker.rfind(':');
+        int port = 0, used = 0;
+        if (colon == std::string::npos || colon == 0 ||
+            sscanf(broker.c_str() + colon + 1, "%d%n", &port, &used) != 1 || colon + 1 + static_cast<size_t>(used) != broker.size() ||
+            port < 1 || port > 65535)
+            return path + ": broker: must be host:port, not " + shown(broker);
+        c.host = broker.substr(0, colon);
+        if (c.host.size() > 2 && c.host.front() == '[' && c.host.back() == ']')
+            c.host = c.host.substr(1, c.host.size() - 2);
+        c.port = port;
+    }
+    if (!topic_like(c.prefix))
+        return path + ": prefix: must be a topic without + or #";
+    if (!c.discovery.empty() && !topic_like(c.discovery))
+        return path + ": discovery: must be a topic without + or #, or \"\" for none";
+    if (!password_file.empty()) {
+        std::string pw;
+        if (std::string why = file_text(beside(path, password_file), "password_file", pw); !why.empty())
+            return path + ": " + why;
+        while (!pw.empty() && (pw.back() == '\n' || pw.back() == '\r'))
+            pw.pop_back();
+        c.password = pw;
+    }
+    if (!c.cafile.empty())
+        c.cafile = beside(path, c.cafile);
+    if (c.store.empty()) {
+        size_t dot = path.rfind('.'), slash = path.rfind('/');
+        c.store = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path) + ".db";
+    } else {
+        c.store = beside(path, c.store);
+    }
+    const toml::node *tanks = t.get("tank");
+    const toml::array *list = tanks ? tanks->as_array() : nullptr;
+    if (!list || list->empty())
+        return path + ": a [[tank]] table is needed for each tank";
+    std::set<std::string> names;
+    for (const toml::node &n : *list) {
+        const toml::table *tt = n.as_table();
+        if (!tt)
+            return where(path, n.source()) + ": tank: must be a [[tank]] table";
+        Tank_config k;
+        k.at = where(path, n.source());
+        if (!tank_of(in, *tt, k))
+            return in.why;
+        if (!names.insert(k.name).second)
+            return k.at + ": name: " + k.name + " names two tanks";
+        k.tank = beside(path, k.tank);
+        c.tanks.push_back(std::move(k));
+    }
+    return "";
+}
+
+const Tank_config *tank_named(const Config &c, const std::string &name)
+{
+    for (const Tank_config &k : c.tanks)
+        if (k.name == name)
+            return &k;
+    return nullptr;
+}

@@ -1,0 +1,179 @@
+// The bridge's commands: watch (the loop) and history (what it stored).
+#include "bridge.h"
+
+#include "cells.h"
+#include "exact.h"
+#include "config.h"
+#include "request.h"
+#include "sensor.h"
+#include "store.h"
+#include "watch.h"
+#include "watched.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifndef DIPSTICK_VERSION
+#define DIPSTICK_VERSION "unknown"
+#endif
+
+namespace {
+
+// The config and its tanks, or why not.
+std::string load(const std::string &path, Config &c, std::vector<Watched> &tanks)
+{
+    std::string text;
+    if (std::string why = file_text(path, "CONFIG", text); !why.empty())
+        return why;
+    if (std::string why = config_of(text, path, c); !why.empty())
+        return why;
+    tanks.resize(c.tanks.size());
+    for (size_t i = 0; i < c.tanks.size(); ++i)
+        if (std::string why = watched_of(c.tanks[i], tanks[i]); !why.empty())
+            return why;
+    return "";
+}
+
+void history_text(const Watched &w, const std::vector<Stored> &rows, std::string &out)
+{
+    char line[200];
+    snprintf(line, sizeof line, "%-24s %12s %12s %14s %9s\n", "time", "raw", w.conf.ullage ? "ullage" : "stick",
+             w.gallons ? "US gallons" : "litres", "percent");
+    out += line;
+    for (const Stored &r : rows) {
+        snprintf(line, sizeof line, "%-24s %12.3f %12.3f %14.3f %9.3f\n", iso_of(r.time).c_str(), r.raw, r.reading, r.volume,
+                 r.percent);
+        out += line;
+    }
+}
+
+void history_csv(const Watched &w, const std::vector<Stored> &rows, std::string &out)
+{
+    Csv_row head{out};
+    for (const char *name : {"time", "raw", w.conf.ullage ? "ullage" : "stick", w.gallons ? "us_gallons" : "litres", "percent"})
+        head.word(name);
+    head.end();
+    for (const Stored &r : rows) {
+        Csv_row row{out};
+        row.word(iso_of(r.time).c_str());
+        for (double v : {r.raw, r.reading, r.volume, r.percent})
+            row.number(v);
+        row.end();
+    }
+}
+
+void history_json(const Watched &w, const std::vector<Stored> &rows, std::string &out)
+{
+    std::string list;
+    for (const Stored &r : rows) {
+        Json_object o;
+        o.string("time", iso_of(r.time));
+        o.number("raw", r.raw);
+        o.number(w.conf.ullage ? "ullage" : "stick", r.reading);
+        o.number(w.gallons ? "us_gallons" : "litres", r.volume);
+        o.number("percent", r.percent);
+        list += (list.empty() ? "" : ",") + o.close();
+    }
+    Json_object doc;
+    doc.string("tank", w.conf.name);
+    doc.member("readings", "[" + list + "]");
+    out += doc.close() + "\n";
+}
+
+int history(const std::string &path, const std::string &name, const std::string &since, const std::string &format)
+{
+    Config c;
+    std::vector<Watched> tanks;
+    if (std::string why = load(path, c, tanks); !why.empty()) {
+        fprintf(stderr, "dipstick: %s\n", why.c_str());
+        return 2;
+    }
+    const Watched *w = nullptr;
+    for (const Watched &t : tanks)
+        if (t.conf.name == name)
+            w = &t;
+    if (!w) {
+        fprintf(stderr, "dipstick: --tank: no tank named %s in %s\n", shown(name).c_str(), path.c_str());
+        return 2;
+    }
+    double from = 0;
+    if (!since.empty() && !iso_time(since, from) && !iso_time(since + "T00:00:00Z", from)) {
+        fprintf(stderr, "dipstick: --since: must be a date (2027-01-03) or a time (2027-01-03T12:00:00Z), not %s\n",
+                shown(since).c_str());
+        return 2;
+    }
+    Store s;
+    if (std::string why = store_open(c.store, s, true); !why.empty()) {
+        fprintf(stderr, "dipstick: %s\n", why.c_str());
+        return 2;
+    }
+    std::vector<Stored> rows;
+    std::string why = store_rows(s, name, from, rows);
+    store_close(s);
+    if (!why.empty()) {
+        fprintf(stderr, "dipstick: %s\n", why.c_str());
+        return 2;
+    }
+    std::string out;
+    if (format == "csv")
+        history_csv(*w, rows, out);
+    else if (format == "json")
+        history_json(*w, rows, out);
+    else
+        history_text(*w, rows, out);
+    if (fputs(out.c_str(), stdout) < 0 || fflush(stdout) != 0) {
+        fprintf(stderr, "dipstick: cannot write output: %s\n", strerror(errno));
+        return 2;
+    }
+    return 0;
+}
+
+int watch_config(const std::string &path)
+{
+    Config c;
+    std::vector<Watched> tanks;
+    if (std::string why = load(path, c, tanks); !why.empty()) {
+        fprintf(stderr, "dipstick: %s\n", why.c_str());
+        return 2;
+    }
+    return watch(c, tanks, DIPSTICK_VERSION);
+}
+
+} // namespace
+
+bool bridge_command(const std::string &name)
+{
+    return name == "watch" || name == "history";
+}
+
+int bridge_main(const std::vector<std::string> &args)
+{
+    CLI::App app{"dipstick's sensor bridge"};
+    app.name("dipstick");
+    app.require_subcommand(1);
+    std::string config, tank, since, format = "text";
+    CLI::App *w = app.add_subcommand("watch", "bridge level sensors on an MQTT broker to their tanks' numbers");
+    w->add_option("CONFIG", config, "the bridge's config (TOML)")->required();
+    CLI::App *h = app.add_subcommand("history", "write the readings the bridge stored");
+    h->add_option("CONFIG", config, "the bridge's config (TOML)")->required();
+    h->add_option("--tank", tank, "the tank's name in the config")->required();
+    h->add_option("--since", since, "from this date or time on (UTC)");
+    h->add_option("--format", format, "text, csv or json")->check(CLI::IsMember({"text", "csv", "json"}));
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp &) {
+        printf("%s", app.help("", CLI::AppFormatMode::All).c_str());
+        return 0;
+    } catch (const CLI::ParseError &e) {
+        std::string what = e.what();
+        fprintf(stderr, "dipstick: %s\n", what.c_str());
+        return 2;
+    }
+    if (w->parsed())
+        return watch_config(config);
+    return history(config, tank, since, format);
+}

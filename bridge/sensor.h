@@ -1,0 +1,45 @@
+// A sensor's payloads: the reading and its time read from them, and the
+// filters its readings go through (a rolling median, with what it sees
+// of spikes, noise and a stuck sensor).
+#pragma once
+#include <deque>
+#include <string>
+
+// The number a payload carries: the payload itself, or the member that
+// field names (a dotted path into json), a number or a numeric text;
+// false with why not (not text, not a number, not finite, no such field).
+bool payload_number(const std::string &payload, const std::string &field, double &v, std::string &why);
+
+// The reading's time in a payload's field: ISO 8601 ("2027-01-03T12:00:00Z",
+// an offset or none for UTC) or seconds since 1970; false with why not.
+bool payload_time(const std::string &payload, const std::string &field, double &t, std::string &why);
+bool iso_time(const std::string &text, double &t);
+
+// A time as ISO 8601 in UTC ("2027-01-03T12:00:00Z", with milliseconds
+// when it has them), and its date alone.
+std::string iso_of(double t);
+std::string date_of(double t);
+
+// A sensor's recent readings. The median of the last `size` is what goes
+// on; the last few more tell its noise (the robust scatter of successive
+// differences), a spike (one reading far from those around it, that the
+// next does not follow) and a stuck sensor (the same reading for hours).
+struct Sensor {
+    int size = 1;
+    double spike_at = 0;    // a reading this far from its neighbours' median is a spike
+    std::deque<double> recent;
+    double same = 0;        // the reading repeated, since this time, this many times
+    double same_since = 0;
+    long same_count = 0;
+    long spikes = 0;
+};
+constexpr size_t sensor_recent = 31;
+
+struct Filtered {
+    double value;    // the median
+    bool spike;      // the reading before this one was a spike
+    double spiked;   // which
+    double noise;    // robust scatter, in the sensor's unit (0 until there are 10 readings)
+    bool stuck;
+};
+Filtered filtered(Sensor &s, double raw, double time);

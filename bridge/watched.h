@@ -1,0 +1,69 @@
+// A tank the bridge watches: its sensor's payloads through the filters
+// into the one call's fill, and the state it publishes (the fill's own
+// members, the use a day, the days left, the order date and the alerts).
+#pragma once
+#include "call.h"
+#include "config.h"
+#include "sensor.h"
+#include "use.h"
+
+#include <string>
+
+// The alerts a state may hold: their names in it, their ids, and whether
+// a tank has each.
+struct Watched;
+struct Alert {
+    const char *name;
+    const char *id;
+    bool (*on)(const Watched &w);
+};
+constexpr int alert_count = 5;
+extern const Alert alert_names[alert_count];
+
+struct Watched {
+    Tank_config conf;
+    Bulk bulk;                // the fill, judged once, that each reading is a row of
+    bool gallons = false;     // volumes in US gallons (a tank in inches or feet), else litres
+    double per = 1;           // the tank's units in one of the sensor's
+    bool converted = false;   // the sensor's unit is not the tank's
+    double depth = 0;         // the tank's readings' span, in the sensor's unit
+    double capacity = 0;      // in litres or US gallons
+    bool low_given = false;
+    double low = 0;           // the low level's volume
+    Sensor sensor;
+    Use use;
+    long dropped = 0;
+    bool out_of_range = false, noisy = false, stuck = false, dropping = false;
+    // The last reading taken: its time, the sensor's reading, what went
+    // to the fill, and the fill's json members.
+    double time = 0, raw = 0, reading = 0, volume = 0, percent = 0;
+    std::string fill;
+    std::string state;        // the last state, as published
+};
+
+// The tank of a config's table, its tank file read and judged: "" or why
+// not ("oil.toml:3: diameter: ...").
+std::string watched_of(const Tank_config &k, Watched &w);
+
+// A reading as stored: its time, the sensor's reading, the reading the
+// fill took, its volume (litres or US gallons) and percentage.
+struct Stored {
+    double time, raw, reading, volume, percent;
+};
+
+// A payload that came at `now`: true with the tank's new state and the
+// row to store (notice: a line for the standard error, such as a spike
+// the median held, or ""); false with why it was dropped (and the state
+// again when the drop changed its alerts, else "").
+bool watched_reading(Watched &w, const std::string &payload, double now, std::string &state, Stored &row,
+                     std::string &why, std::string &notice);
+
+// A stored reading taken into the use a day, as on a restart.
+void watched_history(Watched &w, const Stored &row);
+
+// The state json of the tank as it last was.
+std::string state_json(const Watched &w);
+
+// The low level as the config gives it ("25%", "300L", "80gal") in the
+// tank's volume: false when it is none of them or not within the tank.
+bool low_of(const std::string &text, bool gallons, double capacity, double &low);
