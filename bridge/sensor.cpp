@@ -157,13 +157,18 @@ bool payload_number(const std::string &payload, const std::string &field, double
 
 bool iso_time(const std::string &text, double &t)
 {
+    // Digits where the form has them (sscanf would take a space for one).
+    static const size_t digits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    for (size_t i : digits)
+        if (i >= text.size() || text[i] < '0' || text[i] > '9')
+            return false;
     int y, mo, d, h, mi, used = 0;
     char sep;
     double s;
     if (sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%lf%n", &y, &mo, &d, &sep, &h, &mi, &s, &used) != 7)
         return false;
     if ((sep != 'T' && sep != ' ') || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || !(s >= 0 && s < 61) ||
-        text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':' || text[17] < '0' || text[17] > '9')
+        text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':')
         return false;
     long days = days_from_civil(y, mo, d);
     long cy, cm, cd;

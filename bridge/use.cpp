@@ -6,14 +6,39 @@
 
 namespace {
 
+double median_of(std::vector<double> v)
+{
+    size_t h = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), v.end());
+    double hi = v[h];
+    if (v.size() % 2)
+        return hi;
+    double lo = *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h));
+    return (lo + hi) * 0.5;
+}
+
+// An hour's point. A rise of a refill's size starts the points again
+// once the next hour keeps it (a refill stays; a spike the median let
+// through does not, and its point is dropped).
 void close_hour(Use &u)
 {
-    if (!u.volumes.empty() && u.volume - u.volumes.back() > u.refill) {
-        u.times.clear();
-        u.volumes.clear();
+    double v = median_of(u.hour_volumes);
+    u.hour_volumes.clear();
+    size_t n = u.volumes.size();
+    if (u.rising) {
+        u.rising = false;
+        if (n >= 2 && v - u.volumes[n - 2] > u.refill) {
+            u.times.erase(u.times.begin(), u.times.end() - 1);
+            u.volumes.erase(u.volumes.begin(), u.volumes.end() - 1);
+        } else {
+            u.times.pop_back();
+            u.volumes.pop_back();
+        }
     }
+    if (!u.volumes.empty() && v - u.volumes.back() > u.refill)
+        u.rising = true;
     u.times.push_back(u.time);
-    u.volumes.push_back(u.volume);
+    u.volumes.push_back(v);
     if (u.times.size() > use_hours) {
         u.times.erase(u.times.begin());
         u.volumes.erase(u.volumes.begin());
@@ -53,6 +78,9 @@ bool use_add(Use &u, double time, double volume)
         u.hour = hour;
     u.time = std::max(u.time, time);
     u.volume = volume;
+    u.hour_volumes.push_back(volume);
+    if (u.hour_volumes.size() > use_per_hour)
+        u.hour_volumes.erase(u.hour_volumes.begin());
     count(u, volume);
     return closed;
 }
