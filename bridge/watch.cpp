@@ -208,11 +208,12 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
             }
         }
         b.got = false;
+        bool was = b.connected;
         int rc = mosquitto_loop(b.mosq, 100, 1);
         if (b.connected)
             backoff = 1;
         if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
-            if (b.connected || next_try <= now()) {
+            if (was || next_try <= now()) {
                 fprintf(stderr, "dipstick: the broker at %s:%d went away: %s; trying again in %g s\n", config.host.c_str(),
                         config.port, rc == MOSQ_ERR_ERRNO ? strerror(errno) : mosquitto_strerror(rc), backoff);
                 next_try = now() + backoff;

@@ -1,0 +1,437 @@
+// The bridge against a real broker: mosquitto on the loopback, on a free
+// port, started and stopped by each test; the built program watching it;
+// a client of the test's own publishing the sensor's payloads and
+// reading what the bridge publishes.
+#include "call.h"
+
+#include <gtest/gtest.h>
+#include <mosquitto.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+extern char **environ;
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+int free_port()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+bool listening(int port)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+}
+
+pid_t spawn(const std::vector<std::string> &args, const std::string &err_path)
+{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+// Its exit status (128 + n when signal n ended it), waiting at most 10 s.
+int ended(pid_t pid)
+{
+    for (int i = 0; i < 1000; ++i) {
+        int st = 0;
+        if (waitpid(pid, &st, WNOHANG) == pid)
+            return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        std::this_thread::sleep_for(10ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The test's own client: every message it sees, the last on each topic.
+struct Client {
+    mosquitto *m = nullptr;
+    std::mutex mu;
+    std::condition_variable cv;
+    std::map<std::string, std::string> last;
+    std::map<std::string, int> count;
+    std::vector<std::pair<std::string, std::string>> all;
+
+    explicit Client(int port, const char *subscribe = "#")
+    {
+        m = mosquitto_new(nullptr, true, this);
+        mosquitto_message_callback_set(m, [](mosquitto *, void *self, const mosquitto_message *msg) {
+            Client &c = *static_cast<Client *>(self);
+            std::lock_guard<std::mutex> lock(c.mu);
+            std::string p(static_cast<const char *>(msg->payload), static_cast<size_t>(msg->payloadlen));
+            c.last[msg->topic] = p;
+            ++c.count[msg->topic];
+            c.all.emplace_back(msg->topic, p);
+            c.cv.notify_all();
+        });
+        EXPECT_EQ(mosquitto_connect(m, "127.0.0.1", port, 30), MOSQ_ERR_SUCCESS);
+        mosquitto_subscribe(m, nullptr, subscribe, 1);
+        mosquitto_loop_start(m);
+    }
+    ~Client()
+    {
+        mosquitto_disconnect(m);
+        mosquitto_loop_stop(m, false);
+        mosquitto_destroy(m);
+    }
+    void publish(const std::string &topic, const std::string &payload, bool retain = false)
+    {
+        mosquitto_publish(m, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
+    }
+    // Waits (10 s at most) until what it has seen satisfies the test.
+    bool wait(const std::function<bool(Client &)> &until, std::chrono::milliseconds most = 10000ms)
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        return cv.wait_for(lock, most, [&] { return until(*this); });
+    }
+    // The last message on a topic: at() inside a wait's test, which holds
+    // the lock; seen() outside.
+    std::string at(const std::string &topic) const
+    {
+        auto it = last.find(topic);
+        return it == last.end() ? "" : it->second;
+    }
+    std::string seen(const std::string &topic)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return at(topic);
+    }
+    int counted(const std::string &topic)
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return count[topic];
+    }
+};
+
+// A flat-ended lying cylinder's contents, in litres, at a level h (mm).
+double litres(double d, double len, double h)
+{
+    double r = 0.5 * d;
+    return len * (r * r * std::acos((r - h) / r) - (r - h) * std::sqrt(2 * r * h - h * h)) * 1e-6;
+}
+
+double now()
+{
+    using namespace std::chrono;
+    return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()) * 1e-3;
+}
+
+struct Broker : testing::Test {
+    int port = free_port();
+    pid_t broker = -1, bridge = -1;
+    std::string dir, config, err;
+
+    void SetUp() override
+    {
+        mosquitto_lib_init();
+        dir = testing::TempDir() + "broker_test_" + std::to_string(getpid()) + "_" + std::to_string(port);
+        ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::ofstream(dir + "/oil.toml") << "shape = \"horizontal\"\ndiameter = 1000\nlength = 2000\nunit = \"mm\"\n";
+        config = dir + "/tanks.toml";
+        err = dir + "/bridge.err";
+        std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\n"
+                              << "[[tank]]\nname = \"oil\"\ntank = \"oil.toml\"\ntopic = \"sensors/oil\"\n"
+                                 "reading = \"ullage\"\nfield = \"distance\"\ntime_field = \"time\"\nmedian = 3\n"
+                                 "low = \"25%\"\nlead_days = 10\n";
+        start_broker();
+    }
+    void TearDown() override
+    {
+        if (bridge > 0) {
+            kill(bridge, SIGKILL);
+            waitpid(bridge, nullptr, 0);
+        }
+        stop_broker();
+        mosquitto_lib_cleanup();
+    }
+    void start_broker()
+    {
+        broker = spawn({"mosquitto", "-p", std::to_string(port)}, dir + "/broker.err");
+        ASSERT_GT(broker, 0) << "mosquitto is not installed";
+        for (int i = 0; i < 500 && !listening(port); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(listening(port));
+    }
+    void stop_broker()
+    {
+        if (broker > 0) {
+            kill(broker, SIGTERM);
+            ended(broker);
+            broker = -1;
+        }
+    }
+    void start_bridge()
+    {
+        bridge = spawn({DIPSTICK, "watch", config}, err);
+        ASSERT_GT(bridge, 0);
+    }
+    int stop_bridge()
+    {
+        kill(bridge, SIGTERM);
+        int status = ended(bridge);
+        bridge = -1;
+        return status;
+    }
+    // The sensor's payload: the distance down, in mm, at a time.
+    static std::string payload(double distance, double t)
+    {
+        char p[120];
+        snprintf(p, sizeof p, "{\"distance\": %.17g, \"time\": %.17g}", distance, t);
+        return p;
+    }
+};
+
+bool online(Client &c)
+{
+    return c.at("dipstick/status") == "online";
+}
+
+// The last state whose raw reading is this one.
+bool state_with_raw(Client &c, double raw)
+{
+    auto it = c.last.find("dipstick/oil/state");
+    return it != c.last.end() && json::parse(it->second, nullptr, false).value("raw", -1.0) == raw;
+}
+
+} // namespace
+
+TEST_F(Broker, DiscoveryRetainedAndSentAgainWhenHomeAssistantComesOnline)
+{
+    start_bridge();
+    Client ha(port);
+    ASSERT_TRUE(ha.wait(online));
+    auto configs = [](Client &c) {
+        int n = 0;
+        for (const auto &[topic, k] : c.count)
+            n += topic.rfind("homeassistant/", 0) == 0 && topic.size() > 7 && topic.substr(topic.size() - 7) == "/config";
+        return n;
+    };
+    ASSERT_TRUE(ha.wait([&](Client &c) { return configs(c) == 10; }));
+    json contents = json::parse(ha.seen("homeassistant/sensor/dipstick_oil_contents/config"));
+    EXPECT_EQ(contents["device_class"], "volume_storage");
+    EXPECT_EQ(contents["state_class"], "measurement");
+    EXPECT_EQ(contents["availability_topic"], "dipstick/status");
+    // A later subscriber gets them retained; Home Assistant's birth brings
+    // them again.
+    Client later(port, "homeassistant/#");
+    ASSERT_TRUE(later.wait([&](Client &c) { return configs(c) == 10; }));
+    int before = ha.counted("homeassistant/sensor/dipstick_oil_contents/config");
+    ha.publish("homeassistant/status", "online");
+    ASSERT_TRUE(ha.wait([&](Client &c) { return c.count["homeassistant/sensor/dipstick_oil_contents/config"] > before; }));
+}
+
+TEST_F(Broker, StateIsTheFillOfTheMedianAndBadPayloadsAreDropped)
+{
+    start_bridge();
+    Client c(port);
+    ASSERT_TRUE(c.wait(online));
+    double t = now();
+    c.publish("sensors/oil", payload(300, t));
+    c.publish("sensors/oil", payload(900, t + 1));   // a spike, within the tank
+    c.publish("sensors/oil", payload(310, t + 2));
+    ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 310); }));
+    json s = json::parse(c.seen("dipstick/oil/state"));
+    // The median of 300, 900 and 310: an ullage of 310 mm, a level of 690.
+    EXPECT_EQ(s["ullage"], 310);
+    EXPECT_NEAR(s["litres"].get<double>(), litres(1000, 2000, 690), 1e-9);
+    json fill = json::parse(call(R"({"command":"fill","shape":"horizontal","dims":["1000","2000"],"unit":"mm","ullage":"310","format":"json"})"));
+    EXPECT_EQ(s["litres"], fill["litres"]);
+    EXPECT_EQ(s["percent"], fill["percent"]);
+    EXPECT_EQ(s["stick"], fill["stick"]);
+    // Six bad payloads: not a number, NaN, outside the tank, the field
+    // missing, bytes that are not text, json cut short. Each dropped with
+    // a line; the bridge goes on, its state counting them.
+    const std::string bad[] = {"{\"distance\": \"full\", \"time\": 1}", "{\"distance\": NaN}", payload(1500, t + 3),
+                               "{\"level\": 300}", std::string("{\"distance\": 3\xff\xfe}"), "{\"distance\": 3"};
+    for (const std::string &p : bad)
+        c.publish("sensors/oil", p);
+    c.publish("sensors/oil", payload(305, t + 4));
+    ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 305); }));
+    s = json::parse(c.seen("dipstick/oil/state"));
+    EXPECT_EQ(s["dropped"], 6);
+    EXPECT_EQ(s["alerts"], json::array());
+    EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    std::string lines = slurp(err);
+    size_t n = 0;
+    for (size_t at = 0; (at = lines.find("a reading dropped", at)) != std::string::npos; ++at)
+        ++n;
+    EXPECT_EQ(n, 6u) << lines;
+}
+
+TEST_F(Broker, ReconnectsWhenTheBrokerComesBack)
+{
+    start_bridge();
+    {
+        Client c(port);
+        ASSERT_TRUE(c.wait(online));
+        c.publish("sensors/oil", payload(400, now()));
+        ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 400); }));
+    }
+    stop_broker();   // a broker without persistence: its retained messages go with it
+    std::this_thread::sleep_for(1500ms);
+    start_broker();
+    Client c(port);
+    // Online again, and the state it had published again.
+    ASSERT_TRUE(c.wait(online, 30000ms)) << slurp(err);
+    ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 400); }));
+    c.publish("sensors/oil", payload(420, now()));
+    ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 420); }));
+}
+
+TEST_F(Broker, OfflineWhenStoppedAndItsHistoryKept)
+{
+    start_bridge();
+    double t0 = 1798977600;
+    {
+        Client c(port);
+        ASSERT_TRUE(c.wait(online));
+        for (int i = 0; i < 5; ++i)
+            c.publish("sensors/oil", payload(300 + i, t0 + i * 60));
+        ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 304); }));
+    }
+    EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    Client after(port, "dipstick/status");
+    ASSERT_TRUE(after.wait([](Client &k) { return k.at("dipstick/status") == "offline"; }));
+    // The store, closed whole: every reading, as the median gave it.
+    FILE *p = popen((std::string(DIPSTICK) + " history '" + config + "' --tank oil --format csv").c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+        out += buf;
+    EXPECT_EQ(pclose(p), 0);
+    std::istringstream in(out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "time,raw,ullage,litres,percent\r");
+    double medians[] = {300, 300.5, 301, 302, 303};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(std::getline(in, line));
+        SCOPED_TRACE(line);
+        char time[32];
+        double raw, ullage, volume, percent;
+        ASSERT_EQ(sscanf(line.c_str(), "%31[^,],%lf,%lf,%lf,%lf", time, &raw, &ullage, &volume, &percent), 5);
+        EXPECT_EQ(raw, 300 + i);
+        EXPECT_EQ(ullage, medians[i]);
+        EXPECT_NEAR(volume, litres(1000, 2000, 1000 - medians[i]), 1e-9);
+    }
+    EXPECT_FALSE(std::getline(in, line));
+    p = popen((std::string(DIPSTICK) + " history '" + config + "' --tank oil --since 2027-01-03T12:03:00Z --format json").c_str(), "r");
+    out.clear();
+    while (fgets(buf, sizeof buf, p))
+        out += buf;
+    EXPECT_EQ(pclose(p), 0);
+    json h = json::parse(out);
+    ASSERT_EQ(h["readings"].size(), 2u);
+    EXPECT_EQ(h["readings"][0]["time"], "2027-01-03T12:03:00Z");
+}
+
+// A simulated month, the readings' times in the payloads: 1,000 L used
+// at 30 L a day, read every hour with 2 mm of noise, refilled on day 10.
+// The days left within a tenth of the truth; after a restart, the use is
+// known again from the store.
+TEST_F(Broker, DaysLeftOnASimulatedMonth)
+{
+    start_bridge();
+    Client c(port);
+    ASSERT_TRUE(c.wait(online));
+    auto distance = [](double v) {   // the ullage of a volume, by bisection on the closed form
+        double lo = 0, hi = 1000;
+        for (int i = 0; i < 100; ++i) {
+            double mid = 0.5 * (lo + hi);
+            (litres(1000, 2000, mid) < v ? lo : hi) = mid;
+        }
+        return 1000 - 0.5 * (lo + hi);
+    };
+    unsigned seed = 5;
+    auto noise = [&seed] {   // a triangle of ±2 mm
+        seed = seed * 1103515245u + 12345u;
+        double a = (seed >> 8) % 1000 / 1000.0;
+        seed = seed * 1103515245u + 12345u;
+        double b = (seed >> 8) % 1000 / 1000.0;
+        return 2 * (a + b - 1);
+    };
+    double end = std::floor(now() / 3600) * 3600, start = end - 30 * 86400.0, v = 1200, raw = 0;
+    for (int h = 0; h <= 30 * 24; ++h) {
+        if (h == 10 * 24)
+            v += 300;
+        raw = std::round((distance(v) + noise()) * 1000) / 1000;
+        c.publish("sensors/oil", payload(raw, start + h * 3600.0));
+        v -= 30.0 / 24;
+        if (h % 50 == 0)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(c.wait([&](Client &k) { return state_with_raw(k, raw); }, 30000ms));
+    json s = json::parse(c.seen("dipstick/oil/state"));
+    double volume = s["litres"], low = 0.25 * litres(1000, 2000, 1000);
+    double truth = (volume - low) / 30;
+    ASSERT_TRUE(s["days_left"].is_number()) << s;
+    EXPECT_NEAR(s["days_left"].get<double>(), truth, 0.1 * truth);
+    EXPECT_NEAR(s["rate"].get<double>(), 30, 3);
+    EXPECT_LE(s["days_left_low"].get<double>(), s["days_left"].get<double>());
+    EXPECT_GE(s["days_left_high"].get<double>(), s["days_left"].get<double>());
+    EXPECT_NEAR(s["days_to_empty"].get<double>(), volume / 30, 0.1 * volume / 30);
+    EXPECT_TRUE(s["order_by"].is_string());
+    EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    start_bridge();
+    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "online"; }));
+    c.publish("sensors/oil", payload(raw + 0.5, end + 600));
+    ASSERT_TRUE(c.wait([&](Client &k) { return state_with_raw(k, raw + 0.5); }));
+    s = json::parse(c.seen("dipstick/oil/state"));
+    EXPECT_TRUE(s["rate"].is_number()) << s;
+}
