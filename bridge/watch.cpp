@@ -1,5 +1,6 @@
 // dipstick watch: the bridge's loop. Each sensor's payloads through its
-// tank into a retained state; the status online while connected and
+// tank into a retained state (once a round for a tank whose payloads came
+// faster than a round: the state then is of all of them); the status online while connected and
 // offline as the will and when stopped; discovery retained, and sent
 // again when Home Assistant comes online; reconnection with a backoff
 // that doubles to a minute; every reading stored.
@@ -10,6 +11,8 @@
 #include "store.h"
 
 #include <mosquitto.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +30,8 @@ struct Bridge {
     Store &store;
     const char *version;
     std::unordered_map<std::string, std::vector<size_t>> by_topic;
+    std::vector<size_t> moved;     // the tanks whose state this round changed
+    std::vector<char> is_moved;
     mosquitto *mosq = nullptr;
     bool connected = false;
     bool got = false;          // a message came in this round
@@ -101,14 +106,11 @@ void take(Bridge &b, Watched &w, const std::string &payload)
     }
     if (!notice.empty())
         fprintf(stderr, "dipstick: %s: %s\n", w.conf.name.c_str(), notice.c_str());
-    if (!state.empty())
-        publish(b, state_topic(b.config, w.conf.name), state, 0);
 }
 
 void on_message(mosquitto *, void *ctx, const mosquitto_message *m)
 {
     Bridge &b = *static_cast<Bridge *>(ctx);
-    b.got = true;
     std::string topic = m->topic, payload(static_cast<const char *>(m->payload), static_cast<size_t>(m->payloadlen));
     if (!b.config.discovery.empty() && topic == b.config.discovery + "/status") {
         if (payload == "online")
@@ -118,8 +120,55 @@ void on_message(mosquitto *, void *ctx, const mosquitto_message *m)
     auto it = b.by_topic.find(topic);
     if (it == b.by_topic.end())
         return;
-    for (size_t i : it->second)
+    for (size_t i : it->second) {
+        std::string before = b.tanks[i].state;
         take(b, b.tanks[i], payload);
+        if (b.tanks[i].state != before && !b.is_moved[i]) {
+            b.is_moved[i] = 1;
+            b.moved.push_back(i);
+        }
+    }
+}
+
+void publish_moved(Bridge &b)
+{
+    for (size_t i : b.moved) {
+        publish(b, state_topic(b.config, b.tanks[i].conf.name), b.tanks[i].state, 0);
+        b.is_moved[i] = 0;
+    }
+    b.moved.clear();
+}
+
+// A round: the packets the socket holds, read while bytes wait (one poll
+// a round, not one a packet), the states they moved published, what is
+// queued written, and the keep-alive. Under TLS, whose buffered bytes the
+// socket does not count, the library's own round.
+int round(Bridge &b)
+{
+    int rc = MOSQ_ERR_SUCCESS;
+    if (!b.config.cafile.empty()) {
+        rc = mosquitto_loop(b.mosq, 100, 1);
+        publish_moved(b);
+        return rc;
+    }
+    int sock = mosquitto_socket(b.mosq);
+    if (sock < 0)
+        return MOSQ_ERR_NO_CONN;
+    pollfd p{sock, static_cast<short>(POLLIN | (mosquitto_want_write(b.mosq) ? POLLOUT : 0)), 0};
+    if (poll(&p, 1, 100) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)))
+        for (int k = 0; k < 10000 && rc == MOSQ_ERR_SUCCESS; ++k) {
+            b.got = true;
+            rc = mosquitto_loop_read(b.mosq, 1);
+            int waiting = 0;
+            if (rc != MOSQ_ERR_SUCCESS || ioctl(sock, FIONREAD, &waiting) != 0 || waiting <= 0)
+                break;
+        }
+    publish_moved(b);
+    if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(b.mosq))
+        rc = mosquitto_loop_write(b.mosq, 1);
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_loop_misc(b.mosq);
+    return rc;
 }
 
 // Each tank's use from the store's last week, and its counter.
@@ -163,9 +212,10 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
     recall(store, tanks);
     stop_on_signals();
     mosquitto_lib_init();
-    Bridge b{config, tanks, store, version, {}, nullptr, false, false, -1, {}};
+    Bridge b{config, tanks, store, version, {}, {}, {}, nullptr, false, false, -1, {}};
     for (size_t i = 0; i < tanks.size(); ++i)
         b.by_topic[tanks[i].conf.topic].push_back(i);
+    b.is_moved.assign(tanks.size(), 0);
     char id[64];
     snprintf(id, sizeof id, "dipstick-%ld", static_cast<long>(now() * 1000) % 100000000);
     b.mosq = mosquitto_new(id, true, &b);
@@ -209,7 +259,7 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
         }
         b.got = false;
         bool was = b.connected;
-        int rc = mosquitto_loop(b.mosq, 100, 1);
+        int rc = round(b);
         if (b.connected)
             backoff = 1;
         if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {

@@ -428,8 +428,9 @@ TEST_F(Broker, DaysLeftOnASimulatedMonth)
     EXPECT_NEAR(s["days_to_empty"].get<double>(), volume / 30, 0.1 * volume / 30);
     EXPECT_TRUE(s["order_by"].is_string());
     EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "offline"; }));
     start_bridge();
-    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "online"; }));
+    ASSERT_TRUE(c.wait(online));
     c.publish("sensors/oil", payload(raw + 0.5, end + 600));
     ASSERT_TRUE(c.wait([&](Client &k) { return state_with_raw(k, raw + 0.5); }));
     s = json::parse(c.seen("dipstick/oil/state"));
