@@ -189,7 +189,12 @@ const char *const examples =
     "  dipstick fill horizontal 2.5 8 --ends asme-fd --tilt 0.01 --dip-at 2 --stick 1.2 --unit m\n"
     "  dipstick table horizontal 2.5 8 --ends 80-10 --volume-step 100L --unit m --offset 0.05\n"
     "  dipstick fill horizontal 2.5 8 --ends asme-fd --unit m --stick 1.2 --water 0.05 --temperature 30C --density 840\n"
-    "  dipstick delivery horizontal 2.5 8 --ends asme-fd --unit m --before 0.4 --after 1.6 --ticket 24000\n";
+    "  dipstick delivery horizontal 2.5 8 --ends asme-fd --unit m --before 0.4 --after 1.6 --ticket 24000\n"
+#ifdef DIPSTICK_BRIDGE
+    "\nThe sensor bridge, from level sensors on an MQTT broker to Home Assistant (see the manual):\n"
+    "  watch CONFIG.toml; history CONFIG.toml --tank NAME [--since DATE] [--format text|csv|json]\n"
+#endif
+    ;
 
 // The options a command has; an option given with an empty value is
 // refused, by the checks below.
