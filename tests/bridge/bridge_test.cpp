@@ -86,6 +86,19 @@ TEST(BridgeConfig, DefaultsAndPaths)
     EXPECT_EQ(b.discovery, "");
 }
 
+TEST(BridgeConfig, PasswordFromItsFile)
+{
+    std::string dir = folder();
+    write(dir + "/mqtt.pw", "s3cret word\n");
+    Config c;
+    ASSERT_EQ(config_of("user = \"tanks\"\npassword_file = \"mqtt.pw\"\n" + config_text(""), dir + "/tanks.toml", c), "");
+    EXPECT_EQ(c.user, "tanks");
+    EXPECT_EQ(c.password, "s3cret word");
+    Config none;
+    std::string why = config_of("password_file = \"absent.pw\"\n" + config_text(""), dir + "/tanks.toml", none);
+    EXPECT_NE(why.find("password_file: cannot read"), std::string::npos) << why;
+}
+
 TEST(BridgeConfig, Refusals)
 {
     struct Case {

@@ -108,9 +108,15 @@ struct Client {
     std::map<std::string, int> count;
     std::vector<std::pair<std::string, std::string>> all;
 
-    explicit Client(int port, const char *subscribe = "#")
+    explicit Client(int port, const char *subscribe = "#", const std::string &cafile = "", const char *user = nullptr,
+                    const char *password = nullptr)
     {
         m = mosquitto_new(nullptr, true, this);
+        if (!cafile.empty()) {
+            EXPECT_EQ(mosquitto_tls_set(m, cafile.c_str(), nullptr, nullptr, nullptr, nullptr), MOSQ_ERR_SUCCESS);
+        }
+        if (user)
+            mosquitto_username_pw_set(m, user, password);
         mosquitto_message_callback_set(m, [](mosquitto *, void *self, const mosquitto_message *msg) {
             Client &c = *static_cast<Client *>(self);
             std::lock_guard<std::mutex> lock(c.mu);
@@ -200,9 +206,10 @@ struct Broker : testing::Test {
         stop_broker();
         mosquitto_lib_cleanup();
     }
-    void start_broker()
+    void start_broker(const std::string &conf = "")
     {
-        broker = spawn({"mosquitto", "-p", std::to_string(port)}, dir + "/broker.err");
+        broker = conf.empty() ? spawn({"mosquitto", "-p", std::to_string(port)}, dir + "/broker.err")
+                              : spawn({"mosquitto", "-c", conf}, dir + "/broker.err");
         ASSERT_GT(broker, 0) << "mosquitto is not installed";
         for (int i = 0; i < 500 && !listening(port); ++i)
             std::this_thread::sleep_for(10ms);
@@ -435,4 +442,31 @@ TEST_F(Broker, DaysLeftOnASimulatedMonth)
     ASSERT_TRUE(c.wait([&](Client &k) { return state_with_raw(k, raw + 0.5); }));
     s = json::parse(c.seen("dipstick/oil/state"));
     EXPECT_TRUE(s["rate"].is_number()) << s;
+}
+
+// Over TLS, with a user whose password the config reads from its file:
+// a broker that takes no one else.
+TEST_F(Broker, TlsWithAUserAndAPasswordFile)
+{
+    stop_broker();
+    std::string key = dir + "/server.key", cert = dir + "/server.crt", pw = dir + "/broker.pw";
+    ASSERT_EQ(system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert +
+                      "' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(system(("mosquitto_passwd -b -c '" + pw + "' tanks 's3cret word' 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(system(("chmod 644 '" + key + "' '" + pw + "'").c_str()), 0);
+    std::ofstream(dir + "/broker.conf") << "listener " << port << " 127.0.0.1\ncafile " << cert << "\ncertfile " << cert
+                                        << "\nkeyfile " << key << "\nallow_anonymous false\npassword_file " << pw << "\n";
+    start_broker(dir + "/broker.conf");
+    std::ofstream(dir + "/mqtt.pw") << "s3cret word\n";
+    std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\ncafile = \"server.crt\"\nuser = \"tanks\"\n"
+                          << "password_file = \"mqtt.pw\"\n[[tank]]\nname = \"oil\"\ntank = \"oil.toml\"\n"
+                             "topic = \"sensors/oil\"\nreading = \"ullage\"\nfield = \"distance\"\n";
+    start_bridge();
+    Client c(port, "#", cert, "tanks", "s3cret word");
+    ASSERT_TRUE(c.wait(online)) << slurp(err) << slurp(dir + "/broker.err");
+    c.publish("sensors/oil", "{\"distance\": 250}");
+    ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 250); }));
+    EXPECT_NEAR(json::parse(c.seen("dipstick/oil/state"))["litres"].get<double>(), litres(1000, 2000, 750), 1e-9);
+    EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "offline"; }));
 }
