@@ -1,5 +1,7 @@
 #include "sensor.h"
 
+#include "use.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -112,17 +114,6 @@ void civil_from_days(long z, long &y, long &m, long &d)
     d = doy - (153 * mp + 2) / 5 + 1;
     m = mp < 10 ? mp + 3 : mp - 9;
     y = yoe + era * 400 + (m <= 2);
-}
-
-double median_of(std::vector<double> v)
-{
-    size_t h = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), v.end());
-    double hi = v[h];
-    if (v.size() % 2)
-        return hi;
-    double lo = *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h));
-    return (lo + hi) * 0.5;
 }
 
 } // namespace

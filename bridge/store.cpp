@@ -14,6 +14,17 @@ bool run(Store &s, const char *sql)
     return sqlite3_exec(s.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// The open transaction (begun when none is), and the statement made once.
+bool ready(Store &s, sqlite3_stmt *&stmt, const char *sql)
+{
+    if (!s.open) {
+        if (!run(s, "BEGIN"))
+            return false;
+        s.open = true;
+    }
+    return stmt || sqlite3_prepare_v2(s.db, sql, -1, &stmt, nullptr) == SQLITE_OK;
+}
+
 } // namespace
 
 std::string store_open(const std::string &path, Store &s, bool read_only)
@@ -41,12 +52,7 @@ std::string store_open(const std::string &path, Store &s, bool read_only)
 
 std::string store_add(Store &s, const std::string &tank, const Stored &row)
 {
-    if (!s.open) {
-        if (!run(s, "BEGIN"))
-            return fault(s, "the store");
-        s.open = true;
-    }
-    if (!s.add && sqlite3_prepare_v2(s.db, "INSERT INTO readings VALUES (?, ?, ?, ?, ?, ?)", -1, &s.add, nullptr) != SQLITE_OK)
+    if (!ready(s, s.add, "INSERT INTO readings VALUES (?, ?, ?, ?, ?, ?)"))
         return fault(s, "the store");
     sqlite3_bind_text(s.add, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
     sqlite3_bind_double(s.add, 2, row.time);
@@ -61,12 +67,7 @@ std::string store_add(Store &s, const std::string &tank, const Stored &row)
 
 std::string store_total(Store &s, const std::string &tank, double used, double mark)
 {
-    if (!s.open) {
-        if (!run(s, "BEGIN"))
-            return fault(s, "the store");
-        s.open = true;
-    }
-    if (!s.total && sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO totals VALUES (?, ?, ?)", -1, &s.total, nullptr) != SQLITE_OK)
+    if (!ready(s, s.total, "INSERT OR REPLACE INTO totals VALUES (?, ?, ?)"))
         return fault(s, "the store");
     sqlite3_bind_text(s.total, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
     sqlite3_bind_double(s.total, 2, used);

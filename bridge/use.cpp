@@ -6,17 +6,6 @@
 
 namespace {
 
-double median_of(std::vector<double> v)
-{
-    size_t h = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), v.end());
-    double hi = v[h];
-    if (v.size() % 2)
-        return hi;
-    double lo = *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h));
-    return (lo + hi) * 0.5;
-}
-
 // An hour's point. A rise of a refill's size starts the points again
 // once the next hour keeps it (a refill stays; a spike the median let
 // through does not, and its point is dropped).
@@ -64,6 +53,17 @@ double ranked(std::vector<double> &v, size_t k)
 }
 
 } // namespace
+
+double median_of(std::vector<double> v)
+{
+    size_t h = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), v.end());
+    double hi = v[h];
+    if (v.size() % 2)
+        return hi;
+    double lo = *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h));
+    return (lo + hi) * 0.5;
+}
 
 bool use_add(Use &u, double time, double volume)
 {

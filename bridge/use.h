@@ -24,6 +24,10 @@ struct Use {
     double mark = -1;         // the level it counts down from (-1: none yet)
 };
 
+// The median of a few numbers (the mean of the middle two of an even
+// count).
+double median_of(std::vector<double> v);
+
 // A reading's volume at its time (in order; one earlier than the last
 // hour's is taken into the hour being filled). True when an hour
 // closed and the rate was taken again.

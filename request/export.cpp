@@ -42,6 +42,19 @@ Refusal points_of(const Asked &a, int def, int most, int &n)
     return {};
 }
 
+// The points placed into the export, with the largest error of the
+// lines between them, where it is, and evenly spaced points' error.
+void points_into(const std::vector<double> &x, const Placed &p, const Placed &even, Export &e)
+{
+    for (size_t k = 0; k < p.at.size(); ++k) {
+        e.raw.push_back(x[p.at[k]]);
+        e.volume.push_back(p.held[k]);
+    }
+    e.error = p.error;
+    e.at = x[p.worst];
+    e.even_error = even.error;
+}
+
 } // namespace
 
 Refusal export_of(const Asked &a, const Request &r, Export &e)
@@ -84,14 +97,7 @@ Refusal export_of(const Asked &a, const Request &r, Export &e)
         }
         y.front() = 0;
         y.back() = 100;
-        Placed p = placed(x, y, n + 2, whole), even = evenly(x, y, n + 2, whole);
-        for (size_t k = 0; k < p.at.size(); ++k) {
-            e.raw.push_back(x[p.at[k]]);
-            e.volume.push_back(p.held[k]);
-        }
-        e.error = p.error;
-        e.at = x[p.worst];
-        e.even_error = even.error;
+        points_into(x, placed(x, y, n + 2, whole), evenly(x, y, n + 2, whole), e);
         return {};
     }
     e.sensor = r.volumes.unit;
@@ -114,13 +120,6 @@ Refusal export_of(const Asked &a, const Request &r, Export &e)
         Row row = row_at(r.volumes, reading, fill_fraction(t, level, &kept));
         y.push_back(e.gallons ? row.us_gallons : row.litres);
     }
-    Placed p = placed(x, y, n), even = evenly(x, y, n);
-    for (size_t k = 0; k < p.at.size(); ++k) {
-        e.raw.push_back(x[p.at[k]]);
-        e.volume.push_back(p.held[k]);
-    }
-    e.error = p.error;
-    e.at = x[p.worst];
-    e.even_error = even.error;
+    points_into(x, placed(x, y, n), evenly(x, y, n), e);
     return {};
 }
