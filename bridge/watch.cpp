@@ -245,12 +245,13 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
     while (status == 0 && !stop_signal()) {
         if (!b.connected && now() >= next_try) {
             int rc = tried ? mosquitto_reconnect(b.mosq) : mosquitto_connect(b.mosq, config.host.c_str(), config.port, 30);
+            int err = errno;
             tried = true;
             // A connection under way is given ten seconds to be answered.
             next_try = now() + 10;
             if (rc != MOSQ_ERR_SUCCESS) {
                 fprintf(stderr, "dipstick: the broker at %s:%d: %s; trying again in %g s\n", config.host.c_str(), config.port,
-                        rc == MOSQ_ERR_ERRNO ? strerror(errno) : mosquitto_strerror(rc), backoff);
+                        rc == MOSQ_ERR_ERRNO ? strerror(err) : mosquitto_strerror(rc), backoff);
                 next_try = now() + backoff;
                 backoff = std::min(backoff * 2, 60.0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -259,13 +260,13 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
         }
         b.got = false;
         bool was = b.connected;
-        int rc = round(b);
+        int rc = round(b), err = errno;
         if (b.connected)
             backoff = 1;
         if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
             if (was || next_try <= now()) {
                 fprintf(stderr, "dipstick: the broker at %s:%d went away: %s; trying again in %g s\n", config.host.c_str(),
-                        config.port, rc == MOSQ_ERR_ERRNO ? strerror(errno) : mosquitto_strerror(rc), backoff);
+                        config.port, rc == MOSQ_ERR_ERRNO ? strerror(err) : mosquitto_strerror(rc), backoff);
                 next_try = now() + backoff;
                 backoff = std::min(backoff * 2, 60.0);
             }
