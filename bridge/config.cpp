@@ -112,8 +112,8 @@ bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
     if (reading != "stick" && reading != "ullage")
         return in.fail(k.at + ": reading: must be stick or ullage, not " + reading);
     k.ullage = reading == "ullage";
-    if (median != static_cast<int>(median) || static_cast<int>(median) % 2 == 0)
-        return in.fail(k.at + ": median: must be an odd whole number of readings");
+    if (median != static_cast<int>(median))
+        return in.fail(k.at + ": median: must be a whole number of readings");
     k.median = static_cast<int>(median);
     if (!k.unit.empty() && !unit_named(k.unit))
         return in.fail(k.at + ": unit: must be " + either(unit_list()) + ", not " + shown(k.unit));

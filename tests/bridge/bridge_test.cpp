@@ -109,7 +109,7 @@ TEST(BridgeConfig, Refusals)
         {"broker = \"localhost\"\n" + config_text(""), "t.toml: broker: must be host:port, not localhost"},
         {"broker = \"h:70000\"\n" + config_text(""), "t.toml: broker: must be host:port, not h:70000"},
         {"prefix = \"a/#\"\n" + config_text(""), "t.toml: prefix: must be a topic without + or #"},
-        {config_text("median = 4\n"), "t.toml:1: median: must be an odd whole number of readings"},
+        {config_text("median = 4.5\n"), "t.toml:1: median: must be a whole number of readings"},
         {config_text("median = 0\n"), "t.toml:5: median: must be a number from 1 to 101"},
         {config_text("reading = \"depth\"\n"), "t.toml:1: reading: must be stick or ullage, not depth"},
         {config_text("unit = \"furlong\"\n"), "t.toml:1: unit: must be mm, cm, m, in or ft, not furlong"},
