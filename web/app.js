@@ -600,7 +600,11 @@
       $('ledger-verdict').replaceChildren();
       return;
     }
-    const g = await send({ kind: 'books', request: { request: { ...r, ...l }, ledger: text, fit: true } });
+    // The worksheet first; then, each its own request to the worker, the
+    // leak rate and the tank fitted to the meters, a line saying which is
+    // being worked out meanwhile.
+    const asked = { request: { ...r, ...l }, ledger: text };
+    const g = await send({ kind: 'books', request: asked });
     if (mine !== generation || !g) return;
     if (!g.ok) {
       $('ledger-verdict').replaceChildren(make('p', { className: 'fail', textContent: g.why }));
@@ -618,26 +622,37 @@
       make('td', { textContent: w.date }),
       ...w.texts.map((t, i) => make('td', { textContent: w.first && i >= 3 ? (i === 3 ? 'opening' : '') : t })),
       make('td', { textContent: w.flags }))));
-    if (g.leak) {
-      const k = g.leak, t = k.texts;
-      const words = k.verdict === 'inconclusive' ? `inconclusive: these days cannot show a leak of ${t[4]} ${k.unit}`
-        : k.verdict === 'fail' ? 'fail: the leak rate reaches the threshold; have the tank tested for tightness'
-          : `pass: no leak of ${t[4]} ${k.unit}`;
-      $('ledger-verdict').append(make('p', { className: k.verdict === 'pass' ? 'pass' : 'fail', textContent:
-        `Leak rate ${t[0]} ${k.unit} (standard error ${t[1]}, from ${k.days} days without a delivery); ` +
-        `the smallest leak detected with probability 0.95 is ${t[2]}, the threshold ${t[3]}: ${words}.` }));
-    }
-    if (g.fit) {
-      const f = g.fit;
-      $('ledger-verdict').append(make('p', { className: 'fit', textContent: f.why ? `The tank cannot be fitted: ${f.why}` :
-        `Fitted to the meters: ${Object.entries(f.parameters).map(([k, p]) => `${k} ${p.texts[0]} (standard error ${p.texts[1]})`).join(', ')}; ` +
-        `the over or short's spread ${f.texts[0]} ${u} a day as given, ${f.texts[1]} ${u} fitted.${f.note ? ` ${f.note}.` : ''}` }));
-    }
     ledgerPlot(g);
     if (ledgerUrl) URL.revokeObjectURL(ledgerUrl);
     ledgerUrl = URL.createObjectURL(new Blob([g.csv], { type: 'text/csv' }));
     $('ledger-csv').href = ledgerUrl;
     for (const id of ['ledger-plot', 'ledger-box', 'ledger-csv']) $(id).hidden = false;
+    const working = (what) => $('ledger-verdict').appendChild(make('p', { className: 'working', textContent: `Working out ${what}…` }));
+    let note = working('the leak rate');
+    const k = await send({ kind: 'books', request: { ...asked, rows: false, leak: true } });
+    if (mine !== generation || !k) return;
+    note.remove();
+    if (k.ok && k.leak) {
+      const t = k.leak.texts;
+      const words = k.leak.verdict === 'inconclusive' ? `inconclusive: these days cannot show a leak of ${t[4]} ${k.leak.unit}`
+        : k.leak.verdict === 'fail' ? 'fail: the leak rate reaches the threshold; have the tank tested for tightness'
+          : `pass: no leak of ${t[4]} ${k.leak.unit}`;
+      $('ledger-verdict').append(make('p', { className: k.leak.verdict === 'pass' ? 'pass' : 'fail', textContent:
+        `Leak rate ${t[0]} ${k.leak.unit} (standard error ${t[1]}, from ${k.leak.days} days without a delivery); ` +
+        `the smallest leak detected with probability 0.95 is ${t[2]}, the threshold ${t[3]}: ${words}.` }));
+      g.leak = k.leak;
+      ledgerPlot(g);
+    }
+    note = working('the tank fitted to the meters');
+    const m = await send({ kind: 'books', request: { ...asked, rows: false, fit: true } });
+    if (mine !== generation || !m) return;
+    note.remove();
+    if (m.ok && m.fit) {
+      const f = m.fit;
+      $('ledger-verdict').append(make('p', { className: 'fit', textContent: f.why ? `The tank cannot be fitted: ${f.why}` :
+        `Fitted to the meters: ${Object.entries(f.parameters).map(([n, p]) => `${n} ${p.texts[0]} (standard error ${p.texts[1]})`).join(', ')}; ` +
+        `the over or short's spread ${f.texts[0]} ${u} a day as given, ${f.texts[1]} ${u} fitted.${f.note ? ` ${f.note}.` : ''}` }));
+    }
   }
 
   // The cumulative over or short against the days, each period's

@@ -484,8 +484,10 @@ const char *dipstick_asked(const char *request)
 }
 
 // A delivery checked, or a ledger's worksheet: {"request": {the tank and
-// its options}, "ledger": "csv text"}; without "ledger", the delivery the
-// request's dips before and after give.
+// its options}, "ledger": "csv text"}, with the leak rate its days show
+// where "leak" is true and the tank fitted to its meters where "fit" is,
+// and without the worksheet's rows where "rows" is false; without
+// "ledger", the delivery the request's dips before and after give.
 const char *dipstick_books(const char *text)
 {
     json whole = request_json(text);
@@ -505,7 +507,8 @@ const char *dipstick_books(const char *text)
         if (Refusal bad = ledger_of(whole["ledger"].get<std::string>(), "ledger", a, r, l))
             return give(refused_json({bad}, r.shape));
         json rows = json::array(), periods = json::array();
-        for (const Ledger_row &w : l.rows)
+        bool with_rows = whole.value("rows", true);
+        for (const Ledger_row &w : with_rows ? l.rows : std::vector<Ledger_row>{})
             rows.push_back({{"date", w.date}, {"first", w.first}, {"stick", w.stick}, {"water", w.water},
                             {"volume", w.volume}, {"water_volume", w.water_volume}, {"opening", w.opening},
                             {"delivered", w.delivered}, {"sold", w.sold}, {"book", w.book}, {"over_short", w.over_short},
@@ -520,8 +523,9 @@ const char *dipstick_books(const char *text)
                                {"texts", {fixed(3, p.flow_through), fixed(3, p.allowance), fixed(3, p.cumulative)}}});
         Request as_csv = r;
         as_csv.format = Format::csv;
-        json out = {{"ok", true}, {"unit", l.unit.name}, {"rule", l.rule}, {"rows", rows}, {"periods", periods},
-                    {"csv", ledger_text(as_csv, l)}};
+        json out = {{"ok", true}, {"unit", l.unit.name}, {"rule", l.rule}, {"rows", rows}, {"periods", periods}};
+        if (with_rows)
+            out["csv"] = ledger_text(as_csv, l);
         // The tank fitted to the meters, where asked.
         if (whole.value("fit", false)) {
             Fit f;
@@ -539,9 +543,9 @@ const char *dipstick_books(const char *text)
                     out["fit"]["note"] = f.note;
             }
         }
-        // The leak rate the days show, where there are days enough.
+        // The leak rate the days show, where asked and there are days enough.
         Leak k;
-        if (!leak_of(l, a, r, k))
+        if (whole.value("leak", false) && !leak_of(l, a, r, k))
             out["leak"] = {{"rate", k.rate}, {"standard_error", k.standard_error}, {"detectable", k.detectable},
                            {"threshold", k.threshold}, {"meter", k.meter}, {"unit", std::string(k.unit.name) + " an hour"},
                            {"verdict", verdict_name(k.verdict)}, {"days", k.days},

@@ -654,6 +654,8 @@ test('a delivery is checked and a ledger reconciled as the command line does', a
   assert.equal(cells.length, j.rows.length);
   assert.equal(cells[5][8], j.rows[5].over_short.toFixed(3));
   assert.equal(cells[30][9], j.rows[30].cumulative.toFixed(3));
+  // The leak rate follows the worksheet, from its own request.
+  await page.waitForFunction(() => document.getElementById('ledger-verdict').textContent.includes('Leak rate'));
   const verdict = await page.$eval('#ledger-verdict', (e) => e.textContent);
   assert.match(verdict, /2026-11-01 to 2026-11-30: within its allowance of 847\.452 litres/);
   assert.equal(j.periods[0].verdict, 'pass');
