@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -483,6 +484,8 @@ const char *dipstick_asked(const char *request)
     return give(j);
 }
 
+constexpr long page_days_most = 100000;
+
 // A delivery checked, or a ledger's worksheet: {"request": {the tank and
 // its options}, "ledger": "csv text"}, with the leak rate its days show
 // where "leak" is true and the tank fitted to its meters where "fit" is,
@@ -503,6 +506,12 @@ const char *dipstick_books(const char *text)
     if (whole.contains("ledger")) {
         if (!whole["ledger"].is_string())
             return give(refusal("ledger", "must be the ledger's csv text"));
+        // The page holds a worksheet whole, its rows and their texts: a
+        // phone's memory sets how many days it takes, not the books.
+        const std::string &csv = whole["ledger"].get_ref<const std::string &>();
+        long lines = static_cast<long>(std::count(csv.begin(), csv.end(), '\n')) + (csv.empty() || csv.back() == '\n' ? 0 : 1);
+        if (lines - 1 > page_days_most)
+            return give(refusal("ledger", "too many days for this page: at most 100,000 (the command line takes any number)"));
         Ledger l;
         if (Refusal bad = ledger_of(whole["ledger"].get<std::string>(), "ledger", a, r, l))
             return give(refused_json({bad}, r.shape));

@@ -4,7 +4,7 @@
 'use strict';
 
 importScripts('core.js');
-const ready = createCore();
+let ready = createCore();
 
 // The last table's csv joined from the bytes of its pieces, a piece at
 // a time: never held as one text, nor all its pieces at once.
@@ -47,7 +47,13 @@ onmessage = async (event) => {
     else if (kind === 'books') answer = ask('dipstick_books', request);
     else answer = { ok: false, failed: true, place: '', why: `the core has no request '${kind}'` };
   } catch (e) {
-    answer = { ok: false, failed: true, place: '', why: `the core failed: ${e && e.message ? e.message : e}` };
+    // A failure inside the core (a C++ exception arrives as a bare number,
+    // an abort as an error) leaves its memory as it was: the next request
+    // gets a new core, this one's memory going with it.
+    ready = createCore();
+    const said = String(e && e.message ? e.message : e);
+    const why = typeof e === 'number' || /memory|Aborted/i.test(said) ? 'it ran out of memory' : said;
+    answer = { ok: false, failed: true, place: '', why: `the core could not answer this request (${why}); it has been started again` };
   }
   postMessage({ id, answer });
 };

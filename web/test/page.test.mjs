@@ -689,6 +689,26 @@ test('a delivery is checked and a ledger reconciled as the command line does', a
   await page.close();
 });
 
+test('a ledger longer than the page takes is refused in words, and a fill follows it', async () => {
+  const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m&stick=1.2');
+  await settled(page);
+  const file = path.join(mkdtempSync(path.join(tmpdir(), 'dipstick-')), 'long.csv');
+  const days = ['date,stick,delivered,sold'];
+  for (let i = 0, t = Date.UTC(1500, 0, 1); i < 200000; ++i, t += 86400000)
+    days.push(`${new Date(t).toISOString().slice(0, 10)},1.2,0,0`);
+  writeFileSync(file, days.join('\n') + '\n');
+  await (await page.$('#ledger-file')).uploadFile(file);
+  await page.waitForFunction(() => document.getElementById('ledger-verdict').textContent.includes('too many days'));
+  assert.match(await page.$eval('#ledger-verdict', (e) => e.textContent),
+    /too many days for this page: at most 100,000 \(the command line takes any number\)/);
+  await page.$eval('#reading', (e) => { e.value = ''; });
+  await page.type('#reading', '0.8');
+  const fill = await settled(page);
+  const j = JSON.parse(run(['fill', 'horizontal', '2.5', '8', '--ends', 'asme-fd', '--unit', 'm', '--stick', '0.8', '--format', 'json']));
+  assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps, `${fill.percent} vs ${j.percent}`);
+  await page.close();
+});
+
 test('nothing was fetched from anywhere but this machine', () => {
   assert.ok(requested.length > 0);
   for (const url of requested) assert.ok(url.startsWith(base) || url.startsWith('blob:'), url);
