@@ -78,6 +78,16 @@
   }
   const tables = catalogue.options.filter((o) => o.box === 'table').map((o) => o.key);
 
+  // On a desktop the tank's boxes and the saved tanks are open beside the
+  // answer; on a phone they are a line each above and below it, opened
+  // when wanted.
+  if (window.matchMedia('(min-width: 56rem)').matches) for (const id of ['tank-set', 'saved-set']) $(id).open = true;
+  // A group of optional boxes is open when one of them holds something.
+  const openGiven = () => {
+    for (const d of document.querySelectorAll('details.more'))
+      if ([...d.querySelectorAll('input')].some((i) => i.value.trim())) d.open = true;
+  };
+
   const shapeOf = (typed) => {
     const t = String(typed || '').toLowerCase();
     return catalogue.shapes.find((s) => s.name === t || (s.letter && s.letter === t)) || catalogue.shapes[0];
@@ -193,6 +203,7 @@
     for (const k of tables) $(k).value = '';
     if (q.has(table)) $(table).value = q.get(table);
     unitBefore = $('unit').value;
+    openGiven();
     // An address with nothing the page uses (a first visit) leaves the form
     // to speak: the first shape at its defaults, ready for a reading.
     if (!Object.keys(addressed).length) addressed = null;
@@ -218,6 +229,11 @@
         .filter(Boolean).join(' · ');
     const c = a.tank.capacity_texts;
     $('capacity').textContent = c ? `Capacity: ${amounts(c)}` : '';
+    // The tank as the command line words what it understood; a tank
+    // without heads by its shape and dimensions as typed.
+    const r = typed();
+    $('understood').textContent = a.tank.understood ||
+      `${r.shape}${r.dims && r.dims.length ? ` ${r.dims.join(' × ')}` : ''}${unit ? ` ${unit}` : ''}`;
     // No reading typed, none in the address: the tank, and no fill.
     box.dataset.read = f.default ? 'no' : 'yes';
     for (const id of ['percent-line', 'amounts', 'space', 'books']) $(id).hidden = f.default;
@@ -316,6 +332,11 @@
   // A long table is in the page a window at a time: the rows in view and
   // a few around them, between two spacers as tall as the rest.
   const rowHeight = 28, windowRows = 60;
+  const spacer = (n) => {
+    const tr = make('tr', { className: 'spacer' });
+    tr.style.height = `${n * rowHeight}px`;
+    return tr;
+  };
   let shown = null, drawn = -1, generation = 0;
   async function drawWindow() {
     if (!shown) return;
@@ -327,11 +348,6 @@
     const w = await send({ kind: 'rows', from: first, count: windowRows });
     if (mine !== generation) return;
     if (!w || !w.rows) return failure(w);
-    const spacer = (n) => {
-      const tr = make('tr', { className: 'spacer' });
-      tr.style.height = `${n * rowHeight}px`;
-      return tr;
-    };
     const rows = rowsOf(t, w.rows, w.texts, w.asked);
     $('chart').tBodies[0].replaceChildren(spacer(first), ...rows, spacer(Math.max(0, t.count - first - rows.length)));
   }
@@ -520,6 +536,7 @@
       const field = one.place === 'dims' && one.dim !== undefined ? [`dim${one.dim}`] : ids[one.place] || [];
       for (const id of field) {
         $(id).setAttribute('aria-invalid', 'true');
+        for (let d = $(id).closest('details'); d; d = d.parentElement.closest('details')) d.open = true;
         const said = make('span', { className: 'field-error', textContent: one.why });
         $(id).closest('label').append(said);
       }
@@ -529,10 +546,11 @@
 
   // What the worker is computing is not wanted any more: it is ended, every
   // request waiting on it answered with nothing, and a fresh one started.
-  let computing = false;
+  let computing = false, booksBusy = false;
   function interrupt() {
     ++generation;
-    if (!computing) return;
+    if (!computing && !booksBusy) return;
+    booksBusy = false;
     worker.terminate();
     for (const done of waiting.values()) done(null);
     waiting.clear();
@@ -581,7 +599,7 @@
 
   // ---- The books: a delivery checked, and the daily ledger -------------
 
-  let ledgerUrl = null;
+  let ledgerUrl = null, loaded = null, stopped = false;
   async function showBooks() {
     const mine = generation;
     const r = typed();
@@ -594,12 +612,31 @@
     } else {
       $('delivery-result').textContent = '';
     }
-    const text = $('ledger-text').value;
+    const typedLedger = $('ledger-text').value, text = typedLedger.trim() ? typedLedger : loaded ? loaded.text : '';
     for (const id of ['ledger-plot', 'ledger-box', 'ledger-csv']) $(id).hidden = true;
     if (!text.trim()) {
       $('ledger-verdict').replaceChildren();
       return;
     }
+    if (stopped) {
+      $('ledger-verdict').replaceChildren(make('p', { textContent: 'Stopped: change the ledger or its options to work it out again.' }));
+      return;
+    }
+    // Books in the worker are abandoned, as a table is, by newer input: a
+    // reading typed meanwhile is answered at once, the books again after.
+    $('ledger-stop').hidden = false;
+    booksBusy = true;
+    try {
+      await ledgerBooks(mine, r, l, text);
+    } finally {
+      if (mine === generation) {
+        $('ledger-stop').hidden = true;
+        booksBusy = false;
+      }
+    }
+  }
+
+  async function ledgerBooks(mine, r, l, text) {
     // The worksheet first; then, each its own request to the worker, the
     // leak rate and the tank fitted to the meters, a line saying which is
     // being worked out meanwhile.
@@ -618,10 +655,11 @@
           `${p.repeated ? '; the second period in a row over it: have the tank tested for tightness' : ''}.` })));
     const heads = ['Date', 'Stick', 'Water', 'Volume', 'Opening', 'Delivered', 'Sold', 'Book', 'Over/short', 'Cumulative', ''];
     $('ledger-table').tHead.replaceChildren(make('tr', {}, ...heads.map((h) => make('th', { textContent: h }))));
-    $('ledger-table').tBodies[0].replaceChildren(...g.rows.map((w) => make('tr', {},
-      make('td', { textContent: w.date }),
-      ...w.texts.map((t, i) => make('td', { textContent: w.first && i >= 3 ? (i === 3 ? 'opening' : '') : t })),
-      make('td', { textContent: w.flags }))));
+    ledgerRows = g.rows;
+    ledgerDrawn = -1;
+    $('ledger-box').scrollTop = 0;
+    $('ledger-box').hidden = false;
+    drawLedger();
     ledgerPlot(g);
     if (ledgerUrl) URL.revokeObjectURL(ledgerUrl);
     ledgerUrl = URL.createObjectURL(new Blob([g.csv], { type: 'text/csv' }));
@@ -650,10 +688,28 @@
     if (m.ok && m.fit) {
       const f = m.fit;
       $('ledger-verdict').append(make('p', { className: 'fit', textContent: f.why ? `The tank cannot be fitted: ${f.why}` :
-        `Fitted to the meters: ${Object.entries(f.parameters).map(([n, p]) => `${n} ${p.texts[0]} (standard error ${p.texts[1]})`).join(', ')}; ` +
+        `Fitted to the meters: ${Object.entries(f.parameters).map(([n, p]) => `${n} ${p.texts[0]} (standard error ${p.texts[1]})${p.either_sign ? ', either sign' : ''}`).join(', ')}; ` +
         `the over or short's spread ${f.texts[0]} ${u} a day as given, ${f.texts[1]} ${u} fitted.${f.note ? ` ${f.note}.` : ''}` }));
     }
   }
+
+  // The worksheet in the page a window at a time, as the chart is: the
+  // rows in view and a few around them, between spacers as tall as the
+  // rest; the date column stays in view as the rest scrolls sideways.
+  let ledgerRows = [], ledgerDrawn = -1;
+  function drawLedger() {
+    const first = Math.max(0, Math.floor($('ledger-box').scrollTop / rowHeight) - 10);
+    if (first === ledgerDrawn) return;
+    ledgerDrawn = first;
+    const some = ledgerRows.slice(first, first + windowRows);
+    const rows = some.map((w) => make('tr', {},
+      make('td', { textContent: w.date }),
+      ...w.texts.map((t, i) => make('td', { textContent: w.first && i >= 3 ? (i === 3 ? 'opening' : '') : t })),
+      make('td', { textContent: w.flags })));
+    const after = ledgerRows.length - first - some.length;
+    $('ledger-table').tBodies[0].replaceChildren(...(first ? [spacer(first)] : []), ...rows, ...(after > 0 ? [spacer(after)] : []));
+  }
+  $('ledger-box').addEventListener('scroll', drawLedger);
 
   // The cumulative over or short against the days, each period's
   // allowance a band about zero.
@@ -744,15 +800,41 @@
   });
   $('print').addEventListener('click', () => window.print());
   let booksSoon = 0;
-  $('books-section').addEventListener('input', () => {
+  $('books-section').addEventListener('input', (e) => {
+    if (e.target.type === 'file') return;   // its change loads it
+    stopped = false;
+    if (e.target === $('ledger-text') && loaded) {   // a typed ledger takes the loaded one's place
+      loaded = null;
+      $('ledger-loaded').hidden = true;
+    }
     clearTimeout(booksSoon);
     booksSoon = setTimeout(showBooks, 120);
   });
+  // A ledger loaded from a file is kept here, not copied into the box: the
+  // page says what was loaded.
   $('ledger-file').addEventListener('change', async () => {
     const file = $('ledger-file').files[0];
     if (!file) return;
-    $('ledger-text').value = await file.text();
+    const text = await file.text();
+    let lines = 0;
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++lines;
+    if (text && !text.endsWith('\n')) ++lines;
+    loaded = { name: file.name, text };
+    stopped = false;
+    $('ledger-text').value = '';
+    $('ledger-loaded').hidden = false;
+    $('ledger-loaded').textContent = `Loaded ${file.name}: ${Math.max(0, lines - 1).toLocaleString('en')} rows after its header, ` +
+      `${(file.size / 1024).toLocaleString('en', { maximumFractionDigits: 1 })} kB. A ledger typed above takes its place.`;
     showBooks();
+  });
+  // A long ledger stopped: the worker ended and a fresh one started, the
+  // tank's answer drawn again, the books left until the ledger changes.
+  $('ledger-stop').addEventListener('click', () => {
+    stopped = true;
+    $('ledger-stop').hidden = true;
+    computing = true;
+    interrupt();
+    update();
   });
   $('paper-size').addEventListener('change', () => {
     pageSize();
@@ -769,11 +851,19 @@
   // ---- Saved tanks: kept in this browser, by name ----------------------
 
   // Saved tanks are a list of { name, request }, never an object's keys,
-  // so that no name (not even __proto__) can break it. What cannot be
-  // read is set aside under its own key, with a notice, and never keeps
-  // the page from working; every failure to save is said.
+  // so that no name (not even __proto__) can break it. An entry that
+  // cannot be read (in the list, or in the older form, an object by
+  // names) is never dropped: the unreadable ones are copied aside, each
+  // time under a key of its own (dipstick.tanks.unreadable.1, .2, ...),
+  // and only once the copy is written is the list stored without them
+  // and a notice shown. Where the copy cannot be written, nothing is
+  // changed and saving waits, said as such; the page works on.
   const store = 'dipstick.tanks', setAside = 'dipstick.tanks.unreadable';
   const status = (text) => { $('saved-status').textContent = text; };
+  const full = (e) => (e && e.name === 'QuotaExceededError' ? 'its storage is full' : String(e));
+  let held = '';   // why the stored list may not be written over
+  const readable = (t) => t && typeof t === 'object' && typeof t.name === 'string' && t.request && typeof t.request === 'object' &&
+    !Array.isArray(t.request);
   const saved = () => {
     let raw = null;
     try {
@@ -782,27 +872,52 @@
       status('This browser keeps no saved tanks here (its storage cannot be read).');
       return [];
     }
+    const was = held;   // said already, when it is the same
+    held = '';
     if (raw === null) return [];
+    let list, good = [], bad = [];
     try {
-      const list = JSON.parse(raw);
-      if (Array.isArray(list) && list.every((t) => t && typeof t.name === 'string' && t.request && typeof t.request === 'object'))
-        return list;
-      if (list && typeof list === 'object' && !Array.isArray(list))   // the older form: an object by names
-        return Object.entries(list).filter(([, r]) => r && typeof r === 'object').map(([name, request]) => ({ name, request }));
-    } catch { /* set aside below */ }
+      list = JSON.parse(raw);
+    } catch { /* unreadable as a whole */ }
+    if (Array.isArray(list)) {
+      for (const t of list) (readable(t) ? good : bad).push(t);
+    } else if (list && typeof list === 'object') {   // the older form: an object by names
+      for (const [name, request] of Object.entries(list)) (readable({ name, request }) ? good : bad).push({ name, request });
+    } else {
+      bad = null;
+    }
+    if (bad !== null && bad.length === 0) return good;
+    let key = '';
     try {
-      localStorage.setItem(setAside, raw);
-      localStorage.removeItem(store);
-    } catch { /* nothing more to do */ }
-    status(`The saved tanks could not be read; they are kept aside under "${setAside}".`);
-    return [];
+      for (let n = 1; ; ++n)
+        if (localStorage.getItem(`${setAside}.${n}`) === null) { key = `${setAside}.${n}`; break; }
+      localStorage.setItem(key, good.length ? JSON.stringify(bad) : raw);
+    } catch (e) {
+      held = `some saved tanks could not be read, and the browser could not keep a copy of them aside (${full(e)})`;
+      if (held !== was) status(`Saved tanks: ${held}; nothing was changed, and saving waits until there is room.`);
+      return good;
+    }
+    try {
+      localStorage.setItem(store, JSON.stringify(good));
+      held = '';
+    } catch (e) {
+      held = `the saved tanks could not be stored again without the unreadable ones (${full(e)})`;
+    }
+    const names = (bad || []).filter((t) => t && typeof t.name === 'string').map((t) => `"${t.name}"`);
+    status(`${bad === null || good.length === 0 ? 'The saved tanks' : `Saved tanks ${names.length ? names.join(', ') : 'without a name'}`} ` +
+      `could not be read; they are kept aside under "${key}".`);
+    return good;
   };
   const keep = (tanks) => {
+    if (held) {
+      status(`Not saved: ${held}; nothing was changed.`);
+      return false;
+    }
     try {
       localStorage.setItem(store, JSON.stringify(tanks));
       return true;
     } catch (e) {
-      status(`Not saved: the browser refused to store it (${e && e.name === 'QuotaExceededError' ? 'its storage is full' : e}).`);
+      status(`Not saved: the browser refused to store it (${full(e)}).`);
       return false;
     }
   };
@@ -821,6 +936,7 @@
     restore(new URLSearchParams(address(r).slice(1)));
     addressed = null;   // the form holds all of it, the chart too
     if (r.chart !== undefined) $('maker-chart').value = r.chart;
+    openGiven();
     $('tank-name').value = name;
     status(`Opened "${name}".`);
     update();

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,17 @@ json describe(const Request &r)
         d["capacity_texts"] = full;
     }
     d["unit"] = r.volumes.unit ? json(r.volumes.unit->name) : json(nullptr);
+    // The tank with standard heads as the command line words what it
+    // understood: "a shell 8.000 long, 2.500 across, ...".
+    if (s.ends[0]) {
+        std::string line = understood_line(r);
+        const std::string lead = "Tank: ";
+        if (line.rfind(lead, 0) == 0)
+            line.erase(0, lead.size());
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        d["understood"] = line;
+    }
     json dims = json::array();
     for (int i = 0; i < s.dims; ++i)
         dims.push_back({{"label", s.dim[i].label}, {"value", dim_value(s, t, i)}});
@@ -365,7 +377,7 @@ const char *dipstick_catalogue()
         units_j.push_back({{"name", u.name}, {"words", u.words}, {"gallons", u.cubic_inches > 0}, {"litres", u.litres},
                            {"paper", u.paper}, {"on_paper", u.on_paper}});
     const char *applies[] = {"any", "lying", "sections", "heads", "charted", "walled"};
-    const char *boxes[] = {"", "tank", "reading", "table", "delivery", "ledger"};
+    const char *boxes[] = {"", "tank", "zero", "product", "fractions", "table", "delivery", "ledger"};
     json options_j = json::array();
     for (const Option &o : options) {
         json excludes = json::array();
@@ -542,9 +554,16 @@ const char *dipstick_books(const char *text)
                 out["fit"] = {{"why", page_refusal(bad, r.shape)["why"]}};
             } else {
                 json params = json::object();
-                for (const Fitted &p : f.parameters)
+                // In the command line's digits: six significant for the
+                // value (its size alone where its sign is not known), two
+                // for its error.
+                for (const Fitted &p : f.parameters) {
+                    char value[48], error[48];
+                    snprintf(value, sizeof value, p.either_sign ? "\u00b1%.6g" : "%.6g", p.value);
+                    snprintf(error, sizeof error, "%.2g", p.standard_error);
                     params[p.name] = {{"value", p.value}, {"standard_error", p.standard_error},
-                                      {"texts", {shortest(p.value), shortest(p.standard_error)}}};
+                                      {"either_sign", p.either_sign}, {"texts", {value, error}}};
+                }
                 out["fit"] = {{"parameters", params}, {"spread_before", f.spread_before}, {"spread_after", f.spread_after},
                               {"texts", {fixed(3, f.spread_before), fixed(3, f.spread_after)}},
                               {"toml", tank_file_text(f.request, "")}};

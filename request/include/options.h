@@ -35,10 +35,11 @@ enum : unsigned {
 // The shapes an option applies to.
 enum class Applies { any, lying, sections, heads, charted, walled };
 
-// Where the page shows an option's box: with the tank, the reading or the
-// table (each table option a choice of its own), with a delivery or a
-// ledger, or nowhere.
-enum class Box { none, tank, reading, table, delivery, ledger };
+// Where the page shows an option's box: with the tank, with the reading
+// (behind a disclosure of its group: the stick's zero and two dips, the
+// product, fractions of an inch), with the table (each table option a
+// choice of its own), with a delivery or a ledger, or nowhere.
+enum class Box { none, tank, zero, product, fractions, table, delivery, ledger };
 
 // Its box on the page: where, its label, and its hint (a table option's:
 // its first value).

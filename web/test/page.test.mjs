@@ -23,9 +23,10 @@ after(async () => {
   server?.close();
 });
 
-async function open(query = '', width = 1200) {
+async function open(query = '', width = 1200, height = 900, before = null) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height: 900 });
+  await page.setViewport({ width, height });
+  if (before) await page.evaluateOnNewDocument(before);
   page.on('request', (r) => requested.push(r.url()));
   await page.goto(base + query);
   await page.waitForSelector('body[data-ready="yes"]');
@@ -415,18 +416,45 @@ test('saved tanks survive any name and any storage', async () => {
   }
   const names = await page.$$eval('#saved-list option', (o) => o.map((e) => e.value));
   for (const name of ['__proto__', 'one', 'two']) assert.ok(names.includes(name), names.join(', '));
-  for (const broken of ['null', '{"a": ', '[1, 2]']) {
+  // Each time, a copy of its own: none written over.
+  for (const [n, broken] of ['null', '{"a": ', '[1, 2]'].entries()) {
     await page.evaluate((b) => localStorage.setItem('dipstick.tanks', b), broken);
     await page.reload();
     await page.waitForSelector('body[data-ready="yes"]');
-    assert.match(await page.$eval('#saved-status', (e) => e.textContent), /could not be read; they are kept aside/, broken);
-    assert.equal(await page.evaluate(() => localStorage.getItem('dipstick.tanks.unreadable')), broken);
+    assert.match(await page.$eval('#saved-status', (e) => e.textContent),
+      new RegExp(`could not be read; they are kept aside under "dipstick.tanks.unreadable.${n + 1}"`), broken);
+    assert.equal(await page.evaluate((k) => localStorage.getItem(k), `dipstick.tanks.unreadable.${n + 1}`), broken);
   }
+  assert.equal(await page.evaluate(() => localStorage.getItem('dipstick.tanks.unreadable.1')), 'null');
+  // The older form, an object by names, with an entry that is no tank:
+  // the tank is kept, the entry set aside with its name, and a save
+  // keeps both.
+  await page.evaluate(() => localStorage.setItem('dipstick.tanks', JSON.stringify({ old: { shape: 'a', dims: ['10'] }, odd: 7 })));
+  await page.reload();
+  await page.waitForSelector('body[data-ready="yes"]');
+  assert.match(await page.$eval('#saved-status', (e) => e.textContent),
+    /Saved tanks "odd" could not be read; they are kept aside under "dipstick.tanks.unreadable.4"/);
+  assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('dipstick.tanks.unreadable.4'))), [{ name: 'odd', request: 7 }]);
+  await page.$eval('#tank-name', (e) => { e.value = ''; });
+  await page.type('#tank-name', 'new');
+  await page.click('#save');
+  const kept = JSON.parse(await page.evaluate(() => localStorage.getItem('dipstick.tanks')));
+  assert.deepEqual(kept.map((t) => t.name), ['old', 'new']);
+  assert.ok(await page.evaluate(() => localStorage.getItem('dipstick.tanks.unreadable.4')));
+  // A full storage: a save refused, said as such; an unreadable list that
+  // cannot be copied aside left as it is, and said so.
   await page.evaluate(() => {
+    window.realSet = Storage.prototype.setItem;
     Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
   });
   await page.click('#save');
-  assert.match(await page.$eval('#saved-status', (e) => e.textContent), /Not saved: .*storage is full/);
+  assert.match(await page.$eval('#saved-status', (e) => e.textContent), /Not saved: the browser refused to store it \(its storage is full\)/);
+  await page.evaluate(() => window.realSet.call(localStorage, 'dipstick.tanks', '{"b": '));
+  await page.click('#save');
+  assert.match(await page.$eval('#saved-status', (e) => e.textContent),
+    /Not saved: some saved tanks could not be read, and the browser could not keep a copy of them aside \(its storage is full\); nothing was changed/);
+  assert.equal(await page.evaluate(() => localStorage.getItem('dipstick.tanks')), '{"b": ');
+  assert.equal(await page.evaluate(() => localStorage.getItem('dipstick.tanks.unreadable.5')), null);
   await page.close();
 });
 
@@ -674,6 +702,13 @@ test('a delivery is checked and a ledger reconciled as the command line does', a
   // solver's path carries on: the same to a hundredth of a standard error.
   const se = fit.parameters.offset.standard_error;
   assert.ok(Math.abs(Number(value[1]) - fit.parameters.offset.value) <= 0.01 * se, `${value[1]} vs ${fit.parameters.offset.value}`);
+  // In the command line's digits: six significant, and two for the error
+  // (the same error; the value's last digits may differ as the maths
+  // library's last bits do).
+  const words = run(['fit', ledger, ...tank, '--free', 'offset']).match(/offset = (\S+) \(standard error (\S+)\)/);
+  assert.equal(value[2], words[2]);
+  assert.ok(value[1].replace(/^[-+±]?[0.]*/, '').replace('.', '').replace(/e.*$/, '').length <= 6, value[1]);
+  assert.doesNotMatch(fitted, /\d\.\d{12}/);
   assert.equal(await page.$eval('#ledger-plot', (e) => e.hidden), false);
   // The same worksheet as csv: the same texts, and the same volumes to
   // within the last bits the browser's maths library rounds differently.
@@ -706,6 +741,97 @@ test('a ledger longer than the page takes is refused in words, and a fill follow
   const fill = await settled(page);
   const j = JSON.parse(run(['fill', 'horizontal', '2.5', '8', '--ends', 'asme-fd', '--unit', 'm', '--stick', '0.8', '--format', 'json']));
   assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps, `${fill.percent} vs ${j.percent}`);
+  await page.close();
+});
+
+// In view: a box wholly inside the window, as it is scrolled.
+const inView = (page, selector) => page.$eval(selector, (e) => {
+  const r = e.getBoundingClientRect();
+  return r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight && r.left >= 0 && r.right <= window.innerWidth;
+});
+
+test('on a phone the reading is on the first screen and its answer in view once typed; on a desktop too', async () => {
+  for (const [width, height] of [[390, 844], [1280, 800]]) {
+    const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m', width, height);
+    await page.waitForSelector('body[data-state="answered"]');
+    assert.ok(await inView(page, '#reading'), `${width}: the reading box`);
+    await page.type('#reading', '1.2');
+    const fill = await settled(page);
+    assert.equal(fill.text, `${JSON.parse(run(['fill', 'horizontal', '2.5', '8', '--ends', 'asme-fd', '--unit', 'm', '--stick', '1.2',
+      '--format', 'json'])).percent.toFixed(2)} %`);
+    assert.ok(await inView(page, '#percent-line'), `${width}: the answer`);
+    await page.close();
+  }
+});
+
+test('the tank as understood, in the command line\'s words, for an overall length and a wall', async () => {
+  const page = await open('?shape=horizontal&dims=160&overall=320&wall=0.6&ends=asme-fd&unit=in&stick=10', 390, 844);
+  await settled(page);
+  const words = run(['fill', 'horizontal', '160', '--overall', '320', '--wall', '0.6', '--ends', 'asme-fd', '--unit', 'in', '--stick', '10'])
+    .split('\n')[0].replace(/^Tank: /, '');
+  assert.match(words, /^a shell 265\.018 long, 158\.800 across/);
+  assert.equal(await page.$eval('#understood', (e) => e.textContent), words);
+  assert.ok(await inView(page, '#understood'));
+  // Typed, the sentence follows.
+  await page.$eval('#tank-set', (e) => { e.open = true; });
+  await page.$eval('#wall', (e) => {
+    e.value = '';
+    e.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await settled(page);
+  assert.match(await page.$eval('#understood', (e) => e.textContent), /^a shell 265\.812 long, 160\.000 across/);
+  await page.close();
+});
+
+test('the optional boxes open where the address gives one of them, and eighths of an inch where it asks', async () => {
+  const page = await open('?shape=horizontal&dims=48,96&unit=in&fractions=8&stick=36.125');
+  await settled(page);
+  assert.deepEqual(await page.$$eval('details.more', (d) => d.map((e) => [e.id, e.open])),
+    [['zero-more', false], ['product-more', false], ['fractions-more', true]]);
+  assert.match(await page.$eval('#amounts', (e) => e.textContent), /at a stick of 36 1\/8 in/);
+  await page.close();
+});
+
+test('a 5,000-day ledger: the page never stops for long, the table a window, its last columns in view', async () => {
+  // The longest gap between the ticks of a 10 ms timer on the main thread.
+  const gaps = () => {
+    window.longest = 0;
+    let last = performance.now();
+    setInterval(() => {
+      const now = performance.now();
+      window.longest = Math.max(window.longest, now - last);
+      last = now;
+    }, 10);
+  };
+  const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m&stick=1.2', 1280, 900, gaps);
+  await settled(page);
+  const file = path.join(mkdtempSync(path.join(tmpdir(), 'dipstick-')), 'days.csv');
+  const days = ['date,stick,delivered,sold'];
+  for (let i = 0, t = Date.UTC(2010, 0, 1), stick = 2.2; i < 5000; ++i, t += 86400000) {
+    const delivered = i % 20 === 19 ? 15000 : 0;
+    stick = delivered ? 2.2 : stick - 0.04;
+    days.push(`${new Date(t).toISOString().slice(0, 10)},${stick.toFixed(3)},${delivered},${i ? 700 : 0}`);
+  }
+  writeFileSync(file, days.join('\n') + '\n');
+  await page.evaluate(() => { window.longest = 0; });
+  await (await page.$('#ledger-file')).uploadFile(file);
+  await page.waitForFunction(() => document.getElementById('ledger-verdict').textContent.includes('Fitted to the meters') ||
+    document.getElementById('ledger-verdict').textContent.includes('cannot be fitted'), { timeout: 120000 });
+  const longest = await page.evaluate(() => window.longest);
+  assert.ok(longest <= 200, `the main thread stopped for ${longest} ms`);
+  assert.equal(await page.$eval('#ledger-text', (e) => e.value), '');
+  assert.match(await page.$eval('#ledger-loaded', (e) => e.textContent), /Loaded days\.csv: 5,000 rows after its header/);
+  assert.ok(await page.$$eval('#ledger-table tbody tr', (r) => r.length) <= 62);
+  await page.$eval('#ledger-box', (e) => e.scrollIntoView());
+  for (const k of [8, 9]) {   // over or short, cumulative
+    const [cell, box] = await page.$eval('#ledger-table thead tr', (tr, i) => [tr.cells[i].getBoundingClientRect().right,
+      document.getElementById('ledger-box').getBoundingClientRect().right], k);
+    assert.ok(cell <= box && cell <= 1280, `column ${k + 1} ends at ${cell} px, its box at ${box} px`);
+  }
+  // The rows a window at a time, as scrolled: the last day at the end.
+  await page.$eval('#ledger-box', (e) => { e.scrollTop = e.scrollHeight; });
+  await page.waitForFunction(() => [...document.querySelectorAll('#ledger-table tbody td:first-child')].some((td) => td.textContent === '2023-09-09'));
+  assert.doesNotMatch(await page.$eval('body', (e) => e.innerText), /\d\.\d{12}/);
   await page.close();
 });
 
