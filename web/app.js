@@ -641,6 +641,7 @@
     // leak rate and the tank fitted to the meters, a line saying which is
     // being worked out meanwhile.
     const asked = { request: { ...r, ...l }, ledger: text };
+    $('ledger-verdict').replaceChildren(make('p', { className: 'working', textContent: 'Working out the worksheet…' }));
     const g = await send({ kind: 'books', request: asked });
     if (mine !== generation || !g) return;
     if (!g.ok) {

@@ -835,6 +835,57 @@ test('a 5,000-day ledger: the page never stops for long, the table a window, its
   await page.close();
 });
 
+test('printed on Letter and on A4, no mark\'s label stands over a caption and every check bar is whole', async () => {
+  const page = await open('?shape=horizontal&dims=108,156&ends=asme-fd&unit=in&step=1');
+  await settled(page);
+  for (const paper of ['letter', 'a4']) {
+    await page.emulateMediaType('screen');
+    await page.select('#paper-size', paper);
+    await page.emulateMediaType('print');
+    const found = await page.$$eval('.strip-column', (columns) => {
+      const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      const over = [];
+      for (const c of columns) {
+        const caption = c.querySelector('.strip-caption').getBoundingClientRect();
+        for (const label of c.querySelectorAll('.tick span, .overlap span'))
+          if (meets(caption, label.getBoundingClientRect())) over.push(label.textContent);
+      }
+      return over;
+    });
+    assert.deepEqual(found, [], `${paper}: labels over a caption`);
+    const bars = await page.$$eval('.check', (b) => b.map((e) => {
+      const s = getComputedStyle(e);
+      return [s.borderTopWidth, s.borderBottomWidth, s.borderLeftWidth, s.borderRightWidth].map(parseFloat).every((w) => w > 0) &&
+        e.getBoundingClientRect().top >= e.parentElement.getBoundingClientRect().top;
+    }));
+    assert.ok(bars.length >= 3 && bars.every(Boolean), `${paper}: ${bars}`);
+  }
+  await page.close();
+});
+
+test('a long ledger can be stopped, and the page answers a reading at once meanwhile', async () => {
+  const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m&stick=1.2');
+  await settled(page);
+  const file = path.join(mkdtempSync(path.join(tmpdir(), 'dipstick-')), 'long.csv');
+  const days = ['date,stick,delivered,sold'];
+  for (let i = 0, t = Date.UTC(1900, 0, 1); i < 100000; ++i, t += 86400000)
+    days.push(`${new Date(t).toISOString().slice(0, 10)},${(1.5 + 0.5 * Math.sin(i / 30)).toFixed(3)},0,${i ? 10 : 0}`);
+  writeFileSync(file, days.join('\n') + '\n');
+  await (await page.$('#ledger-file')).uploadFile(file);
+  await page.waitForFunction(() => !document.getElementById('ledger-stop').hidden);
+  // A reading typed while the books are worked out is answered first.
+  await page.$eval('#reading', (e) => { e.value = ''; });
+  await page.type('#reading', '0.8');
+  const fill = await settled(page);
+  const j = JSON.parse(run(['fill', 'horizontal', '2.5', '8', '--ends', 'asme-fd', '--unit', 'm', '--stick', '0.8', '--format', 'json']));
+  assert.ok(fullUlps(Number(fill.percent), j.percent, 100) <= fill_ulps, `${fill.percent} vs ${j.percent}`);
+  await page.waitForFunction(() => !document.getElementById('ledger-stop').hidden);
+  await page.click('#ledger-stop');
+  await page.waitForFunction(() => document.getElementById('ledger-verdict').textContent.startsWith('Stopped'));
+  assert.equal(await page.$eval('#ledger-stop', (e) => e.hidden), true);
+  await page.close();
+});
+
 test('nothing was fetched from anywhere but this machine', () => {
   assert.ok(requested.length > 0);
   for (const url of requested) assert.ok(url.startsWith(base) || url.startsWith('blob:'), url);
