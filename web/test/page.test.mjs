@@ -886,6 +886,22 @@ test('a long ledger can be stopped, and the page answers a reading at once meanw
   await page.close();
 });
 
+test('on a phone the ledger\'s date column stays in view as its columns scroll', async () => {
+  const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m&stick=1.2', 390, 844);
+  await settled(page);
+  const ledger = path.join(path.dirname(new URL(import.meta.url).pathname), '../../examples/ledger-30-days.csv');
+  await (await page.$('#ledger-file')).uploadFile(ledger);
+  await page.waitForSelector('#ledger-table tbody tr');
+  const [left, wide] = await page.$eval('#ledger-box', (b) => {
+    b.scrollLeft = 300;
+    return [b.getBoundingClientRect().left, b.scrollWidth > b.clientWidth];
+  });
+  assert.ok(wide, 'the worksheet is wider than a phone');
+  const cell = await page.$eval('#ledger-table tbody tr:nth-child(3) td:first-child', (td) => [td.getBoundingClientRect().left, td.textContent]);
+  assert.ok(Math.abs(cell[0] - left) <= 2, `the date ${cell[1]} is at ${cell[0]} px, the box at ${left} px`);
+  await page.close();
+});
+
 test('nothing was fetched from anywhere but this machine', () => {
   assert.ok(requested.length > 0);
   for (const url of requested) assert.ok(url.startsWith(base) || url.startsWith('blob:'), url);
