@@ -724,14 +724,21 @@ test('a delivery is checked and a ledger reconciled as the command line does', a
   await page.close();
 });
 
+// A ledger of n days from a date on, each day's row from its number
+// (stick, delivered, sold), written to a file of this name.
+function ledgerFile(name, n, from, day) {
+  const file = path.join(mkdtempSync(path.join(tmpdir(), 'dipstick-')), name);
+  const rows = ['date,stick,delivered,sold'];
+  for (let i = 0, t = Date.UTC(from, 0, 1); i < n; ++i, t += 86400000)
+    rows.push(`${new Date(t).toISOString().slice(0, 10)},${day(i)}`);
+  writeFileSync(file, rows.join('\n') + '\n');
+  return file;
+}
+
 test('a ledger longer than the page takes is refused in words, and a fill follows it', async () => {
   const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m&stick=1.2');
   await settled(page);
-  const file = path.join(mkdtempSync(path.join(tmpdir(), 'dipstick-')), 'long.csv');
-  const days = ['date,stick,delivered,sold'];
-  for (let i = 0, t = Date.UTC(1500, 0, 1); i < 200000; ++i, t += 86400000)
-    days.push(`${new Date(t).toISOString().slice(0, 10)},1.2,0,0`);
-  writeFileSync(file, days.join('\n') + '\n');
+  const file = ledgerFile('long.csv', 200000, 1900, () => '1.2,0,0');
   await (await page.$('#ledger-file')).uploadFile(file);
   await page.waitForFunction(() => document.getElementById('ledger-verdict').textContent.includes('too many days'));
   assert.match(await page.$eval('#ledger-verdict', (e) => e.textContent),
@@ -805,14 +812,12 @@ test('a 5,000-day ledger: the page never stops for long, the table a window, its
   };
   const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m&stick=1.2', 1280, 900, gaps);
   await settled(page);
-  const file = path.join(mkdtempSync(path.join(tmpdir(), 'dipstick-')), 'days.csv');
-  const days = ['date,stick,delivered,sold'];
-  for (let i = 0, t = Date.UTC(2010, 0, 1), stick = 2.2; i < 5000; ++i, t += 86400000) {
+  let stick = 2.2;
+  const file = ledgerFile('days.csv', 5000, 2010, (i) => {
     const delivered = i % 20 === 19 ? 15000 : 0;
     stick = delivered ? 2.2 : stick - 0.04;
-    days.push(`${new Date(t).toISOString().slice(0, 10)},${stick.toFixed(3)},${delivered},${i ? 700 : 0}`);
-  }
-  writeFileSync(file, days.join('\n') + '\n');
+    return `${stick.toFixed(3)},${delivered},${i ? 700 : 0}`;
+  });
   await page.evaluate(() => { window.longest = 0; });
   await (await page.$('#ledger-file')).uploadFile(file);
   await page.waitForFunction(() => document.getElementById('ledger-verdict').textContent.includes('Fitted to the meters') ||
@@ -866,11 +871,7 @@ test('printed on Letter and on A4, no mark\'s label stands over a caption and ev
 test('a long ledger can be stopped, and the page answers a reading at once meanwhile', async () => {
   const page = await open('?shape=horizontal&dims=2.5,8&ends=asme-fd&unit=m&stick=1.2');
   await settled(page);
-  const file = path.join(mkdtempSync(path.join(tmpdir(), 'dipstick-')), 'long.csv');
-  const days = ['date,stick,delivered,sold'];
-  for (let i = 0, t = Date.UTC(1900, 0, 1); i < 100000; ++i, t += 86400000)
-    days.push(`${new Date(t).toISOString().slice(0, 10)},${(1.5 + 0.5 * Math.sin(i / 30)).toFixed(3)},0,${i ? 10 : 0}`);
-  writeFileSync(file, days.join('\n') + '\n');
+  const file = ledgerFile('long.csv', 100000, 1900, (i) => `${(1.5 + 0.5 * Math.sin(i / 30)).toFixed(3)},0,${i ? 10 : 0}`);
   await (await page.$('#ledger-file')).uploadFile(file);
   await page.waitForFunction(() => !document.getElementById('ledger-stop').hidden);
   // A reading typed while the books are worked out is answered first.
