@@ -80,7 +80,8 @@ struct Reader {
 };
 
 const char *top_keys[] = {"broker", "cafile", "user", "password_file", "prefix", "discovery", "store", "tank"};
-const char *tank_keys[] = {"name", "tank", "topic", "reading", "field", "time_field", "unit", "median", "low", "lead_days"};
+const char *tank_keys[] = {"name", "tank", "topic", "reading", "field", "water_field", "time_field", "unit", "median", "low",
+                           "lead_days"};
 
 template <size_t n>
 bool known(const char *(&keys)[n], const std::string &k)
@@ -99,7 +100,8 @@ bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
     std::string reading = "stick";
     double median = 1;
     if (!in.text(t, "name", k.name) || !in.text(t, "tank", k.tank) || !in.text(t, "topic", k.topic) ||
-        !in.text(t, "reading", reading) || !in.text(t, "field", k.field) || !in.text(t, "time_field", k.time_field) ||
+        !in.text(t, "reading", reading) || !in.text(t, "field", k.field) || !in.text(t, "water_field", k.water_field) ||
+        !in.text(t, "time_field", k.time_field) ||
         !in.text(t, "unit", k.unit) || !in.text(t, "low", k.low) || !in.number(t, "median", 1, 101, median) ||
         !in.number(t, "lead_days", 0, 365, k.lead_days))
         return false;
@@ -112,6 +114,8 @@ bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
     if (reading != "stick" && reading != "ullage")
         return in.fail(k.at + ": reading: must be stick or ullage, not " + reading);
     k.ullage = reading == "ullage";
+    if (!k.water_field.empty() && k.field.empty())
+        return in.fail(k.at + ": water_field: needs field, the product's reading in the same json payload");
     if (median != static_cast<int>(median))
         return in.fail(k.at + ": median: must be a whole number of readings");
     k.median = static_cast<int>(median);

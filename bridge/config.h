@@ -10,6 +10,7 @@ struct Tank_config {
     std::string topic;        // where its sensor publishes
     bool ullage = false;      // the sensor reads down from the top
     std::string field;        // a key or dotted path in a json payload ("" : a plain number)
+    std::string water_field;  // the water's reading on the stick in the payload ("" : none)
     std::string time_field;   // the reading's time in the payload ("" : its arrival)
     std::string unit;         // the sensor's unit ("" : the tank's)
     int median = 1;           // readings in the rolling median

@@ -77,6 +77,8 @@ std::vector<std::pair<std::string, std::string>> discovery(const Config &c, cons
                          config(c, w, e, id, e.name, std::string("{{ value_json.") + e.key + " }}", version));
     }
     for (const Alert &a : alert_names) {
+        if (a.water && !w.water)
+            continue;
         Entity e{"binary_sensor", a.id, a.name, "problem", nullptr, nullptr, nullptr};
         std::string id = "dipstick_" + w.conf.name + "_" + a.id;
         out.emplace_back(c.discovery + "/binary_sensor/" + id + "/config",

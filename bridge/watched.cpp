@@ -4,6 +4,7 @@
 #include "exact.h"
 #include "request.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +53,12 @@ std::string number_or_null(bool known, double v)
 } // namespace
 
 const Alert alert_names[alert_count] = {
-    {"low", "low", [](const Watched &w) { return w.low_given && w.volume <= w.low; }},
-    {"sudden drop", "sudden_drop", [](const Watched &w) { return w.dropping; }},
-    {"sensor noisy", "sensor_noisy", [](const Watched &w) { return w.noisy; }},
-    {"sensor stuck", "sensor_stuck", [](const Watched &w) { return w.stuck; }},
-    {"out of range", "out_of_range", [](const Watched &w) { return w.out_of_range; }},
+    {"low", "low", [](const Watched &w) { return w.low_given && w.volume <= w.low; }, false},
+    {"sudden drop", "sudden_drop", [](const Watched &w) { return w.dropping; }, false},
+    {"rising water", "rising_water", [](const Watched &w) { return w.rising; }, true},
+    {"sensor noisy", "sensor_noisy", [](const Watched &w) { return w.noisy; }, false},
+    {"sensor stuck", "sensor_stuck", [](const Watched &w) { return w.stuck; }, false},
+    {"out of range", "out_of_range", [](const Watched &w) { return w.out_of_range; }, false},
 };
 
 bool low_of(const std::string &text, bool gallons, double capacity, double &low)
@@ -100,6 +102,8 @@ std::string watched_of(const Tank_config &k, Watched &w)
         c.asked.stick = "-";
     if (Refusal bad = bulk_of(c, w.bulk))
         return said(from_file(bad, c.asked, c.from));
+    w.water = !k.water_field.empty();
+    w.call = c;
     const Request &r = w.bulk.request;
     if (!(r.volumes.capacity > 0) || !r.volumes.unit)
         return k.at + ": tank: its volume is not known (a unit, or a chart's volumes, is needed)";
@@ -110,8 +114,8 @@ std::string watched_of(const Tank_config &k, Watched &w)
     w.capacity = w.gallons ? (r.volumes.capacity * tank_unit->cubic_inches) / gallon_cubic_inches
                            : r.volumes.capacity * tank_unit->litres;
     w.depth = (stick_most(r) - stick_least(r)) / w.per;
-    w.sensor.size = k.median;
-    w.sensor.spike_at = 0.02 * w.depth;
+    w.sensor.size = w.water_sensor.size = k.median;
+    w.sensor.spike_at = w.water_sensor.spike_at = 0.02 * w.depth;
     w.use.refill = 0.02 * w.capacity;
     w.use.deadband = 0.002 * w.capacity;
     if (!k.low.empty()) {
@@ -135,6 +139,8 @@ std::string state_json(const Watched &w)
     Json_object m;
     if (w.conf.ullage)
         m.number("ullage", w.reading);
+    if (w.water)
+        m.number("water", w.water_level);
     m.number("raw", w.raw);
     const Use &u = w.use;
     m.member("rate", number_or_null(u.known, u.rate));
@@ -156,13 +162,36 @@ std::string state_json(const Watched &w)
     return s + "," + m.text.substr(1) + "}";
 }
 
+namespace {
+
+// Rising water: the water's level more than 0.5 % of the tank's depth
+// above its lowest of the last 24 hours.
+void water_at(Watched &w, double time, double level)
+{
+    long hour = static_cast<long>(std::floor(time / 3600));
+    if (!w.water_hours.empty() && w.water_hours.back().first == hour)
+        w.water_hours.back().second = std::min(w.water_hours.back().second, level);
+    else
+        w.water_hours.emplace_back(hour, level);
+    while (w.water_hours.size() > 1 && w.water_hours.front().first <= hour - 24)
+        w.water_hours.pop_front();
+    double lowest = level;
+    for (const auto &[h, l] : w.water_hours)
+        lowest = std::min(lowest, l);
+    w.water_level = level;
+    w.rising = level - lowest > 0.005 * w.depth * w.per;
+}
+
+} // namespace
+
 bool watched_reading(Watched &w, const std::string &payload, double now, std::string &state, Stored &row,
                      std::string &why, std::string &notice)
 {
     state.clear();
     notice.clear();
-    double raw = 0, time = now;
+    double raw = 0, water_raw = 0, time = now;
     if (!payload_number(payload, w.conf.field, raw, why) ||
+        (w.water && !payload_number(payload, w.conf.water_field, water_raw, why)) ||
         (!w.conf.time_field.empty() && !payload_time(payload, w.conf.time_field, time, why))) {
         ++w.dropped;
         return false;
@@ -194,7 +223,20 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
         snprintf(line, sizeof line, "a spike: %.17g, far from the readings around it; the median held", f.spiked);
         notice = line;
     }
-    if (f.value != raw) {
+    double water = 0;
+    if (w.water) {
+        // The water's reading through its own median into this reading's
+        // call: the fill's water and product volumes with it.
+        Call c = w.call;
+        c.asked.water = reading_text(filtered(w.water_sensor, water_raw, time).value, water);
+        Bulk b;
+        out.clear();
+        if (Refusal no = bulk_of(c, b); no || !bulk_row(b, reading_text(f.value, reading), out, bad)) {
+            why = said(no ? no : bad);
+            ++w.dropped;
+            return false;
+        }
+    } else if (f.value != raw) {
         out.clear();
         if (!bulk_row(w.bulk, reading_text(f.value, reading), out, bad)) {
             why = said(bad);
@@ -217,6 +259,8 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
     w.dropping = !u.volumes.empty() && time - u.times.back() <= 2 * 3600.0 &&
                  u.volumes.back() - volume > std::max(0.05 * w.capacity, usual);
     use_add(w.use, time, volume);
+    if (w.water)
+        water_at(w, time, water);
     w.time = time;
     w.raw = raw;
     w.reading = reading;

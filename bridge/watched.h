@@ -7,7 +7,9 @@
 #include "sensor.h"
 #include "use.h"
 
+#include <deque>
 #include <string>
+#include <utility>
 
 // The alerts a state may hold: their names in it, their ids, and whether
 // a tank has each.
@@ -16,8 +18,9 @@ struct Alert {
     const char *name;
     const char *id;
     bool (*on)(const Watched &w);
+    bool water;   // only where the tank's water is read
 };
-constexpr int alert_count = 5;
+constexpr int alert_count = 6;
 extern const Alert alert_names[alert_count];
 
 struct Watched {
@@ -32,6 +35,16 @@ struct Watched {
     double low = 0;           // the low level's volume
     Sensor sensor;
     Use use;
+    // Where the payload carries the water's reading too: the call each
+    // reading's fill is judged from (its water differs from reading to
+    // reading), the water's filters, and each of the last day's hours'
+    // lowest water.
+    bool water = false;
+    Call call;
+    Sensor water_sensor;
+    double water_level = 0;
+    std::deque<std::pair<long, double>> water_hours;
+    bool rising = false;
     long dropped = 0;
     bool out_of_range = false, noisy = false, stuck = false, dropping = false;
     // The last reading taken: its time, the sensor's reading, what went

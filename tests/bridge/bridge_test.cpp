@@ -119,6 +119,7 @@ TEST(BridgeConfig, Refusals)
         {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x/+\"\n", "t.toml:1: topic: must be a topic without + or #"},
         {config_text("") + config_text(""), "t.toml:5: name: oil names two tanks"},
         {"[[tank]]\nname = 3\n", "t.toml:2: name: must be a text"},
+        {config_text("water_field = \"water\"\n"), "t.toml:1: water_field: needs field, the product's reading in the same json payload"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.text);
@@ -420,6 +421,43 @@ TEST(BridgeTank, DaysLeftAndTheOrderDate)
     EXPECT_NEAR(j["used"].get<double>(), 60, 2.5);
 }
 
+// A probe that reads the water under the product too: the fill's water
+// and product volumes against the closed form, and rising water when the
+// water's level has risen 0.5 % of the depth (5 mm) over the day.
+TEST(BridgeTank, WaterUnderTheProduct)
+{
+    Watched w = watched("field = \"level\"\nwater_field = \"water\"\ntime_field = \"t\"\n");
+    ASSERT_TRUE(w.water);
+    std::string state, why, notice;
+    Stored row{};
+    double t0 = 1798977600;
+    auto at = [&](double level, double water, double t) {
+        char p[120];
+        snprintf(p, sizeof p, "{\"level\": %.17g, \"water\": %.17g, \"t\": %.17g}", level, water, t);
+        return watched_reading(w, p, 0, state, row, why, notice);
+    };
+    ASSERT_TRUE(at(600, 50, t0)) << why;
+    json j = json::parse(state);
+    EXPECT_EQ(j["water"], 50);
+    EXPECT_NEAR(j["water_volume"].get<double>() * 1e-6, litres(1000, 2000, 50), 1e-9);
+    EXPECT_NEAR(j["product_volume"].get<double>() * 1e-6, litres(1000, 2000, 600) - litres(1000, 2000, 50), 1e-9);
+    EXPECT_EQ(j["alerts"], json::array());
+    // Steady within 4 mm for a day: no alert; then 6 mm above the day's lowest.
+    for (int h = 1; h <= 24; ++h) {
+        ASSERT_TRUE(at(600, 50 + (h % 2) * 4, t0 + h * 3600.0)) << why;
+        EXPECT_EQ(json::parse(state)["alerts"], json::array()) << h;
+    }
+    ASSERT_TRUE(at(600, 56, t0 + 25 * 3600.0));
+    EXPECT_EQ(json::parse(state)["alerts"], json::array({"rising water"}));
+    // Water above the product, or no water in the payload: dropped.
+    EXPECT_FALSE(at(300, 400, t0 + 26 * 3600.0));
+    EXPECT_FALSE(watched_reading(w, "{\"level\": 600, \"t\": 1798977600}", 0, state, row, why, notice));
+    EXPECT_EQ(why, "no water in it");
+    Config c;
+    c.tanks.push_back(w.conf);
+    EXPECT_EQ(discovery(c, w, "1.0").size(), 5u + alert_count);
+}
+
 TEST(BridgeTank, LowLevels)
 {
     struct Case {
@@ -448,7 +486,7 @@ TEST(BridgeDiscovery, EachEntityAsHomeAssistantTakesIt)
     Config c;
     c.tanks.push_back(w.conf);
     auto configs = discovery(c, w, "1.0");
-    ASSERT_EQ(configs.size(), 5u + alert_count);
+    ASSERT_EQ(configs.size(), 5u + alert_count - 1);   // no rising water where no water is read
     std::set<std::string> ids;
     for (const auto &[topic, payload] : configs) {
         SCOPED_TRACE(topic);

@@ -1,7 +1,8 @@
 // A sensor's payloads (any bytes at all) into a watched tank: dropped
 // with a reason, or a state that is json, its fill between empty and
 // full; never a crash. The first byte picks the config: a plain number,
-// a json field, or a json field with the reading's time.
+// a json field with the water's reading beside it, or a json field with
+// the reading's time.
 #include "config.h"
 #include "watched.h"
 
@@ -31,6 +32,7 @@ Watched *tank(int kind)
         k.ullage = kind == 1;
         k.unit = kind == 2 ? "mm" : "";
         k.field = kind == 0 ? "" : "a.b";
+        k.water_field = kind == 1 ? "a.w" : "";
         k.time_field = kind == 2 ? "t" : "";
         k.low = "25%";
         k.lead_days = 10;
