@@ -193,11 +193,3 @@ std::string config_of(const std::string &text, const std::string &path, Config &
     }
     return "";
 }
-
-const Tank_config *tank_named(const Config &c, const std::string &name)
-{
-    for (const Tank_config &k : c.tanks)
-        if (k.name == name)
-            return &k;
-    return nullptr;
-}

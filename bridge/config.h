@@ -33,6 +33,3 @@ struct Config {
 // The config's text (from path) into c, its files' paths taken from the
 // config's folder: "" or why not ("tanks.toml:4: median: ...").
 std::string config_of(const std::string &text, const std::string &path, Config &c);
-
-// The tank of this name in it, or nullptr.
-const Tank_config *tank_named(const Config &c, const std::string &name);

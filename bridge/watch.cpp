@@ -242,6 +242,14 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
     }
     bool tried = false;
     double backoff = 1, next_try = 0, began = 0;
+    // Why the broker cannot be reached, and the next try after the backoff,
+    // which doubles to a minute.
+    auto later = [&](const char *what, int rc, int err) {
+        fprintf(stderr, "dipstick: the broker at %s:%d%s %s; trying again in %g s\n", config.host.c_str(), config.port, what,
+                rc == MOSQ_ERR_ERRNO ? strerror(err) : mosquitto_strerror(rc), backoff);
+        next_try = now() + backoff;
+        backoff = std::min(backoff * 2, 60.0);
+    };
     while (status == 0 && !stop_signal()) {
         if (!b.connected && now() >= next_try) {
             int rc = tried ? mosquitto_reconnect(b.mosq) : mosquitto_connect(b.mosq, config.host.c_str(), config.port, 30);
@@ -250,10 +258,7 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
             // A connection under way is given ten seconds to be answered.
             next_try = now() + 10;
             if (rc != MOSQ_ERR_SUCCESS) {
-                fprintf(stderr, "dipstick: the broker at %s:%d: %s; trying again in %g s\n", config.host.c_str(), config.port,
-                        rc == MOSQ_ERR_ERRNO ? strerror(err) : mosquitto_strerror(rc), backoff);
-                next_try = now() + backoff;
-                backoff = std::min(backoff * 2, 60.0);
+                later(":", rc, err);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;
             }
@@ -264,12 +269,8 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
         if (b.connected)
             backoff = 1;
         if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN) {
-            if (was || next_try <= now()) {
-                fprintf(stderr, "dipstick: the broker at %s:%d went away: %s; trying again in %g s\n", config.host.c_str(),
-                        config.port, rc == MOSQ_ERR_ERRNO ? strerror(err) : mosquitto_strerror(rc), backoff);
-                next_try = now() + backoff;
-                backoff = std::min(backoff * 2, 60.0);
-            }
+            if (was || next_try <= now())
+                later(" went away:", rc, err);
             b.connected = false;
         } else if (rc == MOSQ_ERR_NO_CONN) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
