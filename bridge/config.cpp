@@ -48,6 +48,12 @@ std::string beside(const std::string &config, const std::string &path)
 struct Reader {
     const std::string &path;
     std::string why;
+    // Where a key of a table stands: its own line, or the table's.
+    std::string at(const toml::table &t, const char *key)
+    {
+        const toml::node *n = t.get(key);
+        return where(path, n ? n->source() : t.source());
+    }
     bool text(const toml::table &t, const char *key, std::string &out)
     {
         const toml::node *n = t.get(key);
@@ -56,6 +62,16 @@ struct Reader {
         if (!n->is_string())
             return fail(where(path, n->source()) + ": " + key + ": must be a text");
         out = n->as_string()->get();
+        return true;
+    }
+    bool flag(const toml::table &t, const char *key, bool &out)
+    {
+        const toml::node *n = t.get(key);
+        if (!n)
+            return true;
+        if (!n->is_boolean())
+            return fail(where(path, n->source()) + ": " + key + ": must be true or false");
+        out = n->as_boolean()->get();
         return true;
     }
     bool number(const toml::table &t, const char *key, double least, double most, double &out)
@@ -72,6 +88,40 @@ struct Reader {
         out = *v;
         return true;
     }
+    // A duration: a number of hours, or a text with its unit (600s,
+    // 90min, 3h, 2d), from a minute to 30 days.
+    bool duration(const toml::table &t, const char *key, double &seconds)
+    {
+        const toml::node *n = t.get(key);
+        if (!n)
+            return true;
+        double v = 0, per = 3600;
+        bool ok = false;
+        if (std::optional<double> h = n->value<double>(); h && !n->is_string()) {
+            v = *h;
+            ok = true;
+        } else if (n->is_string()) {
+            std::string s = n->as_string()->get();
+            size_t digits = s.find_first_not_of("0123456789.");
+            std::string unit = digits == std::string::npos ? "" : s.substr(digits);
+            ok = digits != 0 && read_plain(s.substr(0, digits), v).empty();
+            if (unit == "s")
+                per = 1;
+            else if (unit == "min")
+                per = 60;
+            else if (unit == "h" || unit.empty())
+                per = 3600;
+            else if (unit == "d")
+                per = 86400;
+            else
+                ok = false;
+        }
+        seconds = v * per;
+        if (!ok || !(seconds >= 60 && seconds <= 30 * 86400.0))
+            return fail(where(path, n->source()) + ": " + key +
+                        ": must be hours (3), or a time with its unit (90min, 3h, 2d), from a minute to 30 days");
+        return true;
+    }
     bool fail(std::string w)
     {
         why = std::move(w);
@@ -79,9 +129,10 @@ struct Reader {
     }
 };
 
-const char *top_keys[] = {"broker", "cafile", "user", "password_file", "prefix", "discovery", "store", "tank"};
+const char *top_keys[] = {"broker", "cafile", "user", "password_file", "prefix", "discovery", "store", "weather", "tank"};
 const char *tank_keys[] = {"name", "tank", "topic", "reading", "field", "water_field", "time_field", "unit", "median", "low",
-                           "lead_days"};
+                           "lead_days", "stale", "weather", "heating_value"};
+const char *weather_keys[] = {"topic", "field", "time_field", "unit", "forecast_topic", "normals"};
 
 template <size_t n>
 bool known(const char *(&keys)[n], const std::string &k)
@@ -94,37 +145,74 @@ bool known(const char *(&keys)[n], const std::string &k)
 
 bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
 {
-    for (auto &&[key, value] : t)
-        if (!known(tank_keys, std::string(key.str())))
-            return in.fail(where(in.path, key.source()) + ": " + std::string(key.str()) + ": not a key of a tank");
+    for (auto &&[key, value] : t) {
+        std::string name(key.str());
+        if (!known(tank_keys, name))
+            return in.fail(where(in.path, key.source()) + ": " + name + ": not a key of a tank");
+        k.lines[name] = in.at(t, name.c_str());
+    }
     std::string reading = "stick";
     double median = 1;
     if (!in.text(t, "name", k.name) || !in.text(t, "tank", k.tank) || !in.text(t, "topic", k.topic) ||
         !in.text(t, "reading", reading) || !in.text(t, "field", k.field) || !in.text(t, "water_field", k.water_field) ||
         !in.text(t, "time_field", k.time_field) ||
         !in.text(t, "unit", k.unit) || !in.text(t, "low", k.low) || !in.number(t, "median", 1, 101, median) ||
-        !in.number(t, "lead_days", 0, 365, k.lead_days))
+        !in.number(t, "lead_days", 0, 365, k.lead_days) || !in.duration(t, "stale", k.stale) ||
+        !in.flag(t, "weather", k.heats) || !in.number(t, "heating_value", 0.001, 1000, k.heating_value))
         return false;
     if (!id_like(k.name))
-        return in.fail(k.at + ": name: must be letters, digits, _ or -, at most 64 of them");
+        return in.fail(in.at(t, "name") + ": name: must be letters, digits, _ or -, at most 64 of them");
     if (k.tank.empty())
-        return in.fail(k.at + ": tank: the tank file is needed");
+        return in.fail(in.at(t, "tank") + ": tank: the tank file is needed");
     if (!topic_like(k.topic))
-        return in.fail(k.at + ": topic: must be a topic without + or #");
+        return in.fail(in.at(t, "topic") + ": topic: must be a topic without + or #");
     if (reading != "stick" && reading != "ullage")
-        return in.fail(k.at + ": reading: must be stick or ullage, not " + reading);
+        return in.fail(in.at(t, "reading") + ": reading: must be stick or ullage, not " + reading);
     k.ullage = reading == "ullage";
     if (!k.water_field.empty() && k.field.empty())
-        return in.fail(k.at + ": water_field: needs field, the product's reading in the same json payload");
+        return in.fail(in.at(t, "water_field") + ": water_field: needs field, the product's reading in the same json payload");
     if (median != static_cast<int>(median))
-        return in.fail(k.at + ": median: must be a whole number of readings");
+        return in.fail(in.at(t, "median") + ": median: must be a whole number of readings");
     k.median = static_cast<int>(median);
     if (!k.unit.empty() && !unit_named(k.unit))
-        return in.fail(k.at + ": unit: must be " + either(unit_list()) + ", not " + shown(k.unit));
+        return in.fail(in.at(t, "unit") + ": unit: must be " + either(unit_list()) + ", not " + shown(k.unit));
+    return true;
+}
+
+bool weather_of(Reader &in, const toml::node &n, Weather_config &w)
+{
+    const toml::table *t = n.as_table();
+    if (!t)
+        return in.fail(where(in.path, n.source()) + ": weather: must be a [weather] table");
+    w.at = where(in.path, n.source());
+    for (auto &&[key, value] : *t)
+        if (!known(weather_keys, std::string(key.str())))
+            return in.fail(where(in.path, key.source()) + ": " + std::string(key.str()) + ": not a key of the weather");
+    std::string unit = "C";
+    if (!in.text(*t, "topic", w.topic) || !in.text(*t, "field", w.field) || !in.text(*t, "time_field", w.time_field) ||
+        !in.text(*t, "unit", unit) || !in.text(*t, "forecast_topic", w.forecast_topic) || !in.text(*t, "normals", w.normals))
+        return false;
+    if (t->get("topic") && !topic_like(w.topic))
+        return in.fail(in.at(*t, "topic") + ": topic: must be a topic without + or #");
+    if (t->get("forecast_topic") && !topic_like(w.forecast_topic))
+        return in.fail(in.at(*t, "forecast_topic") + ": forecast_topic: must be a topic without + or #");
+    if (unit != "C" && unit != "F")
+        return in.fail(in.at(*t, "unit") + ": unit: must be C or F, not " + shown(unit));
+    w.fahrenheit = unit == "F";
+    if (w.topic.empty() && w.forecast_topic.empty())
+        return in.fail(w.at + ": weather: a topic or a forecast_topic is needed");
+    if (!w.normals.empty())
+        w.normals = beside(in.path, w.normals);
     return true;
 }
 
 } // namespace
+
+std::string line_of(const Tank_config &k, const std::string &key)
+{
+    auto it = k.lines.find(key);
+    return it == k.lines.end() ? k.at : it->second;
+}
 
 std::string config_of(const std::string &text, const std::string &path, Config &c)
 {
@@ -137,6 +225,7 @@ std::string config_of(const std::string &text, const std::string &path, Config &
         if (!known(top_keys, std::string(key.str())))
             return where(path, key.source()) + ": " + std::string(key.str()) + ": not a key of the bridge's config";
     std::string broker, password_file;
+    auto key_at = [&](const char *key) { return in.at(t, key); };
     if (!in.text(t, "broker", broker) || !in.text(t, "cafile", c.cafile) || !in.text(t, "user", c.user) ||
         !in.text(t, "password_file", password_file) || !in.text(t, "prefix", c.prefix) ||
         !in.text(t, "discovery", c.discovery) || !in.text(t, "store", c.store))
@@ -147,20 +236,20 @@ std::string config_of(const std::string &text, const std::string &path, Config &
         if (colon == std::string::npos || colon == 0 ||
             sscanf(broker.c_str() + colon + 1, "%d%n", &port, &used) != 1 || colon + 1 + static_cast<size_t>(used) != broker.size() ||
             port < 1 || port > 65535)
-            return path + ": broker: must be host:port, not " + shown(broker);
+            return key_at("broker") + ": broker: must be host:port, not " + shown(broker);
         c.host = broker.substr(0, colon);
         if (c.host.size() > 2 && c.host.front() == '[' && c.host.back() == ']')
             c.host = c.host.substr(1, c.host.size() - 2);
         c.port = port;
     }
     if (!topic_like(c.prefix))
-        return path + ": prefix: must be a topic without + or #";
+        return key_at("prefix") + ": prefix: must be a topic without + or #";
     if (!c.discovery.empty() && !topic_like(c.discovery))
-        return path + ": discovery: must be a topic without + or #, or \"\" for none";
+        return key_at("discovery") + ": discovery: must be a topic without + or #, or \"\" for none";
     if (!password_file.empty()) {
         std::string pw;
         if (std::string why = file_text(beside(path, password_file), "password_file", pw); !why.empty())
-            return path + ": " + why;
+            return key_at("password_file") + ": " + why;
         while (!pw.empty() && (pw.back() == '\n' || pw.back() == '\r'))
             pw.pop_back();
         c.password = pw;
@@ -173,6 +262,8 @@ std::string config_of(const std::string &text, const std::string &path, Config &
     } else {
         c.store = beside(path, c.store);
     }
+    if (const toml::node *w = t.get("weather"); w && !weather_of(in, *w, c.weather))
+        return in.why;
     const toml::node *tanks = t.get("tank");
     const toml::array *list = tanks ? tanks->as_array() : nullptr;
     if (!list || list->empty())
@@ -187,7 +278,7 @@ std::string config_of(const std::string &text, const std::string &path, Config &
         if (!tank_of(in, *tt, k))
             return in.why;
         if (!names.insert(k.name).second)
-            return k.at + ": name: " + k.name + " names two tanks";
+            return line_of(k, "name") + ": name: " + k.name + " names two tanks";
         k.tank = beside(path, k.tank);
         c.tanks.push_back(std::move(k));
     }

@@ -1,6 +1,7 @@
 // The bridge's config: the broker, its own topics, the store, and the
 // tanks it watches, read from a TOML file.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,26 @@ struct Tank_config {
     int median = 1;           // readings in the rolling median
     std::string low;          // the level to alert at and count days to: "25%", "300L", "80gal"
     double lead_days = 0;     // a delivery's lead: the order date is this before the low level
+    double stale = 3 * 3600;  // silent this long (seconds), the sensor is stale
+    bool heats = true;        // its use follows the weather, where the weather is read
+    double heating_value = 0; // kWh a litre or US gallon (as the tank's volumes), 0 for none
     std::string at;           // where the config gives it: "FILE:LINE"
+    std::map<std::string, std::string> lines;   // and each of its keys
+};
+
+// Where a tank's key stands in the config (the table's line when absent).
+std::string line_of(const Tank_config &k, const std::string &key);
+
+// The outdoor temperature: a sensor's topic, and a daily forecast's, and
+// the normals for the days after it.
+struct Weather_config {
+    std::string topic;           // "" : none
+    std::string field;           // as a tank's
+    std::string time_field;
+    bool fahrenheit = false;
+    std::string forecast_topic;  // "" : none
+    std::string normals;         // a csv's path, "" : none
+    std::string at;
 };
 
 struct Config {
@@ -27,6 +47,7 @@ struct Config {
     std::string prefix = "dipstick";
     std::string discovery = "homeassistant";   // "" for none
     std::string store;          // the SQLite file
+    Weather_config weather;
     std::vector<Tank_config> tanks;
 };
 

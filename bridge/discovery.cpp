@@ -12,6 +12,11 @@ std::string state_topic(const Config &c, const std::string &tank)
     return c.prefix + "/" + tank + "/state";
 }
 
+std::string delivery_topic(const Config &c, const std::string &tank)
+{
+    return c.prefix + "/" + tank + "/delivery";
+}
+
 namespace {
 
 struct Entity {
@@ -64,14 +69,23 @@ std::vector<std::pair<std::string, std::string>> discovery(const Config &c, cons
         return out;
     const char *volume_unit = w.gallons ? "gal" : "L";
     const char *volume_key = w.gallons ? "us_gallons" : "litres";
+    const char *rate_unit = w.gallons ? "gal/d" : "L/d";
+    // The order date is a date sensor (its state a date, or None while
+    // unknown); the energy, where the tank has a heating value, the
+    // Energy dashboard's own kind of counter.
     const Entity sensors[] = {
         {"sensor", "contents", "contents", "volume_storage", "measurement", volume_unit, volume_key},
         {"sensor", "percent", "percent full", nullptr, "measurement", "%", "percent"},
         {"sensor", "days_left", "days left", "duration", "measurement", "d", "days_left"},
         {"sensor", "days_to_empty", "days to empty", "duration", "measurement", "d", "days_to_empty"},
         {"sensor", "used", "used", "volume", "total_increasing", volume_unit, "used"},
+        {"sensor", "rate", "use a day", nullptr, "measurement", rate_unit, "rate"},
+        {"sensor", "order_by", "order by", "date", nullptr, nullptr, "order_by"},
+        {"sensor", "energy", "energy", "energy", "total_increasing", "kWh", "energy"},
     };
     for (const Entity &e : sensors) {
+        if (std::string(e.id) == "energy" && !(w.conf.heating_value > 0))
+            continue;
         std::string id = "dipstick_" + w.conf.name + "_" + e.id;
         out.emplace_back(c.discovery + "/" + e.component + "/" + id + "/config",
                          config(c, w, e, id, e.name, std::string("{{ value_json.") + e.key + " }}", version));

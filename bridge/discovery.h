@@ -15,3 +15,5 @@ std::vector<std::pair<std::string, std::string>> discovery(const Config &c, cons
 // Where the bridge's status and a tank's state are published.
 std::string status_topic(const Config &c);
 std::string state_topic(const Config &c, const std::string &tank);
+// Where a tank's deliveries are announced (not retained).
+std::string delivery_topic(const Config &c, const std::string &tank);

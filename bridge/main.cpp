@@ -4,6 +4,7 @@
 #include "cells.h"
 #include "exact.h"
 #include "config.h"
+#include "forecast.h"
 #include "request.h"
 #include "sensor.h"
 #include "store.h"
@@ -83,7 +84,53 @@ void history_json(const Watched &w, const std::vector<Stored> &rows, std::string
     out += doc.close() + "\n";
 }
 
-int history(const std::string &path, const std::string &name, const std::string &since, const std::string &format)
+void deliveries_text(const Watched &w, const std::vector<Event> &events, std::string &out)
+{
+    char line[200];
+    const char *unit = w.gallons ? "US gallons" : "litres";
+    snprintf(line, sizeof line, "%-24s %14s %14s %14s  (%s)\n", "time", "volume", "before", "after", unit);
+    out += line;
+    for (const Event &e : events) {
+        snprintf(line, sizeof line, "%-24s %14.3f %14.3f %14.3f\n", iso_of(e.time).c_str(), e.volume, e.before, e.after);
+        out += line;
+    }
+}
+
+void deliveries_csv(const std::vector<Event> &events, std::string &out)
+{
+    Csv_row head{out};
+    for (const char *name : {"time", "volume", "before", "after"})
+        head.word(name);
+    head.end();
+    for (const Event &e : events) {
+        Csv_row row{out};
+        row.word(iso_of(e.time).c_str());
+        for (double v : {e.volume, e.before, e.after})
+            row.number(v);
+        row.end();
+    }
+}
+
+void deliveries_json(const Watched &w, const std::vector<Event> &events, std::string &out)
+{
+    std::string list;
+    for (const Event &e : events) {
+        Json_object o;
+        o.string("time", iso_of(e.time));
+        o.number("volume", e.volume);
+        o.number("before", e.before);
+        o.number("after", e.after);
+        list += (list.empty() ? "" : ",") + o.close();
+    }
+    Json_object doc;
+    doc.string("tank", w.conf.name);
+    doc.string("unit", w.gallons ? "gal" : "L");
+    doc.member("deliveries", "[" + list + "]");
+    out += doc.close() + "\n";
+}
+
+int history(const std::string &path, const std::string &name, const std::string &since, const std::string &format,
+            bool deliveries)
 {
     Config c;
     std::vector<Watched> tanks;
@@ -111,14 +158,21 @@ int history(const std::string &path, const std::string &name, const std::string 
         return 2;
     }
     std::vector<Stored> rows;
-    std::string why = store_rows(s, name, from, rows);
+    std::vector<Event> events;
+    std::string why = deliveries ? store_events(s, name, from, true, events) : store_rows(s, name, from, rows);
     store_close(s);
     if (!why.empty()) {
         fprintf(stderr, "dipstick: %s\n", why.c_str());
         return 2;
     }
     std::string out;
-    if (format == "csv")
+    if (deliveries && format == "csv")
+        deliveries_csv(events, out);
+    else if (deliveries && format == "json")
+        deliveries_json(*w, events, out);
+    else if (deliveries)
+        deliveries_text(*w, events, out);
+    else if (format == "csv")
         history_csv(*w, rows, out);
     else if (format == "json")
         history_json(*w, rows, out);
@@ -131,13 +185,63 @@ int history(const std::string &path, const std::string &name, const std::string 
     return 0;
 }
 
-int watch_config(const std::string &path)
+// What a config would watch, a line a tank (and the weather's).
+std::string checked(const Config &c, const std::vector<Watched> &tanks)
+{
+    std::string out = "broker " + c.host + ":" + std::to_string(c.port) + (c.cafile.empty() ? "" : " over TLS") +
+                      ", its topics under " + c.prefix + "/, " +
+                      (c.discovery.empty() ? "no discovery" : "discovery under " + c.discovery + "/") + ", store " + c.store +
+                      "\n";
+    const Weather_config &wc = c.weather;
+    if (!wc.topic.empty() || !wc.forecast_topic.empty())
+        out += std::string("weather: ") + (wc.topic.empty() ? "" : "the temperature on " + wc.topic) +
+               (wc.topic.empty() || wc.forecast_topic.empty() ? "" : ", ") +
+               (wc.forecast_topic.empty() ? "" : "a forecast on " + wc.forecast_topic) +
+               (wc.normals.empty() ? "" : ", normals from " + wc.normals) + " (°" + (wc.fahrenheit ? "F" : "C") + ")\n";
+    for (const Watched &w : tanks) {
+        const char *unit = w.gallons ? "gal" : "L";
+        char cap[64];
+        snprintf(cap, sizeof cap, "%.1f %s", w.capacity, unit);
+        out += w.conf.name + ": " + (w.bulk.request.shape ? w.bulk.request.shape->name : "tank") + " of " + cap + " from " +
+               w.conf.tank + ", its " + (w.conf.ullage ? "ullage" : "stick") + " on " + w.conf.topic +
+               (w.conf.field.empty() ? "" : " (" + w.conf.field + ")");
+        if (w.low_given) {
+            snprintf(cap, sizeof cap, "%.1f %s", w.low, unit);
+            out += std::string(", low at ") + cap;
+        }
+        out += std::string(", ") + (w.conf.heats && (!wc.topic.empty() || !wc.forecast_topic.empty()) ? "use by the weather"
+                                                                                                       : "use by its recent days") +
+               "\n";
+    }
+    return out;
+}
+
+int watch_config(const std::string &path, bool check)
 {
     Config c;
     std::vector<Watched> tanks;
     if (std::string why = load(path, c, tanks); !why.empty()) {
         fprintf(stderr, "dipstick: %s\n", why.c_str());
         return 2;
+    }
+    if (check) {
+        std::vector<double> normals;
+        std::string text;
+        if (!c.weather.normals.empty()) {
+            std::string why = file_text(c.weather.normals, c.weather.at + ": normals", text);
+            if (why.empty())
+                why = normals_of(text, c.weather.normals, c.weather.fahrenheit, normals);
+            if (!why.empty()) {
+                fprintf(stderr, "dipstick: %s\n", why.c_str());
+                return 2;
+            }
+        }
+        std::string out = checked(c, tanks);
+        if (fputs(out.c_str(), stdout) < 0 || fflush(stdout) != 0) {
+            fprintf(stderr, "dipstick: cannot write output: %s\n", strerror(errno));
+            return 2;
+        }
+        return 0;
     }
     return watch(c, tanks, DIPSTICK_VERSION);
 }
@@ -155,13 +259,16 @@ int bridge_main(const std::vector<std::string> &args)
     app.name("dipstick");
     app.require_subcommand(1);
     std::string config, tank, since, format = "text";
+    bool check = false, deliveries = false;
     CLI::App *w = app.add_subcommand("watch", "bridge level sensors on an MQTT broker to their tanks' numbers");
     w->add_option("CONFIG", config, "the bridge's config (TOML)")->required();
+    w->add_flag("--check", check, "read and judge the config and its tank files, say what it would watch, and end");
     CLI::App *h = app.add_subcommand("history", "write the readings the bridge stored");
     h->add_option("CONFIG", config, "the bridge's config (TOML)")->required();
     h->add_option("--tank", tank, "the tank's name in the config")->required();
     h->add_option("--since", since, "from this date or time on (UTC)");
     h->add_option("--format", format, "text, csv or json")->check(CLI::IsMember({"text", "csv", "json"}));
+    h->add_flag("--deliveries", deliveries, "the deliveries it found, not the readings");
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
@@ -174,6 +281,6 @@ int bridge_main(const std::vector<std::string> &args)
         return 2;
     }
     if (w->parsed())
-        return watch_config(config);
-    return history(config, tank, since, format);
+        return watch_config(config, check);
+    return history(config, tank, since, format, deliveries);
 }

@@ -91,6 +91,8 @@ bool field_of(const std::string &payload, const std::string &field, nlohmann::js
     return true;
 }
 
+} // namespace
+
 // Days since 1970-01-01 of a date in the proleptic Gregorian calendar
 // (Howard Hinnant's days_from_civil).
 long days_from_civil(long y, long m, long d)
@@ -115,8 +117,6 @@ void civil_from_days(long z, long &y, long &m, long &d)
     m = mp < 10 ? mp + 3 : mp - 9;
     y = yoe + era * 400 + (m <= 2);
 }
-
-} // namespace
 
 bool payload_number(const std::string &payload, const std::string &field, double &v, std::string &why)
 {

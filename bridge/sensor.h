@@ -15,6 +15,11 @@ bool payload_number(const std::string &payload, const std::string &field, double
 bool payload_time(const std::string &payload, const std::string &field, double &t, std::string &why);
 bool iso_time(const std::string &text, double &t);
 
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar,
+// and the date of such a day.
+long days_from_civil(long y, long m, long d);
+void civil_from_days(long z, long &y, long &m, long &d);
+
 // A time as ISO 8601 in UTC ("2027-01-03T12:00:00Z", with milliseconds
 // when it has them), and its date alone.
 std::string iso_of(double t);

@@ -25,6 +25,13 @@ bool ready(Store &s, sqlite3_stmt *&stmt, const char *sql)
     return stmt || sqlite3_prepare_v2(s.db, sql, -1, &stmt, nullptr) == SQLITE_OK;
 }
 
+std::string step(Store &s, sqlite3_stmt *stmt)
+{
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE ? "" : fault(s, "the store");
+}
+
 } // namespace
 
 std::string store_open(const std::string &path, Store &s, bool read_only)
@@ -42,7 +49,15 @@ std::string store_open(const std::string &path, Store &s, bool read_only)
          !run(s, "CREATE TABLE IF NOT EXISTS readings (tank TEXT NOT NULL, time REAL NOT NULL, raw REAL NOT NULL,"
                  " reading REAL NOT NULL, volume REAL NOT NULL, percent REAL NOT NULL)") ||
          !run(s, "CREATE INDEX IF NOT EXISTS readings_by_time ON readings (tank, time)") ||
-         !run(s, "CREATE TABLE IF NOT EXISTS totals (tank TEXT PRIMARY KEY, used REAL NOT NULL, mark REAL NOT NULL)"))) {
+         !run(s, "CREATE TABLE IF NOT EXISTS totals (tank TEXT PRIMARY KEY, used REAL NOT NULL, mark REAL NOT NULL)") ||
+         !run(s, "CREATE TABLE IF NOT EXISTS uses (tank TEXT PRIMARY KEY, used REAL NOT NULL, lost REAL NOT NULL,"
+                 " mark REAL NOT NULL, day INTEGER NOT NULL, day_used REAL NOT NULL, day_first REAL NOT NULL,"
+                 " day_last REAL NOT NULL, day_gap REAL NOT NULL)") ||
+         !run(s, "CREATE TABLE IF NOT EXISTS days (tank TEXT NOT NULL, day INTEGER NOT NULL, used REAL NOT NULL,"
+                 " whole INTEGER NOT NULL, PRIMARY KEY (tank, day))") ||
+         !run(s, "CREATE TABLE IF NOT EXISTS events (tank TEXT NOT NULL, time REAL NOT NULL, delivery INTEGER NOT NULL,"
+                 " volume REAL NOT NULL, before REAL NOT NULL, after REAL NOT NULL)") ||
+         !run(s, "CREATE TABLE IF NOT EXISTS weather (day INTEGER PRIMARY KEY, sum REAL NOT NULL, count INTEGER NOT NULL)"))) {
         std::string why = fault(s, ("the store '" + path + "'").c_str());
         store_close(s);
         return why;
@@ -60,21 +75,55 @@ std::string store_add(Store &s, const std::string &tank, const Stored &row)
     sqlite3_bind_double(s.add, 4, row.reading);
     sqlite3_bind_double(s.add, 5, row.volume);
     sqlite3_bind_double(s.add, 6, row.percent);
-    int rc = sqlite3_step(s.add);
-    sqlite3_reset(s.add);
-    return rc == SQLITE_DONE ? "" : fault(s, "the store");
+    return step(s, s.add);
 }
 
-std::string store_total(Store &s, const std::string &tank, double used, double mark)
+std::string store_use(Store &s, const std::string &tank, const Use &u)
 {
-    if (!ready(s, s.total, "INSERT OR REPLACE INTO totals VALUES (?, ?, ?)"))
+    if (!ready(s, s.total, "INSERT OR REPLACE INTO uses VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"))
         return fault(s, "the store");
     sqlite3_bind_text(s.total, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_double(s.total, 2, used);
-    sqlite3_bind_double(s.total, 3, mark);
-    int rc = sqlite3_step(s.total);
-    sqlite3_reset(s.total);
-    return rc == SQLITE_DONE ? "" : fault(s, "the store");
+    int k = 2;
+    for (double v : {u.used, u.lost, u.mark})
+        sqlite3_bind_double(s.total, k++, v);
+    sqlite3_bind_int64(s.total, k++, u.day);
+    for (double v : {u.day_used, u.day_first, u.day_last, u.day_gap})
+        sqlite3_bind_double(s.total, k++, v);
+    return step(s, s.total);
+}
+
+std::string store_day(Store &s, const std::string &tank, const Day &d)
+{
+    if (!ready(s, s.day, "INSERT OR REPLACE INTO days VALUES (?, ?, ?, ?)"))
+        return fault(s, "the store");
+    sqlite3_bind_text(s.day, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s.day, 2, d.day);
+    sqlite3_bind_double(s.day, 3, d.used);
+    sqlite3_bind_int(s.day, 4, d.whole);
+    return step(s, s.day);
+}
+
+std::string store_event(Store &s, const std::string &tank, const Event &e)
+{
+    if (!ready(s, s.event, "INSERT INTO events VALUES (?, ?, ?, ?, ?, ?)"))
+        return fault(s, "the store");
+    sqlite3_bind_text(s.event, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(s.event, 2, e.time);
+    sqlite3_bind_int(s.event, 3, e.delivery);
+    sqlite3_bind_double(s.event, 4, e.volume);
+    sqlite3_bind_double(s.event, 5, e.before);
+    sqlite3_bind_double(s.event, 6, e.after);
+    return step(s, s.event);
+}
+
+std::string store_weather(Store &s, long day, double sum, long count)
+{
+    if (!ready(s, s.weather, "INSERT OR REPLACE INTO weather VALUES (?, ?, ?)"))
+        return fault(s, "the store");
+    sqlite3_bind_int64(s.weather, 1, day);
+    sqlite3_bind_double(s.weather, 2, sum);
+    sqlite3_bind_int64(s.weather, 3, count);
+    return step(s, s.weather);
 }
 
 std::string store_commit(Store &s)
@@ -90,39 +139,136 @@ void store_close(Store &s)
     if (!s.db)
         return;
     store_commit(s);
-    sqlite3_finalize(s.add);
-    sqlite3_finalize(s.total);
+    for (sqlite3_stmt *q : {s.add, s.total, s.day, s.event, s.weather})
+        sqlite3_finalize(q);
     sqlite3_close(s.db);
     s = Store{};
 }
 
-std::string store_rows(Store &s, const std::string &tank, double since, std::vector<Stored> &rows)
+namespace {
+
+// A query's rows, each handed to take; "" or why not.
+template <class Bind, class Take>
+std::string query(Store &s, const char *sql, Bind bind, Take take)
 {
     sqlite3_stmt *q = nullptr;
-    if (sqlite3_prepare_v2(s.db, "SELECT time, raw, reading, volume, percent FROM readings WHERE tank = ? AND time >= ?"
-                                 " ORDER BY time, rowid", -1, &q, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(s.db, sql, -1, &q, nullptr) != SQLITE_OK)
         return fault(s, "the store");
-    sqlite3_bind_text(q, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_double(q, 2, since);
+    bind(q);
     int rc;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW)
-        rows.push_back(Stored{sqlite3_column_double(q, 0), sqlite3_column_double(q, 1), sqlite3_column_double(q, 2),
-                              sqlite3_column_double(q, 3), sqlite3_column_double(q, 4)});
+        take(q);
     sqlite3_finalize(q);
     return rc == SQLITE_DONE ? "" : fault(s, "the store");
 }
 
-bool store_counter(Store &s, const std::string &tank, double &used, double &mark)
+void bind_tank(sqlite3_stmt *q, const std::string &tank)
 {
-    sqlite3_stmt *q = nullptr;
-    if (sqlite3_prepare_v2(s.db, "SELECT used, mark FROM totals WHERE tank = ?", -1, &q, nullptr) != SQLITE_OK)
-        return false;
     sqlite3_bind_text(q, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
-    bool found = sqlite3_step(q) == SQLITE_ROW;
-    if (found) {
-        used = sqlite3_column_double(q, 0);
-        mark = sqlite3_column_double(q, 1);
-    }
-    sqlite3_finalize(q);
+}
+
+} // namespace
+
+std::string store_rows(Store &s, const std::string &tank, double since, std::vector<Stored> &rows)
+{
+    return query(
+        s, "SELECT time, raw, reading, volume, percent FROM readings WHERE tank = ? AND time >= ? ORDER BY time, rowid",
+        [&](sqlite3_stmt *q) {
+            bind_tank(q, tank);
+            sqlite3_bind_double(q, 2, since);
+        },
+        [&](sqlite3_stmt *q) {
+            rows.push_back(Stored{sqlite3_column_double(q, 0), sqlite3_column_double(q, 1), sqlite3_column_double(q, 2),
+                                  sqlite3_column_double(q, 3), sqlite3_column_double(q, 4)});
+        });
+}
+
+bool store_last(Store &s, const std::string &tank, Stored &row)
+{
+    bool found = false;
+    query(s, "SELECT time, raw, reading, volume, percent FROM readings WHERE tank = ? ORDER BY time DESC, rowid DESC LIMIT 1",
+          [&](sqlite3_stmt *q) { bind_tank(q, tank); },
+          [&](sqlite3_stmt *q) {
+              row = Stored{sqlite3_column_double(q, 0), sqlite3_column_double(q, 1), sqlite3_column_double(q, 2),
+                           sqlite3_column_double(q, 3), sqlite3_column_double(q, 4)};
+              found = true;
+          });
     return found;
+}
+
+bool store_counters(Store &s, const std::string &tank, Use &u)
+{
+    bool found = false;
+    query(s, "SELECT used, lost, mark, day, day_used, day_first, day_last, day_gap FROM uses WHERE tank = ?",
+          [&](sqlite3_stmt *q) { bind_tank(q, tank); },
+          [&](sqlite3_stmt *q) {
+              u.used = sqlite3_column_double(q, 0);
+              u.lost = sqlite3_column_double(q, 1);
+              u.mark = sqlite3_column_double(q, 2);
+              u.day = static_cast<long>(sqlite3_column_int64(q, 3));
+              u.day_used = sqlite3_column_double(q, 4);
+              u.day_first = sqlite3_column_double(q, 5);
+              u.day_last = sqlite3_column_double(q, 6);
+              u.day_gap = sqlite3_column_double(q, 7);
+              found = true;
+          });
+    if (found)
+        return true;
+    // A store from before the days were kept: its counter alone.
+    query(s, "SELECT used, mark FROM totals WHERE tank = ?", [&](sqlite3_stmt *q) { bind_tank(q, tank); },
+          [&](sqlite3_stmt *q) {
+              u.used = sqlite3_column_double(q, 0);
+              found = true;
+          });
+    return found;
+}
+
+std::string store_days(Store &s, const std::string &tank, std::deque<Day> &days)
+{
+    days.clear();
+    std::string why = query(
+        s, "SELECT day, used, whole FROM days WHERE tank = ? ORDER BY day DESC LIMIT ?",
+        [&](sqlite3_stmt *q) {
+            bind_tank(q, tank);
+            sqlite3_bind_int64(q, 2, static_cast<sqlite3_int64>(days_kept));
+        },
+        [&](sqlite3_stmt *q) {
+            Day d;
+            d.day = static_cast<long>(sqlite3_column_int64(q, 0));
+            d.used = sqlite3_column_double(q, 1);
+            d.whole = sqlite3_column_int(q, 2) != 0;
+            days.push_front(d);
+        });
+    return why;
+}
+
+std::string store_events(Store &s, const std::string &tank, double since, bool deliveries, std::vector<Event> &events)
+{
+    return query(
+        s, "SELECT time, delivery, volume, before, after FROM events WHERE tank = ? AND time >= ? AND delivery = ?"
+           " ORDER BY time, rowid",
+        [&](sqlite3_stmt *q) {
+            bind_tank(q, tank);
+            sqlite3_bind_double(q, 2, since);
+            sqlite3_bind_int(q, 3, deliveries);
+        },
+        [&](sqlite3_stmt *q) {
+            Event e;
+            e.time = sqlite3_column_double(q, 0);
+            e.delivery = sqlite3_column_int(q, 1) != 0;
+            e.volume = sqlite3_column_double(q, 2);
+            e.before = sqlite3_column_double(q, 3);
+            e.after = sqlite3_column_double(q, 4);
+            events.push_back(e);
+        });
+}
+
+std::string store_weathers(Store &s, Weather &w)
+{
+    return query(
+        s, "SELECT day, sum, count FROM weather ORDER BY day DESC LIMIT 550", [](sqlite3_stmt *) {},
+        [&](sqlite3_stmt *q) {
+            w.observed[static_cast<long>(sqlite3_column_int64(q, 0))] = {sqlite3_column_double(q, 1),
+                                                                         static_cast<long>(sqlite3_column_int64(q, 2))};
+        });
 }

@@ -2,57 +2,200 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
-// An hour's point. A rise of a refill's size starts the points again
-// once the next hour keeps it (a refill stays; a spike the median let
-// through does not, and its point is dropped).
+constexpr double hour_s = 3600, day_s = 86400;
+constexpr double settle_s = 900;      // an event has settled when its last quarter hour holds still
+constexpr double event_most_s = 6 * hour_s;
+
+long day_of(double t)
+{
+    return static_cast<long>(std::floor(t / day_s));
+}
+
+// An hour's level: the mean of the middle half of its readings, which a
+// spike the median let through does not move and which reads between a
+// sensor's steps.
+double trimmed_mean(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    size_t cut = v.size() / 4;
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = cut; i < v.size() - cut; ++i) {
+        sum += v[i];
+        ++n;
+    }
+    return sum / static_cast<double>(n);
+}
+
 void close_hour(Use &u)
 {
-    double v = median_of(u.hour_volumes);
+    if (u.hour_volumes.empty())
+        return;
+    double p = trimmed_mean(u.hour_volumes);
     u.hour_volumes.clear();
-    size_t n = u.volumes.size();
-    if (u.rising) {
-        u.rising = false;
-        if (n >= 2 && v - u.volumes[n - 2] > u.refill) {
-            u.times.erase(u.times.begin(), u.times.end() - 1);
-            u.volumes.erase(u.volumes.begin(), u.volumes.end() - 1);
-        } else {
-            u.times.pop_back();
-            u.volumes.pop_back();
-        }
-    }
-    if (!u.volumes.empty() && v - u.volumes.back() > u.refill)
-        u.rising = true;
-    u.times.push_back(u.time);
-    u.volumes.push_back(v);
-    if (u.times.size() > use_hours) {
-        u.times.erase(u.times.begin());
-        u.volumes.erase(u.volumes.begin());
+    if (u.mark < 0) {
+        u.mark = p;
+    } else if (p < u.mark) {
+        u.used += u.mark - p;
+        u.mark = p;
     }
 }
 
-// The counter: a fall from the mark of the deadband or more is counted
-// and the mark follows it down; a rise moves the mark up uncounted.
-void count(Use &u, double volume)
+// The day's accounting of every reading, an event's too.
+bool count_day(Use &u, double t)
 {
-    if (u.mark < 0 || volume > u.mark) {
-        u.mark = volume;
-    } else if (u.mark - volume >= u.deadband) {
-        u.used += u.mark - volume;
-        u.mark = volume;
+    long d = day_of(t);
+    bool closed = false;
+    // A day counted from a start the counter had not reached (its first
+    // hour not yet closed) is not whole: day_used -1.
+    if (u.day == LONG_MIN) {
+        u.day = d;
+        u.day_used = -1;
+        u.day_first = u.day_last = t;
+        u.day_gap = 0;
+        return false;
     }
+    if (d > u.day) {
+        close_hour(u);
+        double start = static_cast<double>(u.day) * day_s;
+        Day done;
+        done.day = u.day;
+        done.used = u.used - std::max(u.day_used, 0.0);
+        double gap = std::max(u.day_gap, t - u.day_last);
+        done.whole = u.day_used >= 0 && d == u.day + 1 && u.day_first - start <= 3 * hour_s && gap <= 3 * hour_s;
+        u.days.push_back(done);
+        if (u.days.size() > days_kept)
+            u.days.pop_front();
+        u.day = d;
+        u.day_used = u.mark < 0 ? -1 : u.used;
+        u.day_first = t;
+        u.day_gap = t - u.day_last;
+        closed = true;
+    } else if (t > u.day_last) {
+        u.day_gap = std::max(u.day_gap, t - u.day_last);
+    }
+    u.day_last = std::max(u.day_last, t);
+    return closed;
 }
 
-double ranked(std::vector<double> &v, size_t k)
+void normal(Use &u, double t, double v)
 {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
-    return v[k];
+    long h = static_cast<long>(std::floor(t / hour_s));
+    if (h > u.hour) {
+        close_hour(u);
+        u.hour = h;
+    }
+    u.hour_volumes.push_back(v);
+    if (u.hour_volumes.size() > 240)
+        u.hour_volumes.erase(u.hour_volumes.begin());
+    u.recent.emplace_back(t, v);
+    while (u.recent.size() > 64 || (u.recent.size() > 1 && u.recent.front().first < t - hour_s))
+        u.recent.pop_front();
+}
+
+// The level the next reading is judged against: the median of the last
+// hour's normal readings.
+double reference(const Use &u)
+{
+    std::vector<double> v;
+    for (const auto &[t, x] : u.recent)
+        v.push_back(x);
+    return median_of(v);
+}
+
+// Whether the event's readings hold still: its last quarter hour (three
+// readings at least) within a band of the noise.
+bool settled(const Use &u, double &level)
+{
+    const auto &m = u.moved;
+    if (m.size() < 3)
+        return false;
+    double end = m.back().first;
+    size_t from = m.size() - 3;
+    while (from > 0 && m[from - 1].first >= end - settle_s)
+        --from;
+    bool long_enough = end - m[from].first >= settle_s || m.size() - from >= 3;
+    std::vector<double> v;
+    double lo = m[from].second, hi = lo;
+    for (size_t i = from; i < m.size(); ++i) {
+        v.push_back(m[i].second);
+        lo = std::min(lo, m[i].second);
+        hi = std::max(hi, m[i].second);
+    }
+    level = median_of(v);
+    double band = std::max(4 * u.noise, 0.003 * u.capacity);
+    return long_enough && (hi - lo <= band || end - m.front().first >= event_most_s);
 }
 
 } // namespace
+
+double rise_least(const Use &u)
+{
+    return std::max(0.02 * u.capacity, 8 * u.noise);
+}
+
+double fall_least(const Use &u)
+{
+    return std::max({u.rate > 0 ? u.rate : 0.03 * u.capacity, 6 * u.noise, 0.003 * u.capacity});
+}
+
+Taken use_add(Use &u, double time, double volume)
+{
+    Taken s;
+    s.day = count_day(u, time);
+    if (u.moving == 0) {
+        if (!u.recent.empty()) {
+            double ref = reference(u), d = volume - ref;
+            if (d >= rise_least(u) || -d >= fall_least(u)) {
+                u.moving = d > 0 ? 1 : -1;
+                u.before = ref;
+                u.moved.assign(1, {time, volume});
+                return s;
+            }
+        }
+        normal(u, time, volume);
+        return s;
+    }
+    u.moved.emplace_back(time, volume);
+    double level = 0;
+    bool still = settled(u, level);
+    double least = u.moving > 0 ? rise_least(u) : fall_least(u);
+    if (std::fabs(volume - u.before) < 0.5 * least || (still && (level - u.before) * u.moving < least)) {
+        // Back where it was: no event, the readings taken as they came.
+        std::vector<std::pair<double, double>> back;
+        back.swap(u.moved);
+        u.moving = 0;
+        for (const auto &[t, v] : back)
+            normal(u, t, v);
+        return s;
+    }
+    if (!still)
+        return s;
+    s.event = true;
+    s.e.delivery = u.moving > 0;
+    s.e.time = u.moved.front().first;
+    s.e.before = u.before;
+    s.e.after = level;
+    s.e.volume = std::fabs(level - u.before);
+    if (!s.e.delivery)
+        u.lost += s.e.volume;
+    // The level starts again from where the event left it: the hour and
+    // the mark from the settled readings.
+    close_hour(u);
+    u.mark = level;
+    u.recent.clear();
+    u.hour = -1;
+    std::vector<std::pair<double, double>> m;
+    m.swap(u.moved);
+    u.moving = 0;
+    for (const auto &[t, v] : m)
+        if (t >= m.back().first - settle_s)
+            normal(u, t, v);
+    return s;
+}
 
 double median_of(std::vector<double> v)
 {
@@ -63,66 +206,4 @@ double median_of(std::vector<double> v)
         return hi;
     double lo = *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h));
     return (lo + hi) * 0.5;
-}
-
-bool use_add(Use &u, double time, double volume)
-{
-    long hour = static_cast<long>(std::floor(time / 3600));
-    bool closed = false;
-    if (u.hour >= 0 && hour > u.hour) {
-        close_hour(u);
-        use_rate(u);
-        closed = true;
-    }
-    if (hour > u.hour)
-        u.hour = hour;
-    u.time = std::max(u.time, time);
-    u.volume = volume;
-    u.hour_volumes.push_back(volume);
-    if (u.hour_volumes.size() > use_per_hour)
-        u.hour_volumes.erase(u.hour_volumes.begin());
-    count(u, volume);
-    return closed;
-}
-
-void use_rate(Use &u)
-{
-    size_t n = u.times.size();
-    u.known = false;
-    if (n < 6 || u.times.back() - u.times.front() < 6 * 3600.0)
-        return;
-    std::vector<double> slopes;
-    slopes.reserve(n * (n - 1) / 2);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 1; j < n; ++j)
-            if (u.times[j] > u.times[i])
-                slopes.push_back((u.volumes[j] - u.volumes[i]) / (u.times[j] - u.times[i]));
-    size_t m = slopes.size();
-    if (m < 3)
-        return;
-    double slope = m % 2 ? ranked(slopes, m / 2) : (ranked(slopes, m / 2 - 1) + ranked(slopes, m / 2)) * 0.5;
-    // Sen's interval: the slopes of ranks (m - c)/2 and (m + c)/2, c from
-    // the variance of Kendall's S without ties.
-    double nn = static_cast<double>(n);
-    double c = 1.959963984540054 * std::sqrt(nn * (nn - 1) * (2 * nn + 5) / 18);
-    double lo = std::floor((static_cast<double>(m) - c) * 0.5), hi = std::ceil((static_cast<double>(m) + c) * 0.5);
-    size_t kl = static_cast<size_t>(std::clamp(lo, 0.0, static_cast<double>(m - 1)));
-    size_t kh = static_cast<size_t>(std::clamp(hi, 0.0, static_cast<double>(m - 1)));
-    double s_lo = ranked(slopes, kl), s_hi = ranked(slopes, kh);
-    // Falling volume is use: the rate a day is the slope's negative.
-    u.rate = -slope * 86400;
-    u.low = -s_hi * 86400;
-    u.high = -s_lo * 86400;
-    u.known = true;
-}
-
-bool days_until(const Use &u, double volume, double to, double &days, double &low, double &high)
-{
-    if (!u.known || !(u.rate > 0))
-        return false;
-    double left = std::max(volume - to, 0.0);
-    days = left / u.rate;
-    low = left / u.high;
-    high = u.low > 0 ? left / u.low : std::numeric_limits<double>::infinity();
-    return true;
 }

@@ -1,44 +1,76 @@
-// The use a day from a tank's recent history: the median of an hour's
-// last readings a point, a refill (a rise that the next hour keeps)
-// starting the points again, the slope by Theil and Sen
-// (the median of the slopes between every two points, so that a spike
-// moves it little) with Sen's interval; and the use counted up.
+// What a tank gave: its level smoothed (an hour's readings a point), the
+// oil counted as the level falls between deliveries, a delivery or a
+// sudden loss told apart as an event (a jump the level then holds), and
+// each day's total, which the use a day is forecast from.
 #pragma once
+#include <climits>
 #include <cstddef>
+#include <deque>
+#include <utility>
 #include <vector>
 
-constexpr std::size_t use_hours = 7 * 24;   // the points the use is taken over
-constexpr std::size_t use_per_hour = 15;    // an hour's point: the median of its last readings, this many
+constexpr std::size_t days_kept = 120;   // the closed days a tank keeps
+
+// A delivery (a rise the level holds) or a sudden loss (a fall it holds).
+struct Event {
+    bool delivery = false;
+    double time = 0;     // its first reading that had moved
+    double volume = 0;   // how much came or went
+    double before = 0, after = 0;
+};
+
+// A day's use, and whether the day was read whole (from within three
+// hours of its start to within three of its end, never silent longer).
+struct Day {
+    long day = 0;   // since 1970, UTC
+    double used = 0;
+    bool whole = false;
+};
 
 struct Use {
-    double refill = 0;        // a rise of this much starts the points again
-    double deadband = 0;      // the counter counts falls of this much or more
-    long hour = -1;           // the hour being filled, since 1970
-    double time = 0, volume = 0;   // its last reading
-    std::vector<double> hour_volumes;   // and its last few readings' volumes
-    bool rising = false;      // the last point rose by a refill's rise: kept if the next keeps it
-    std::vector<double> times, volumes;   // the closed hours' last readings, oldest first
-    bool known = false;       // a rate from at least 6 hours over 6 hours or more
-    double rate = 0, low = 0, high = 0;   // the use a day and its 95 % interval
-    double used = 0;          // the counter: every fall, refills aside
-    double mark = -1;         // the level it counts down from (-1: none yet)
+    // The tank's, set once: the least rise that is a delivery and the
+    // least fall that is a sudden loss, as shares of the capacity.
+    double capacity = 0;
+    // Kept up to date by the tank: the sensor's noise as a volume, and
+    // the use a day (0 while unknown).
+    double noise = 0;
+    double rate = 0;
+    // The normal readings of the last hour (time, volume), and the hour
+    // being filled.
+    std::deque<std::pair<double, double>> recent;
+    long hour = -1;
+    std::vector<double> hour_volumes;
+    // The least of the hours' levels since the last event: the counter
+    // counts each fall below it (-1: none yet).
+    double mark = -1;
+    double used = 0, lost = 0;
+    // An event under way: which way (+1 a rise, -1 a fall, 0 none), the
+    // level before it, and its readings.
+    int moving = 0;
+    double before = 0;
+    std::vector<std::pair<double, double>> moved;
+    // The day being counted: the counter at its start, its first and
+    // last readings and its longest silence.
+    long day = LONG_MIN;
+    double day_used = 0, day_first = 0, day_last = 0, day_gap = 0;
+    std::deque<Day> days;   // the closed days, oldest first
 };
+
+// What a reading did besides moving the level.
+struct Taken {
+    bool event = false;
+    Event e;
+    bool day = false;   // a day closed: the last of days
+};
+
+// A reading's volume at its time into the tank's use.
+Taken use_add(Use &u, double time, double volume);
+
+// The thresholds in force: a delivery's least rise, a sudden loss's least
+// fall (a day's use, and beyond the noise).
+double rise_least(const Use &u);
+double fall_least(const Use &u);
 
 // The median of a few numbers (the mean of the middle two of an even
 // count).
 double median_of(std::vector<double> v);
-
-// A reading's volume at its time (in order; one earlier than the last
-// hour's is taken into the hour being filled). True when an hour
-// closed and the rate was taken again.
-bool use_add(Use &u, double time, double volume);
-
-// The rate from the points as they are (by Theil and Sen, the interval
-// by Sen's ranks at 95 %): u.known, u.rate, u.low, u.high.
-void use_rate(Use &u);
-
-// The days until a volume falls to `to` at the use a day, with the
-// interval the use's gives: false when the use is not known or not
-// positive. low is of the highest use; high of the lowest (infinite when
-// the lowest is not positive).
-bool days_until(const Use &u, double volume, double to, double &days, double &low, double &high);

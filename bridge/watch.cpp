@@ -6,7 +6,10 @@
 // that doubles to a minute; every reading stored.
 #include "watch.h"
 
+#include "cells.h"
 #include "discovery.h"
+#include "request.h"
+#include "sensor.h"
 #include "stop.h"
 #include "store.h"
 
@@ -17,6 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <cmath>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -29,6 +34,13 @@ struct Bridge {
     std::vector<Watched> &tanks;
     Store &store;
     const char *version;
+    Weather &weather;
+    // The bridge's clock: the wall clock, or where payloads carry their
+    // time the latest they carried (running on with the wall clock while
+    // that time was the present, standing while it was a history replayed).
+    double latest = -1, latest_wall = 0;
+    bool latest_live = false;
+    double checked = 0;        // when the sensors' silences were last checked
     std::unordered_map<std::string, std::vector<size_t>> by_topic;
     std::vector<size_t> moved;     // the tanks whose state this round changed
     std::vector<char> is_moved;
@@ -45,9 +57,39 @@ double now()
     return static_cast<double>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) * 1e-6;
 }
 
-void publish(Bridge &b, const std::string &topic, const std::string &payload, int qos, int *mid = nullptr)
+void publish(Bridge &b, const std::string &topic, const std::string &payload, int qos, int *mid = nullptr, bool retain = true)
 {
-    mosquitto_publish(b.mosq, mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), qos, true);
+    mosquitto_publish(b.mosq, mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), qos, retain);
+}
+
+double clock_of(const Bridge &b)
+{
+    if (b.latest < 0)
+        return now();
+    return b.latest_live ? b.latest + (now() - b.latest_wall) : b.latest;
+}
+
+void carried(Bridge &b, double t)
+{
+    if (t <= b.latest)
+        return;
+    b.latest = t;
+    b.latest_wall = now();
+    b.latest_live = std::fabs(t - b.latest_wall) < 600;
+}
+
+void fail(Bridge &b, const std::string &why)
+{
+    if (!why.empty() && b.fault.empty())
+        b.fault = why;
+}
+
+void moved(Bridge &b, size_t i)
+{
+    if (!b.is_moved[i]) {
+        b.is_moved[i] = 1;
+        b.moved.push_back(i);
+    }
 }
 
 // What a new connection needs: the subscriptions, the status, the
@@ -58,6 +100,9 @@ void announce(Bridge &b)
         mosquitto_subscribe(b.mosq, nullptr, topic.c_str(), 0);
     if (!b.config.discovery.empty())
         mosquitto_subscribe(b.mosq, nullptr, (b.config.discovery + "/status").c_str(), 0);
+    for (const std::string *t : {&b.config.weather.topic, &b.config.weather.forecast_topic})
+        if (!t->empty())
+            mosquitto_subscribe(b.mosq, nullptr, t->c_str(), 0);
     publish(b, status_topic(b.config), "online", 1);
     for (const Watched &w : b.tanks)
         for (const auto &[topic, payload] : discovery(b.config, w, b.version))
@@ -94,18 +139,74 @@ void take(Bridge &b, Watched &w, const std::string &payload)
 {
     std::string state, why, notice;
     Stored row{};
-    double used = w.use.used;
+    double used = w.use.used, lost = w.use.lost;
     if (watched_reading(w, payload, now(), state, row, why, notice)) {
-        if (std::string bad = store_add(b.store, w.conf.name, row); !bad.empty() && b.fault.empty())
-            b.fault = bad;
-        if (w.use.used != used)
-            if (std::string bad = store_total(b.store, w.conf.name, w.use.used, w.use.mark); !bad.empty() && b.fault.empty())
-                b.fault = bad;
+        if (!w.conf.time_field.empty())
+            carried(b, row.time);
+        fail(b, store_add(b.store, w.conf.name, row));
+        if (w.day_closed)
+            fail(b, store_day(b.store, w.conf.name, w.use.days.back()));
+        for (const Event &e : w.events) {
+            fail(b, store_event(b.store, w.conf.name, e));
+            if (!e.delivery)
+                continue;
+            Json_object o;
+            o.string("time", iso_of(e.time));
+            o.number("volume", e.volume);
+            o.number("before", e.before);
+            o.number("after", e.after);
+            publish(b, delivery_topic(b.config, w.conf.name), o.close(), 1, nullptr, false);
+        }
+        w.events.clear();
+        if (w.use.used != used || w.use.lost != lost || w.day_closed)
+            fail(b, store_use(b.store, w.conf.name, w.use));
     } else {
         fprintf(stderr, "dipstick: %s: a reading dropped: %s\n", w.conf.name.c_str(), why.c_str());
     }
     if (!notice.empty())
         fprintf(stderr, "dipstick: %s: %s\n", w.conf.name.c_str(), notice.c_str());
+}
+
+// The outdoor temperature, or a forecast: the weather known, and the use
+// to come of each tank that heats made again.
+void weather_message(Bridge &b, const std::string &topic, const std::string &payload)
+{
+    const Weather_config &wc = b.config.weather;
+    if (topic == wc.topic) {
+        double t = 0, time = clock_of(b);
+        std::string why;
+        if (!payload_number(payload, wc.field, t, why) ||
+            (!wc.time_field.empty() && !payload_time(payload, wc.time_field, time, why))) {
+            fprintf(stderr, "dipstick: weather: a reading dropped: %s\n", why.c_str());
+            return;
+        }
+        if (!wc.time_field.empty())
+            carried(b, time);
+        double c = wc.fahrenheit ? (t - 32) / 1.8 : t;
+        weather_observe(b.weather, time, c);
+        long day = static_cast<long>(std::floor(time / 86400));
+        const auto &d = b.weather.observed[day];
+        fail(b, store_weather(b.store, day, d.first, d.second));
+    }
+    if (topic == wc.forecast_topic) {
+        std::map<long, double> days;
+        std::string why;
+        if (!forecast_of(payload, wc.fahrenheit, days, why)) {
+            fprintf(stderr, "dipstick: weather: a forecast dropped: %s\n", why.c_str());
+            return;
+        }
+        b.weather.forecast = days;
+        for (size_t i = 0; i < b.tanks.size(); ++i) {
+            Watched &w = b.tanks[i];
+            if (!w.conf.heats)
+                continue;
+            watched_refit(w);
+            if (!w.fill.empty()) {
+                w.state = state_json(w);
+                moved(b, i);
+            }
+        }
+    }
 }
 
 void on_message(mosquitto *, void *ctx, const mosquitto_message *m)
@@ -117,17 +218,29 @@ void on_message(mosquitto *, void *ctx, const mosquitto_message *m)
             announce(b);
         return;
     }
+    if (topic == b.config.weather.topic || topic == b.config.weather.forecast_topic)
+        weather_message(b, topic, payload);
     auto it = b.by_topic.find(topic);
     if (it == b.by_topic.end())
         return;
     for (size_t i : it->second) {
         std::string before = b.tanks[i].state;
         take(b, b.tanks[i], payload);
-        if (b.tanks[i].state != before && !b.is_moved[i]) {
-            b.is_moved[i] = 1;
-            b.moved.push_back(i);
-        }
+        if (b.tanks[i].state != before)
+            moved(b, i);
     }
+}
+
+// Once a second of the bridge's clock: each sensor's silence.
+void check_silences(Bridge &b)
+{
+    double c = clock_of(b);
+    if (std::fabs(c - b.checked) < 1)
+        return;
+    b.checked = c;
+    for (size_t i = 0; i < b.tanks.size(); ++i)
+        if (watched_stale(b.tanks[i], c))
+            moved(b, i);
 }
 
 void publish_moved(Bridge &b)
@@ -148,6 +261,7 @@ int round(Bridge &b)
     int rc = MOSQ_ERR_SUCCESS;
     if (!b.config.cafile.empty()) {
         rc = mosquitto_loop(b.mosq, 100, 1);
+        check_silences(b);
         publish_moved(b);
         return rc;
     }
@@ -163,6 +277,7 @@ int round(Bridge &b)
             if (rc != MOSQ_ERR_SUCCESS || ioctl(sock, FIONREAD, &waiting) != 0 || waiting <= 0)
                 break;
         }
+    check_silences(b);
     publish_moved(b);
     if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(b.mosq))
         rc = mosquitto_loop_write(b.mosq, 1);
@@ -171,20 +286,21 @@ int round(Bridge &b)
     return rc;
 }
 
-// Each tank's use from the store's last week, and its counter.
-void recall(Store &s, std::vector<Watched> &tanks)
+// What the store kept: the weather's days; each tank's counters, its
+// days and the use a day from them, and its last reading as its state.
+void recall(Store &s, Weather &weather, std::vector<Watched> &tanks)
 {
-    double since = now() - static_cast<double>(use_hours) * 3600;
+    store_weathers(s, weather);
     for (Watched &w : tanks) {
-        std::vector<Stored> rows;
-        store_rows(s, w.conf.name, since, rows);
-        for (const Stored &r : rows)
-            watched_history(w, r);
-        double used, mark;
-        if (store_counter(s, w.conf.name, used, mark)) {
-            w.use.used = used;
-            w.use.mark = mark;
-        }
+        w.weather = &weather;
+        store_counters(s, w.conf.name, w.use);
+        store_days(s, w.conf.name, w.use.days);
+        Stored last{};
+        if (store_last(s, w.conf.name, last))
+            watched_restored(w, last);
+        watched_refit(w);
+        if (!w.fill.empty())
+            w.state = state_json(w);
     }
 }
 
@@ -209,10 +325,22 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
         fprintf(stderr, "dipstick: %s\n", why.c_str());
         return 2;
     }
-    recall(store, tanks);
+    Weather weather;
+    if (!config.weather.normals.empty()) {
+        std::string text;
+        std::string why = file_text(config.weather.normals, "normals", text);
+        if (why.empty())
+            why = normals_of(text, config.weather.normals, config.weather.fahrenheit, weather.normals);
+        if (!why.empty()) {
+            fprintf(stderr, "dipstick: %s\n", why.c_str());
+            store_close(store);
+            return 2;
+        }
+    }
+    recall(store, weather, tanks);
     stop_on_signals();
     mosquitto_lib_init();
-    Bridge b{config, tanks, store, version, {}, {}, {}, nullptr, false, false, -1, {}};
+    Bridge b{config, tanks, store, version, weather, -1, 0, false, 0, {}, {}, {}, nullptr, false, false, -1, {}};
     for (size_t i = 0; i < tanks.size(); ++i)
         b.by_topic[tanks[i].conf.topic].push_back(i);
     b.is_moved.assign(tanks.size(), 0);
@@ -280,8 +408,7 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
         if (store.open && began == 0)
             began = now();
         if (store.open && (!b.got || now() - began > 0.5)) {
-            if (std::string bad = store_commit(store); !bad.empty() && b.fault.empty())
-                b.fault = bad;
+            fail(b, store_commit(store));
             began = 0;
         }
         if (!b.fault.empty()) {

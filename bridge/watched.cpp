@@ -32,6 +32,13 @@ bool member_number(const std::string &json, const char *key, double &v)
     return end != from;
 }
 
+// The sensor's noise as a volume: its scatter over the tank's mean
+// volume a unit of the sensor's reading.
+double volume_noise(const Watched &w)
+{
+    return w.depth > 0 ? w.sensor_noise * w.capacity / w.depth : 0;
+}
+
 std::string alerts(const Watched &w)
 {
     std::string out;
@@ -53,11 +60,12 @@ std::string number_or_null(bool known, double v)
 } // namespace
 
 const Alert alert_names[alert_count] = {
-    {"low", "low", [](const Watched &w) { return w.low_given && w.volume <= w.low; }, false},
+    {"low", "low", [](const Watched &w) { return w.low_on; }, false},
     {"sudden drop", "sudden_drop", [](const Watched &w) { return w.dropping; }, false},
     {"rising water", "rising_water", [](const Watched &w) { return w.rising; }, true},
     {"sensor noisy", "sensor_noisy", [](const Watched &w) { return w.noisy; }, false},
     {"sensor stuck", "sensor_stuck", [](const Watched &w) { return w.stuck; }, false},
+    {"sensor stale", "sensor_stale", [](const Watched &w) { return w.stale; }, false},
     {"out of range", "out_of_range", [](const Watched &w) { return w.out_of_range; }, false},
 };
 
@@ -87,7 +95,7 @@ std::string watched_of(const Tank_config &k, Watched &w)
     w.conf = k;
     Call c;
     std::string text;
-    if (std::string why = file_text(k.tank, k.at + ": tank", text); !why.empty())
+    if (std::string why = file_text(k.tank, line_of(k, "tank") + ": tank", text); !why.empty())
         return why;
     if (Refusal bad = tank_file(text, k.tank, c.asked, c.from))
         return said(bad);
@@ -106,7 +114,7 @@ std::string watched_of(const Tank_config &k, Watched &w)
     w.call = c;
     const Request &r = w.bulk.request;
     if (!(r.volumes.capacity > 0) || !r.volumes.unit)
-        return k.at + ": tank: its volume is not known (a unit, or a chart's volumes, is needed)";
+        return line_of(k, "tank") + ": tank: its volume is not known (a unit, or a chart's volumes, is needed)";
     const Unit *tank_unit = r.volumes.unit, *sensor = k.unit.empty() ? tank_unit : unit_named(k.unit);
     w.converted = sensor != tank_unit;
     w.per = sensor->millimetres / tank_unit->millimetres;
@@ -116,11 +124,10 @@ std::string watched_of(const Tank_config &k, Watched &w)
     w.depth = (stick_most(r) - stick_least(r)) / w.per;
     w.sensor.size = w.water_sensor.size = k.median;
     w.sensor.spike_at = w.water_sensor.spike_at = 0.02 * w.depth;
-    w.use.refill = 0.02 * w.capacity;
-    w.use.deadband = 0.002 * w.capacity;
+    w.use.capacity = w.capacity;
     if (!k.low.empty()) {
         if (!low_of(k.low, w.gallons, w.capacity, w.low))
-            return k.at + ": low: must be a percentage (25%), litres (300L) or US gallons (80gal) within the tank, not " +
+            return line_of(k, "low") + ": low: must be a percentage (25%), litres (300L) or US gallons (80gal) within the tank, not " +
                    shown(k.low);
         w.low_given = true;
     }
@@ -142,20 +149,32 @@ std::string state_json(const Watched &w)
     if (w.water)
         m.number("water", w.water_level);
     m.number("raw", w.raw);
-    const Use &u = w.use;
-    m.member("rate", number_or_null(u.known, u.rate));
-    m.member("rate_low", number_or_null(u.known, u.low));
-    m.member("rate_high", number_or_null(u.known, u.high));
-    double days = 0, lo = 0, hi = 0, empty = 0, e_lo = 0, e_hi = 0;
-    bool left = days_until(u, w.volume, w.low_given ? w.low : 0, days, lo, hi);
-    bool to_empty = days_until(u, w.volume, 0, empty, e_lo, e_hi);
+    double rate = 0, r_lo = 0, r_hi = 0;
+    bool known = week_rate(w.outlook, w.time, rate, r_lo, r_hi);
+    m.member("rate", number_or_null(known, rate));
+    m.member("rate_low", number_or_null(known, r_lo));
+    m.member("rate_high", number_or_null(known, r_hi));
+    double noise = volume_noise(w), days = 0, lo = 0, hi = 0, empty = 0, e_lo = 0, e_hi = 0;
+    bool left = days_until(w.outlook, w.time, w.volume - (w.low_given ? w.low : 0), noise * noise, days, lo, hi);
+    bool to_empty = days_until(w.outlook, w.time, w.volume, noise * noise, empty, e_lo, e_hi);
     m.member("days_left", number_or_null(left, days));
     m.member("days_left_low", number_or_null(left, lo));
     m.member("days_left_high", number_or_null(left, hi));
     m.member("days_to_empty", number_or_null(to_empty, empty));
     bool order = left && w.conf.lead_days > 0;
-    m.member("order_by", order ? json_string(date_of(w.time + (days - w.conf.lead_days) * 86400)) : "null");
-    m.number("used", u.used);
+    m.member("order_by", order ? json_string(date_of(w.time + std::max(days - w.conf.lead_days, 0.0) * 86400)) : "null");
+    m.string("model", model_name(w.model.kind));
+    m.member("history_days", std::to_string(w.model.days));
+    bool dd = w.model.kind == Model::weather;
+    // Degree days in the weather's own degrees, the factor both ways.
+    double per_degree = w.fahrenheit ? w.model.slope / 1.8 : w.model.slope;
+    m.member("base_temperature", number_or_null(dd, w.fahrenheit ? w.model.tb * 1.8 + 32 : w.model.tb));
+    m.member("degree_days_per_unit", number_or_null(dd && per_degree > 0, 1 / per_degree));
+    m.member("use_per_degree_day", number_or_null(dd, per_degree));
+    m.number("used", w.use.used);
+    m.number("lost", w.use.lost);
+    if (w.conf.heating_value > 0)
+        m.number("energy", w.use.used * w.conf.heating_value);
     m.member("dropped", std::to_string(w.dropped));
     m.member("spikes", std::to_string(w.sensor.spikes));
     m.member("alerts", alerts(w));
@@ -251,16 +270,39 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
         return false;
     }
     w.noisy = f.noise > 0.01 * w.depth;
-    w.stuck = f.stuck;
-    // A sudden drop: below the last hour's volume by more than 5 % of the
-    // tank and more than three hours of the use.
-    const Use &u = w.use;
-    double usual = u.known && u.rate > 0 ? 3 * u.rate / 24 : 0;
-    w.dropping = !u.volumes.empty() && time - u.times.back() <= 2 * 3600.0 &&
-                 u.volumes.back() - volume > std::max(0.05 * w.capacity, usual);
-    use_add(w.use, time, volume);
+    w.sensor_noise = f.noise;
+    if (w.use.day_last > 0 && time > w.use.day_last) {
+        w.intervals.push_back(time - w.use.day_last);
+        if (w.intervals.size() > 15)
+            w.intervals.pop_front();
+    }
+    double rate = 0, r_lo = 0, r_hi = 0;
+    w.use.rate = week_rate(w.outlook, time, rate, r_lo, r_hi) ? rate : 0;
+    w.use.noise = volume_noise(w);
+    Taken step = use_add(w.use, time, volume);
+    if (step.event) {
+        w.events.push_back(step.e);
+        if (step.e.delivery)
+            w.low_on = false;
+        else
+            w.loss_until = step.e.time + 86400;
+    }
+    w.dropping = time < w.loss_until;
+    w.day_closed = step.day;
+    if (step.day || !w.outlook.known)
+        watched_refit(w);
+    // Stuck only where the level should have moved: the same reading for
+    // 12 hours while the use would have taken 1 % of the tank.
+    w.stuck = f.stuck && w.use.rate > 0 && w.use.rate * (time - w.sensor.same_since) / 86400 >= 0.01 * w.capacity;
+    if (w.low_given) {
+        if (volume <= w.low)
+            w.low_on = true;
+        else if (volume > w.low + std::max(0.05 * w.capacity, 3 * volume_noise(w)))
+            w.low_on = false;
+    }
     if (w.water)
         water_at(w, time, water);
+    w.stale = false;
     w.time = time;
     w.raw = raw;
     w.reading = reading;
@@ -272,7 +314,46 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
     return true;
 }
 
-void watched_history(Watched &w, const Stored &row)
+void watched_restored(Watched &w, const Stored &row)
 {
-    use_add(w.use, row.time, row.volume);
+    std::string out;
+    Refusal bad;
+    char text[40];
+    snprintf(text, sizeof text, "%.17g", row.reading);
+    if (!bulk_row(w.bulk, text, out, bad))
+        return;
+    w.time = row.time;
+    w.raw = row.raw;
+    w.reading = row.reading;
+    w.volume = row.volume;
+    w.percent = row.percent;
+    w.fill = out;
+    w.low_on = w.low_given && row.volume <= w.low;
+}
+
+void watched_refit(Watched &w)
+{
+    static const Weather none;
+    const Weather &wx = w.weather ? *w.weather : none;
+    w.model = model_of(w.use.days, wx, w.conf.heats);
+    long day = w.use.day == LONG_MIN ? static_cast<long>(std::floor(w.time / 86400)) : w.use.day;
+    w.outlook = outlook_of(w.model, wx, day);
+}
+
+double stale_after(const Watched &w)
+{
+    double usual = w.intervals.empty() ? 0 : median_of(std::vector<double>(w.intervals.begin(), w.intervals.end()));
+    return std::max(w.conf.stale, 3 * usual);
+}
+
+bool watched_stale(Watched &w, double clock)
+{
+    if (w.fill.empty())
+        return false;
+    bool stale = clock - w.time > stale_after(w);
+    if (stale == w.stale)
+        return false;
+    w.stale = stale;
+    w.state = state_json(w);
+    return true;
 }

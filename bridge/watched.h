@@ -4,6 +4,7 @@
 #pragma once
 #include "call.h"
 #include "config.h"
+#include "forecast.h"
 #include "sensor.h"
 #include "use.h"
 
@@ -20,7 +21,7 @@ struct Alert {
     bool (*on)(const Watched &w);
     bool water;   // only where the tank's water is read
 };
-constexpr int alert_count = 6;
+constexpr int alert_count = 7;
 extern const Alert alert_names[alert_count];
 
 struct Watched {
@@ -33,8 +34,21 @@ struct Watched {
     double capacity = 0;      // in litres or US gallons
     bool low_given = false;
     double low = 0;           // the low level's volume
+    bool fahrenheit = false;  // degree days and the base temperature shown in °F
     Sensor sensor;
     Use use;
+    // The use a day: the model fitted to the tank's days and the weather,
+    // and the use to come from the day it was made for.
+    const Weather *weather = nullptr;   // the bridge's, or none
+    Model model;
+    Outlook outlook;
+    std::deque<double> intervals;       // the last few silences between readings
+    std::vector<Event> events;          // the deliveries and losses not yet announced
+    bool day_closed = false;            // a day closed with the last reading
+    bool low_on = false;                // the low alert, on until well above it or a delivery
+    double loss_until = 0;              // a sudden loss is shown until then
+    bool stale = false;
+    double sensor_noise = 0;            // the sensor's scatter, in its unit
     // Where the payload carries the water's reading too: the call each
     // reading's fill is judged from (its water differs from reading to
     // reading), the water's filters, and each of the last day's hours'
@@ -71,8 +85,20 @@ struct Stored {
 bool watched_reading(Watched &w, const std::string &payload, double now, std::string &state, Stored &row,
                      std::string &why, std::string &notice);
 
-// A stored reading taken into the use a day, as on a restart.
-void watched_history(Watched &w, const Stored &row);
+// A stored reading as the tank's last, as on a restart.
+void watched_restored(Watched &w, const Stored &row);
+
+// The use a day fitted again to the tank's days and the weather as now
+// known, and the use to come from its current day.
+void watched_refit(Watched &w);
+
+// Whether the sensor has been silent too long at the bridge's clock:
+// true when that changed (and the state with it).
+bool watched_stale(Watched &w, double clock);
+
+// The silence after which the sensor is stale: its own setting, or three
+// times its usual interval if longer.
+double stale_after(const Watched &w);
 
 // The state json of the tank as it last was.
 std::string state_json(const Watched &w);

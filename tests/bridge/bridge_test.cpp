@@ -79,6 +79,19 @@ TEST(BridgeConfig, DefaultsAndPaths)
     EXPECT_TRUE(c.tanks[0].ullage);
     EXPECT_EQ(c.tanks[0].median, 5);
     EXPECT_EQ(c.tanks[0].lead_days, 10);
+    EXPECT_EQ(c.tanks[0].stale, 3 * 3600.0);
+    EXPECT_TRUE(c.tanks[0].heats);
+    Config k;
+    ASSERT_EQ(config_of("[weather]\ntopic = \"outdoor\"\nunit = \"F\"\nnormals = \"normals.csv\"\n" +
+                            config_text("stale = \"90min\"\nweather = false\nheating_value = 10.35\n"),
+                        "/etc/tanks.toml", k),
+              "");
+    EXPECT_EQ(k.weather.topic, "outdoor");
+    EXPECT_TRUE(k.weather.fahrenheit);
+    EXPECT_EQ(k.weather.normals, "/etc/normals.csv");
+    EXPECT_EQ(k.tanks[0].stale, 5400);
+    EXPECT_FALSE(k.tanks[0].heats);
+    EXPECT_EQ(k.tanks[0].heating_value, 10.35);
     Config b;
     ASSERT_EQ(config_of("broker = \"[::1]:8883\"\ndiscovery = \"\"\n" + config_text(""), "t.toml", b), "");
     EXPECT_EQ(b.host, "::1");
@@ -106,20 +119,32 @@ TEST(BridgeConfig, Refusals)
     } cases[] = {
         {"", "t.toml: a [[tank]] table is needed for each tank"},
         {"password = \"x\"\n" + config_text(""), "t.toml:1: password: not a key of the bridge's config"},
-        {"broker = \"localhost\"\n" + config_text(""), "t.toml: broker: must be host:port, not localhost"},
-        {"broker = \"h:70000\"\n" + config_text(""), "t.toml: broker: must be host:port, not h:70000"},
-        {"prefix = \"a/#\"\n" + config_text(""), "t.toml: prefix: must be a topic without + or #"},
-        {config_text("median = 4.5\n"), "t.toml:1: median: must be a whole number of readings"},
+        {"broker = \"localhost\"\n" + config_text(""), "t.toml:1: broker: must be host:port, not localhost"},
+        {"broker = \"h:70000\"\n" + config_text(""), "t.toml:1: broker: must be host:port, not h:70000"},
+        {"prefix = \"a/#\"\n" + config_text(""), "t.toml:1: prefix: must be a topic without + or #"},
+        // Each at its key's own line, not the table's.
+        {config_text("median = 4.5\n"), "t.toml:5: median: must be a whole number of readings"},
         {config_text("median = 0\n"), "t.toml:5: median: must be a number from 1 to 101"},
-        {config_text("reading = \"depth\"\n"), "t.toml:1: reading: must be stick or ullage, not depth"},
-        {config_text("unit = \"furlong\"\n"), "t.toml:1: unit: must be mm, cm, m, in or ft, not furlong"},
+        {config_text("reading = \"depth\"\n"), "t.toml:5: reading: must be stick or ullage, not depth"},
+        {config_text("unit = \"furlong\"\n"), "t.toml:5: unit: must be mm, cm, m, in or ft, not furlong"},
         {config_text("colour = 1\n"), "t.toml:5: colour: not a key of a tank"},
         {"[[tank]]\nname = \"oil tank\"\ntank = \"a\"\ntopic = \"x\"\n",
-         "t.toml:1: name: must be letters, digits, _ or -, at most 64 of them"},
-        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x/+\"\n", "t.toml:1: topic: must be a topic without + or #"},
-        {config_text("") + config_text(""), "t.toml:5: name: oil names two tanks"},
+         "t.toml:2: name: must be letters, digits, _ or -, at most 64 of them"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x/+\"\n", "t.toml:4: topic: must be a topic without + or #"},
+        {"[[tank]]\nname = \"oil\"\ntopic = \"x\"\n", "t.toml:1: tank: the tank file is needed"},
+        {config_text("") + config_text(""), "t.toml:6: name: oil names two tanks"},
         {"[[tank]]\nname = 3\n", "t.toml:2: name: must be a text"},
-        {config_text("water_field = \"water\"\n"), "t.toml:1: water_field: needs field, the product's reading in the same json payload"},
+        {config_text("water_field = \"water\"\n"), "t.toml:5: water_field: needs field, the product's reading in the same json payload"},
+        {config_text("stale = \"3 weeks\"\n"),
+         "t.toml:5: stale: must be hours (3), or a time with its unit (90min, 3h, 2d), from a minute to 30 days"},
+        {config_text("stale = 0\n"),
+         "t.toml:5: stale: must be hours (3), or a time with its unit (90min, 3h, 2d), from a minute to 30 days"},
+        {config_text("weather = \"no\"\n"), "t.toml:5: weather: must be true or false"},
+        {config_text("heating_value = -1\n"), "t.toml:5: heating_value: must be a number from 0.001 to 1000"},
+        {"[weather]\ntopic = \"t\"\nunit = \"K\"\n" + config_text(""), "t.toml:3: unit: must be C or F, not K"},
+        {"[weather]\nfield = \"t\"\n" + config_text(""), "t.toml:1: weather: a topic or a forecast_topic is needed"},
+        {"[weather]\ntopic = \"t\"\nwind = 3\n" + config_text(""), "t.toml:3: wind: not a key of the weather"},
+        {"weather = 3\n" + config_text(""), "t.toml:1: weather: must be a [weather] table"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.text);
@@ -285,68 +310,176 @@ TEST(BridgeSensor, NoiseAndStuck)
     EXPECT_FALSE(f.stuck);   // 100 readings, but not 12 hours
 }
 
-// A simulated month: a 1,000 L tank used at 30 L a day in a daily rhythm
-// (twice as much by day as by night), read every 10 minutes with noise of
-// 2 L and a spike now and then, refilled on day 12. The days left at the
-// end within a tenth of the truth, and Sen's interval around the rate.
-TEST(BridgeUse, DaysLeftOnASimulatedMonth)
+// A simulated tank, apart from the bridge: a lying cylinder 1 m across
+// and 2 m long (1,570.8 L) burning `per_day` litres a day, twice as fast
+// by day as by night, read every `every` seconds as an ultrasonic sensor
+// reads it (the ullage, with Gaussian noise, a spike now and then,
+// rounded to the millimetre), a delivery to 90 % whenever it falls below
+// 30 %, and a siphoning of `theft` litres over ten minutes on day 20.
+struct Simulated {
+    double burned = 0, stolen = 0;
+    std::vector<double> delivered;
+    std::vector<double> used;          // the state's used after each reading
+    std::vector<std::string> states;
+    long drops_flagged = 0;            // readings whose state had sudden drop
+    long low_turned_on = 0;
+};
+
+Simulated simulate(Watched &w, double per_day, double noise_mm, int days, double every = 300, double theft = 0,
+                   unsigned seed = 3)
 {
-    std::mt19937_64 gen(11);
-    std::normal_distribution<double> noise(0, 2);
+    std::mt19937_64 gen(seed);
+    std::normal_distribution<double> noise(0, noise_mm);
     std::uniform_real_distribution<double> u(0, 1);
-    int covered = 0, runs = 40;
-    for (int run = 0; run < runs; ++run) {
-        Use use;
-        use.refill = 20;
-        use.deadband = 2;
-        double v = 900, t0 = 1798977600;
-        for (int i = 0; i < 30 * 144; ++i) {
-            double t = t0 + i * 600.0;
-            double hour = std::fmod(i / 6.0, 24);
-            double rate = (hour >= 7 && hour < 19 ? 40.0 : 20.0) / 144;   // a day: 12 h at 40, 12 at 20
-            v -= rate;
-            if (i == 12 * 144)
-                v += 600;
-            double read = v + noise(gen) + (u(gen) < 0.01 ? 300 : 0);
-            use_add(use, t, read);
+    auto level = [](double v) {   // the level of a volume, by bisection on the closed form
+        double lo = 0, hi = 1000;
+        for (int i = 0; i < 80; ++i) {
+            double mid = 0.5 * (lo + hi);
+            (litres(1000, 2000, mid) < v ? lo : hi) = mid;
         }
-        ASSERT_TRUE(use.known);
-        EXPECT_NEAR(use.rate, 30, 3);
-        covered += use.low <= 30 && 30 <= use.high;
-        double days, lo, hi;
-        ASSERT_TRUE(days_until(use, v, 100, days, lo, hi));
-        double truth = (v - 100) / 30;
-        EXPECT_NEAR(days, truth, 0.1 * truth);
-        EXPECT_LE(lo, days);
-        EXPECT_GE(hi, days);
-        EXPECT_LE(use.times.size(), use_hours);
+        return 0.5 * (lo + hi);
+    };
+    Simulated out;
+    double cap = litres(1000, 2000, 1000), v = 0.8 * cap, t0 = 1798934400;   // 2027-01-03T00:00Z
+    bool was_low = false;
+    std::string state, why, notice;
+    Stored row{};
+    for (double t = t0; t < t0 + days * 86400.0; t += every) {
+        double hour = std::fmod((t - t0) / 3600, 24);
+        double rate = per_day / 86400 * (hour >= 7 && hour < 19 ? 4.0 / 3 : 2.0 / 3);
+        double burn = std::min(rate * every, v);
+        v -= burn;
+        out.burned += burn;
+        double day = (t - t0) / 86400;
+        if (theft > 0 && day >= 20 && day < 20 + 600 / 86400.0) {
+            double take = theft * every / 600;
+            v -= take;
+            out.stolen += take;
+        }
+        if (v < 0.3 * cap) {
+            out.delivered.push_back(0.9 * cap - v);
+            v = 0.9 * cap;
+        }
+        double ullage = 1000 - level(v) + noise(gen) + (u(gen) < 0.005 ? -150 * u(gen) : 0);
+        char p[120];
+        snprintf(p, sizeof p, "{\"d\": %.17g, \"t\": %.17g}", std::round(ullage), t);
+        if (!watched_reading(w, p, 0, state, row, why, notice))
+            continue;
+        json j = json::parse(state);
+        out.used.push_back(j["used"].get<double>());
+        bool low = false, drop = false;
+        for (const json &a : j["alerts"]) {
+            low |= a == "low";
+            drop |= a == "sudden drop";
+        }
+        out.low_turned_on += low && !was_low;
+        was_low = low;
+        out.drops_flagged += drop;
+        out.states.push_back(state);
     }
-    // Hourly points in a daily rhythm are not independent, so Sen's
-    // interval is not held to 95 %; it still holds the rate most often.
-    EXPECT_GE(covered, runs / 2);
+    return out;
 }
 
-TEST(BridgeUse, ARefillStartsAgainAndTheCounterSkipsIt)
+const char *sensor_row = "reading = \"ullage\"\nfield = \"d\"\ntime_field = \"t\"\nmedian = 5\nlow = \"35%\"\n";
+
+// What the tank gave, whatever the sensor's noise: within 3 % of what it
+// burned, never falling, each delivery found within 2 % of what came.
+TEST(BridgeUse, UsedCountsTheOilNotTheNoise)
 {
-    Use use;
-    use.refill = 20;
-    use.deadband = 2;
-    double t0 = 1798977600;
-    for (int h = 0; h < 24; ++h)
-        use_add(use, t0 + h * 3600.0, 500 - h * 1.25);
-    EXPECT_TRUE(use.known);
-    EXPECT_NEAR(use.rate, 30, 1e-9);
-    use_add(use, t0 + 24 * 3600.0, 900);
-    use_add(use, t0 + 25 * 3600.0, 899);
-    EXPECT_EQ(use.times.size(), 25u);   // the rise not yet kept by the next hour
-    use_add(use, t0 + 26 * 3600.0, 898);
-    EXPECT_EQ(use.times.size(), 2u);
-    EXPECT_FALSE(use.known);
-    // Counted: falls of 2 L or more (11 of 2.5 L before the refill, then
-    // 900 to 898), never the refill's rise.
-    EXPECT_NEAR(use.used, 29.5, 1e-9);
-    double days, lo, hi;
-    EXPECT_FALSE(days_until(use, 899, 100, days, lo, hi));
+    for (double noise : {0.0, 1.0, 2.0, 4.0}) {
+        SCOPED_TRACE(noise);
+        Watched w = watched(sensor_row);
+        Simulated s = simulate(w, 40, noise, 40, 120);
+        ASSERT_GE(s.delivered.size(), 1u);
+        EXPECT_NEAR(s.used.back(), s.burned, 0.03 * s.burned);
+        for (size_t i = 1; i < s.used.size(); ++i)
+            ASSERT_GE(s.used[i], s.used[i - 1]) << i;
+        std::vector<Event> found;
+        for (const Event &e : w.events)
+            if (e.delivery)
+                found.push_back(e);
+        ASSERT_EQ(found.size(), s.delivered.size());
+        for (size_t i = 0; i < found.size(); ++i)
+            EXPECT_NEAR(found[i].volume, s.delivered[i], 0.02 * s.delivered[i]);
+        EXPECT_EQ(w.use.lost, 0);
+    }
+}
+
+// A siphoning of 30 L from a tank burning 15 L a day: a sudden drop,
+// set aside from the counter and from the use a day.
+TEST(BridgeUse, ASuddenLossIsAnEventNotUse)
+{
+    Watched w = watched(sensor_row);
+    Simulated s = simulate(w, 15, 2, 23, 300, 30);
+    EXPECT_GT(s.drops_flagged, 0);
+    EXPECT_NEAR(w.use.lost, s.stolen, 0.1 * s.stolen);
+    EXPECT_NEAR(s.used.back(), s.burned, 0.03 * s.burned);
+    json j = json::parse(s.states.back());
+    ASSERT_TRUE(j["rate"].is_number()) << j;
+    EXPECT_NEAR(j["rate"].get<double>(), 15, 1.5);
+    // And a tank without theft never says so.
+    Watched calm = watched(sensor_row);
+    EXPECT_EQ(simulate(calm, 15, 2, 23, 300).drops_flagged, 0);
+}
+
+// The low alert at a level the noise plays about: on once, and off only
+// after the delivery.
+TEST(BridgeUse, LowAlertDoesNotFlap)
+{
+    Watched w = watched(sensor_row);
+    Simulated s = simulate(w, 40, 4, 40, 120);
+    ASSERT_GE(s.delivered.size(), 1u);
+    EXPECT_EQ(s.low_turned_on, static_cast<long>(s.delivered.size()));
+}
+
+TEST(BridgeUse, StuckOnlyWhereTheLevelShouldMove)
+{
+    // An idle tank read steadily for two days: never stuck.
+    Watched w = watched(sensor_row);
+    std::string state, why, notice;
+    Stored row{};
+    double t0 = 1798934400;
+    for (int i = 0; i < 2 * 24 * 12; ++i) {
+        char p[80];
+        snprintf(p, sizeof p, "{\"d\": 400, \"t\": %.17g}", t0 + i * 300.0);
+        ASSERT_TRUE(watched_reading(w, p, 0, state, row, why, notice));
+        ASSERT_EQ(json::parse(state)["alerts"], json::array()) << i;
+    }
+    // A tank in use whose sensor then holds one reading: stuck once the use
+    // would have taken 1 % of the tank.
+    Watched used = watched(sensor_row);
+    Simulated s = simulate(used, 40, 2, 10, 300);
+    double last = json::parse(s.states.back())["ullage"], t = t0 + 10 * 86400.0;
+    bool stuck = false;
+    for (int i = 0; i < 24 * 12 && !stuck; ++i) {
+        char p[80];
+        snprintf(p, sizeof p, "{\"d\": %.17g, \"t\": %.17g}", last, t + i * 300.0);
+        ASSERT_TRUE(watched_reading(used, p, 0, state, row, why, notice));
+        json j = json::parse(state);
+        for (const json &a : j["alerts"])
+            stuck |= a == "sensor stuck";
+    }
+    EXPECT_TRUE(stuck);
+}
+
+TEST(BridgeUse, StaleBySilenceAtTheBridgesClock)
+{
+    Watched w = watched(sensor_row);
+    Simulated s = simulate(w, 40, 2, 2, 300);
+    double last = w.time;
+    EXPECT_EQ(stale_after(w), 3 * 3600.0);
+    EXPECT_FALSE(watched_stale(w, last + 2 * 3600));
+    EXPECT_TRUE(watched_stale(w, last + 3 * 3600 + 1));
+    EXPECT_EQ(json::parse(w.state)["alerts"], json::array({"sensor stale"}));
+    EXPECT_FALSE(watched_stale(w, last + 12 * 3600));   // no change, nothing to publish
+    std::string state, why, notice;
+    Stored row{};
+    ASSERT_TRUE(watched_reading(w, "{\"d\": 400, \"t\": " + std::to_string(last + 12 * 3600) + "}", 0, state, row, why, notice));
+    EXPECT_EQ(json::parse(state)["alerts"], json::array());
+    // A sensor that reads every two hours is stale after six.
+    Watched slow = watched(sensor_row);
+    simulate(slow, 40, 2, 3, 7200);
+    EXPECT_EQ(stale_after(slow), 6 * 3600.0);
 }
 
 TEST(BridgeTank, StateIsTheFillOfTheMedian)
@@ -392,13 +525,14 @@ TEST(BridgeTank, StateIsTheFillOfTheMedian)
 
 TEST(BridgeTank, DaysLeftAndTheOrderDate)
 {
-    // 1,570.8 L; 30 L a day from 1,000 L, read hourly with time in the
-    // payload: 14 days to the low level of 580 L (the order 10 days before).
+    // 1,570.8 L; 30 L a day from 1,300 L, read hourly with the time in
+    // the payload, exactly: after ten days the use a day is the recent
+    // days' 30 L, the days left to the low level of 580 L the volume's
+    // distance to it over 30, the order ten days before.
     Watched w = watched("field = \"level\"\ntime_field = \"time\"\nlow = \"580L\"\nlead_days = 10\n");
-    double t0 = 1798977600;
+    double t0 = 1798934400;
     std::string state, why, notice;
     Stored row{};
-    // The level for a volume, by bisection on the closed form.
     auto level = [](double v) {
         double lo = 0, hi = 1000;
         for (int i = 0; i < 200; ++i) {
@@ -407,18 +541,27 @@ TEST(BridgeTank, DaysLeftAndTheOrderDate)
         }
         return 0.5 * (lo + hi);
     };
-    for (int h = 0; h <= 48; ++h) {
-        double t = t0 + h * 3600.0;
+    for (int h = 0; h <= 10 * 24; ++h) {
         char payload[160];
-        snprintf(payload, sizeof payload, "{\"level\": %.17g, \"time\": %.17g}", level(1000 - 30.0 * h / 24), t);
+        snprintf(payload, sizeof payload, "{\"level\": %.17g, \"time\": %.17g}", level(1300 - 30.0 * h / 24), t0 + h * 3600.0);
         ASSERT_TRUE(watched_reading(w, payload, 0, state, row, why, notice)) << why;
+        if (h == 5 * 24) {
+            json early = json::parse(state);
+            EXPECT_TRUE(early["rate"].is_null());   // five days: not yet
+            EXPECT_EQ(early["model"], "learning");
+        }
     }
     json j = json::parse(state);
-    EXPECT_NEAR(j["rate"].get<double>(), 30, 1e-6);
-    EXPECT_NEAR(j["days_left"].get<double>(), (940 - 580) / 30.0, 1e-6);
-    EXPECT_NEAR(j["days_to_empty"].get<double>(), 940 / 30.0, 1e-6);
-    EXPECT_EQ(j["order_by"], "2027-01-07");   // 2027-01-05T12:00 + 12 days - 10
-    EXPECT_NEAR(j["used"].get<double>(), 60, 2.5);
+    double v = j["litres"];
+    EXPECT_EQ(j["model"], "recent days");
+    EXPECT_NEAR(j["rate"].get<double>(), 30, 0.05);
+    EXPECT_NEAR(j["days_left"].get<double>(), (v - 580) / 30.0, 0.05);
+    EXPECT_LE(j["days_left_low"].get<double>(), j["days_left"].get<double>());
+    EXPECT_GE(j["days_left_high"].get<double>(), j["days_left"].get<double>());
+    EXPECT_NEAR(j["days_to_empty"].get<double>(), v / 30.0, 0.1);
+    // 2027-01-13T00:00 + (1,000 - 580) / 30 days - 10.
+    EXPECT_EQ(j["order_by"], "2027-01-17");
+    EXPECT_NEAR(j["used"].get<double>(), 300, 1.5);
 }
 
 // A probe that reads the water under the product too: the fill's water
@@ -455,7 +598,7 @@ TEST(BridgeTank, WaterUnderTheProduct)
     EXPECT_EQ(why, "no water in it");
     Config c;
     c.tanks.push_back(w.conf);
-    EXPECT_EQ(discovery(c, w, "1.0").size(), 5u + alert_count);
+    EXPECT_EQ(discovery(c, w, "1.0").size(), 7u + alert_count);   // no energy without a heating value
 }
 
 TEST(BridgeTank, LowLevels)
@@ -486,7 +629,7 @@ TEST(BridgeDiscovery, EachEntityAsHomeAssistantTakesIt)
     Config c;
     c.tanks.push_back(w.conf);
     auto configs = discovery(c, w, "1.0");
-    ASSERT_EQ(configs.size(), 5u + alert_count - 1);   // no rising water where no water is read
+    ASSERT_EQ(configs.size(), 7u + alert_count - 1);   // no rising water where no water is read, no energy
     std::set<std::string> ids;
     for (const auto &[topic, payload] : configs) {
         SCOPED_TRACE(topic);
@@ -507,9 +650,27 @@ TEST(BridgeDiscovery, EachEntityAsHomeAssistantTakesIt)
     EXPECT_EQ(contents["value_template"], "{{ value_json.litres }}");
     EXPECT_EQ(used["device_class"], "volume");
     EXPECT_EQ(used["state_class"], "total_increasing");
-    json low = json::parse(configs[5].second);
+    json rate = json::parse(configs[5].second), order = json::parse(configs[6].second);
+    EXPECT_EQ(rate["unit_of_measurement"], "L/d");
+    EXPECT_EQ(rate["value_template"], "{{ value_json.rate }}");
+    EXPECT_EQ(order["device_class"], "date");
+    EXPECT_FALSE(order.contains("state_class"));
+    EXPECT_FALSE(order.contains("unit_of_measurement"));
+    json low = json::parse(configs[7].second);
     EXPECT_EQ(low["device_class"], "problem");
     EXPECT_EQ(low["value_template"], "{{ 'ON' if 'low' in value_json.alerts else 'OFF' }}");
+    json stale = json::parse(configs[11].second);
+    EXPECT_EQ(stale["name"], "sensor stale");
+    EXPECT_EQ(stale["device_class"], "problem");
+    // With a heating value, the energy as the Energy dashboard takes it.
+    Watched heating = watched("heating_value = 10.35\n");
+    auto with = discovery(c, heating, "1.0");
+    ASSERT_EQ(with.size(), configs.size() + 1);
+    json energy = json::parse(with[7].second);
+    EXPECT_EQ(energy["device_class"], "energy");
+    EXPECT_EQ(energy["state_class"], "total_increasing");
+    EXPECT_EQ(energy["unit_of_measurement"], "kWh");
+    EXPECT_EQ(energy["value_template"], "{{ value_json.energy }}");
     c.discovery = "";
     EXPECT_TRUE(discovery(c, w, "1.0").empty());
 }
