@@ -93,9 +93,77 @@ bool temperature_of(const Weather &w, long day, double &t, bool observed_only)
     return false;
 }
 
+namespace {
+
+// A day observed whole: its forecasts' errors.
+void learn(Weather &w, long day)
+{
+    auto it = w.issued.find(day);
+    auto seen = w.observed.find(day);
+    if (it == w.issued.end() || seen == w.observed.end() || seen->second.second == 0)
+        return;
+    double t = seen->second.first / static_cast<double>(seen->second.second);
+    for (size_t k = 0; k < forecast_leads; ++k) {
+        if (std::isnan(it->second[k]))
+            continue;
+        double e = it->second[k] - t;
+        w.err_ss[k] += e * e;
+        w.err_n[k] += 1;
+        long made = day - static_cast<long>(k);
+        auto &errors = w.missed.try_emplace(made).first->second;
+        if (errors[0] == 0 && errors[1] == 0)
+            errors.fill(std::numeric_limits<double>::quiet_NaN());
+        errors[k] = e;
+        if (k > 0 && !std::isnan(errors[k - 1])) {
+            w.err_xy += e * errors[k - 1];
+            w.err_xx += errors[k - 1] * errors[k - 1];
+        }
+    }
+    w.issued.erase(w.issued.begin(), ++it);
+    while (!w.missed.empty() && w.missed.begin()->first < day - static_cast<long>(forecast_leads))
+        w.missed.erase(w.missed.begin());
+}
+
+} // namespace
+
+void weather_forecast(Weather &w, long day, const std::map<long, double> &days)
+{
+    w.forecast = days;
+    w.forecast_day = day;
+    for (const auto &[d, t] : days) {
+        long lead = d - day;
+        if (lead < 0 || lead >= static_cast<long>(forecast_leads))
+            continue;
+        auto &at = w.issued.try_emplace(d).first->second;
+        if (at[0] == 0 && at[1] == 0 && at[2] == 0)
+            at.fill(std::numeric_limits<double>::quiet_NaN());
+        at[static_cast<size_t>(lead)] = t;
+    }
+    while (w.issued.size() > 2 * forecast_leads)
+        w.issued.erase(w.issued.begin());
+}
+
+double forecast_sd(const Weather &w, long lead)
+{
+    size_t k = static_cast<size_t>(std::clamp(lead, 0L, static_cast<long>(forecast_leads) - 1));
+    double prior = 1.5 + 0.4 * static_cast<double>(k), weight = 5;
+    return std::sqrt((weight * prior * prior + w.err_ss[k]) / (weight + w.err_n[k]));
+}
+
+double forecast_rho(const Weather &w)
+{
+    double weight = 5 * 4;   // as five days of prior with errors of 2 °C
+    return std::clamp((0.5 * weight + w.err_xy) / (weight + w.err_xx), 0.0, 0.9);
+}
+
 void weather_observe(Weather &w, double time, double celsius)
 {
     long day = static_cast<long>(std::floor(time / 86400));
+    if (day > w.observing) {
+        if (w.observing)
+            learn(w, w.observing);
+        w.observing = day;
+    }
     auto &d = w.observed[day];
     d.first += celsius;
     ++d.second;
@@ -312,10 +380,20 @@ Model model_of(const std::deque<Day> &days, const Weather &w, bool heats)
     double least = fits[0].sse;
     for (const Fit &f : fits)
         least = std::min(least, f.sse);
-    const Fit *best = nullptr;
+    // The best, and the base temperatures the days cannot tell from it (the
+    // 95 % region of the fit's residual sum of squares): their use to come
+    // tells how much the base temperature's own doubt adds.
+    const Fit *best = nullptr, *lo = nullptr, *hi = nullptr;
     for (const Fit &f : fits)
-        if (f.sse <= least * (1 + 1 / (wn - 3)) && (!best || std::fabs(f.tb - 15) < std::fabs(best->tb - 15)))
+        if (f.sse == least && !best)
             best = &f;
+    for (const Fit &f : fits)
+        if (f.sse <= least * (1 + 3.84 / (wn - 3))) {
+            if (!lo || f.tb < lo->tb)
+                lo = &f;
+            if (!hi || f.tb > hi->tb)
+                hi = &f;
+        }
     double s2 = best->sse / (wn - 3);
     double v_ss = best->through_zero ? s2 / best->sxx : s2 / (best->sxx - best->sx * best->sx / wn);
     // Degrees days must explain the use: the slope well beyond its error,
@@ -332,6 +410,8 @@ Model model_of(const std::deque<Day> &days, const Weather &w, bool heats)
     for (size_t i = 0; i < wd.size(); ++i)
         res.push_back(wy[i] - best->b - best->s * std::max(0.0, best->tb - wt[i]));
     m.kind = Model::weather;
+    m.alike[0] = {lo->b, lo->s, lo->tb};
+    m.alike[1] = {hi->b, hi->s, hi->tb};
     m.days = static_cast<long>(wd.size());
     m.base = best->b;
     m.slope = best->s;
@@ -379,15 +459,19 @@ Outlook outlook_of(const Model &m, const Weather &w, long day)
         }
     }
     double sum = 0, x_sum = 0, resid = 0, h = 0, weather = 0, q = 0, a_prev = 0;
+    double alike_sum[2] = {0, 0};
+    double f_rho = forecast_rho(w);
     for (size_t k = 0; k < horizon; ++k) {
+        bool in_forecast = false;
         long d = day + static_cast<long>(k);
-        double u = m.base, a = 0, x = 0;
+        double u = m.base, a = 0, x = 0, alike_u[2] = {m.base, m.base};
         if (m.kind == Model::weather) {
             double t = 0, sd = m.t_sigma;
             auto f = w.forecast.find(d);
-            if (f != w.forecast.end() && k <= 15) {
+            in_forecast = f != w.forecast.end() && d - w.forecast_day < static_cast<long>(forecast_leads);
+            if (in_forecast) {
                 t = f->second;
-                sd = std::min(1.5 + 0.4 * static_cast<double>(k), m.t_sigma);
+                sd = std::min(forecast_sd(w, d - w.forecast_day), m.t_sigma);
                 known_to = d;
                 anomaly = normals ? t - normal_at(d) : 0;
                 anomaly_sd = sd;
@@ -400,10 +484,16 @@ Outlook outlook_of(const Model &m, const Weather &w, long day)
             } else {
                 t = m.tb;   // nothing known of the weather: as at the base temperature
             }
-            double g = (m.tb - t) / sd;
-            x = sd * normal_pdf(g) + (m.tb - t) * normal_cdf(g);
+            // The degree days expected of a temperature this unsure.
+            auto degree_days = [&](double tb) {
+                double g = (tb - t) / sd;
+                return sd * normal_pdf(g) + (tb - t) * normal_cdf(g);
+            };
+            x = degree_days(m.tb);
             u = m.base + m.slope * x;
-            a = m.slope * normal_cdf(g) * sd;
+            a = m.slope * normal_cdf((m.tb - t) / sd) * sd;
+            for (int i = 0; i < 2; ++i)
+                alike_u[i] = m.alike[i].base + m.alike[i].slope * degree_days(m.alike[i].tb);
         }
         double n = static_cast<double>(k + 1);
         sum += u;
@@ -412,14 +502,23 @@ Outlook outlook_of(const Model &m, const Weather &w, long day)
         if (k > 0)
             h = m.rho * (h + 1);
         resid += m.sigma * m.sigma * (1 + 2 * h);
-        // The weather's, correlated as its anomalies are.
+        // The weather's, correlated as a forecast's errors are, or after it
+        // as the anomalies are.
         if (k > 0)
-            q = m.t_rho * (q + a_prev);
+            q = (in_forecast ? f_rho : m.t_rho) * (q + a_prev);
         weather += a * a + 2 * a * q;
         a_prev = a;
         double fit = n * n * m.v_bb + 2 * n * x_sum * m.v_bs + x_sum * x_sum * m.v_ss;
+        // The base temperature's doubt: the farther of the two alike, as a
+        // 95 % bound.
+        double tb_doubt = 0;
+        for (int i = 0; i < 2; ++i) {
+            alike_sum[i] += alike_u[i];
+            double off = (alike_sum[i] - sum) / 1.96;
+            tb_doubt = std::max(tb_doubt, off * off);
+        }
         o.mean.push_back(sum);
-        o.var.push_back(resid + weather + fit);
+        o.var.push_back(resid + weather + fit + tb_doubt);
     }
     return o;
 }

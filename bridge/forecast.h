@@ -6,17 +6,37 @@
 #pragma once
 #include "use.h"
 
+#include <array>
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 // All temperatures here are in °C.
+constexpr size_t forecast_leads = 16;
 struct Weather {
     std::map<long, std::pair<double, long>> observed;   // a day's readings: their sum and count
     std::map<long, double> forecast;                   // a day's forecast mean ((high + low) / 2)
+    long forecast_day = 0;                             // the day the forecast came
     std::vector<double> normals;                       // by day of the year (0 the 1st of January, 365 days); empty: none
+    // How good the forecasts have been: each day's forecasts by their lead
+    // until the day is observed, then their errors (by the day they were
+    // made, to tell how a forecast's errors go together from day to day),
+    // squared and summed by lead.
+    long observing = 0;                                // the day the temperatures are coming for
+    std::map<long, std::array<double, forecast_leads>> issued, missed;
+    std::array<double, forecast_leads> err_ss{}, err_n{};
+    double err_xy = 0, err_xx = 0;
 };
+
+// A forecast that came on a day: the weather's forecast from now on.
+void weather_forecast(Weather &w, long day, const std::map<long, double> &days);
+
+// How far a forecast this many days ahead is off (a standard deviation,
+// °C), and how its errors a day apart go together: what the forecasts
+// have shown, from a prior of 1.5 + 0.4 a day of lead and 0.5.
+double forecast_sd(const Weather &w, long lead);
+double forecast_rho(const Weather &w);
 
 // A day's mean temperature: observed where it was, else forecast, else
 // its normal (false when none is known).
@@ -43,6 +63,11 @@ struct Model {
     double v_bb = 0, v_bs = 0, v_ss = 0;   // the fit's covariance
     double dof = 0;
     double t_sigma = 4, t_rho = 0.7;       // the days' temperatures about their normals
+    // The fits at the lowest and highest base temperatures the days
+    // cannot tell from the best.
+    struct Fit {
+        double base = 0, slope = 0, tb = 0;
+    } alike[2];
 };
 
 // The fit over the tank's whole days (the last 90) and the weather as

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,7 @@ struct Bridge {
     double latest = -1, latest_wall = 0;
     bool latest_live = false;
     double checked = 0;        // when the sensors' silences were last checked
+    double next_silence = 0;   // and the soonest a sensor can fall silent
     std::unordered_map<std::string, std::vector<size_t>> by_topic;
     std::vector<size_t> moved;     // the tanks whose state this round changed
     std::vector<char> is_moved;
@@ -195,7 +197,7 @@ void weather_message(Bridge &b, const std::string &topic, const std::string &pay
             fprintf(stderr, "dipstick: weather: a forecast dropped: %s\n", why.c_str());
             return;
         }
-        b.weather.forecast = days;
+        weather_forecast(b.weather, static_cast<long>(std::floor(clock_of(b) / 86400)), days);
         for (size_t i = 0; i < b.tanks.size(); ++i) {
             Watched &w = b.tanks[i];
             if (!w.conf.heats)
@@ -207,6 +209,26 @@ void weather_message(Bridge &b, const std::string &topic, const std::string &pay
             }
         }
     }
+}
+
+// Each sensor's silence, as the bridge's clock moves (whether a second
+// passed or a replayed history moved it on): a state that goes stale is
+// published at once. Only when the soonest a sensor could fall silent has
+// come are the tanks looked over.
+void check_silences(Bridge &b)
+{
+    double c = clock_of(b);
+    if (c < b.next_silence || std::fabs(c - b.checked) < 1)
+        return;
+    b.checked = c;
+    double next = std::numeric_limits<double>::infinity();
+    for (Watched &w : b.tanks) {
+        if (watched_stale(w, c))
+            publish(b, state_topic(b.config, w.conf.name), w.state, 0);
+        if (!w.fill.empty() && !w.stale)
+            next = std::min(next, w.time + stale_after(w));
+    }
+    b.next_silence = next;
 }
 
 void on_message(mosquitto *, void *ctx, const mosquitto_message *m)
@@ -224,24 +246,22 @@ void on_message(mosquitto *, void *ctx, const mosquitto_message *m)
     if (it == b.by_topic.end())
         return;
     for (size_t i : it->second) {
-        std::string before = b.tanks[i].state;
-        take(b, b.tanks[i], payload);
-        if (b.tanks[i].state != before)
+        Watched &w = b.tanks[i];
+        std::string before = w.state;
+        unsigned alerts = alert_bits(w);
+        take(b, w, payload);
+        // An alert that comes or goes is published at once: never folded
+        // into a later state of the same round.
+        if (alert_bits(w) != alerts && !w.state.empty())
+            publish(b, state_topic(b.config, w.conf.name), w.state, 0);
+        else if (w.state != before)
             moved(b, i);
+        if (!w.fill.empty())
+            b.next_silence = std::min(b.next_silence, w.time + stale_after(w));
     }
+    check_silences(b);
 }
 
-// Once a second of the bridge's clock: each sensor's silence.
-void check_silences(Bridge &b)
-{
-    double c = clock_of(b);
-    if (std::fabs(c - b.checked) < 1)
-        return;
-    b.checked = c;
-    for (size_t i = 0; i < b.tanks.size(); ++i)
-        if (watched_stale(b.tanks[i], c))
-            moved(b, i);
-}
 
 void publish_moved(Bridge &b)
 {
@@ -340,7 +360,7 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
     recall(store, weather, tanks);
     stop_on_signals();
     mosquitto_lib_init();
-    Bridge b{config, tanks, store, version, weather, -1, 0, false, 0, {}, {}, {}, nullptr, false, false, -1, {}};
+    Bridge b{config, tanks, store, version, weather, -1, 0, false, 0, 0, {}, {}, {}, nullptr, false, false, -1, {}};
     for (size_t i = 0; i < tanks.size(); ++i)
         b.by_topic[tanks[i].conf.topic].push_back(i);
     b.is_moved.assign(tanks.size(), 0);

@@ -69,6 +69,15 @@ const Alert alert_names[alert_count] = {
     {"out of range", "out_of_range", [](const Watched &w) { return w.out_of_range; }, false},
 };
 
+unsigned alert_bits(const Watched &w)
+{
+    unsigned bits = 0;
+    for (int i = 0; i < alert_count; ++i)
+        if (alert_names[i].on(w))
+            bits |= 1u << i;
+    return bits;
+}
+
 bool low_of(const std::string &text, bool gallons, double capacity, double &low)
 {
     std::string t = lowered(text);

@@ -100,6 +100,9 @@ bool watched_stale(Watched &w, double clock);
 // times its usual interval if longer.
 double stale_after(const Watched &w);
 
+// The alerts on, a bit each in the order of alert_names.
+unsigned alert_bits(const Watched &w);
+
 // The state json of the tank as it last was.
 std::string state_json(const Watched &w);
 
