@@ -269,7 +269,7 @@ TEST_F(Broker, DiscoveryRetainedAndSentAgainWhenHomeAssistantComesOnline)
             n += topic.rfind("homeassistant/", 0) == 0 && topic.size() > 7 && topic.substr(topic.size() - 7) == "/config";
         return n;
     };
-    ASSERT_TRUE(ha.wait([&](Client &c) { return configs(c) == 10; }));
+    ASSERT_TRUE(ha.wait([&](Client &c) { return configs(c) == 13; }));
     json contents = json::parse(ha.seen("homeassistant/sensor/dipstick_oil_contents/config"));
     EXPECT_EQ(contents["device_class"], "volume_storage");
     EXPECT_EQ(contents["state_class"], "measurement");
@@ -277,7 +277,7 @@ TEST_F(Broker, DiscoveryRetainedAndSentAgainWhenHomeAssistantComesOnline)
     // A later subscriber gets them retained; Home Assistant's birth brings
     // them again.
     Client later(port, "homeassistant/#");
-    ASSERT_TRUE(later.wait([&](Client &c) { return configs(c) == 10; }));
+    ASSERT_TRUE(later.wait([&](Client &c) { return configs(c) == 13; }));
     int before = ha.counted("homeassistant/sensor/dipstick_oil_contents/config");
     ha.publish("homeassistant/status", "online");
     ASSERT_TRUE(ha.wait([&](Client &c) { return c.count["homeassistant/sensor/dipstick_oil_contents/config"] > before; }));
@@ -469,4 +469,152 @@ TEST_F(Broker, TlsWithAUserAndAPasswordFile)
     EXPECT_NEAR(json::parse(c.seen("dipstick/oil/state"))["litres"].get<double>(), litres(1000, 2000, 750), 1e-9);
     EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
     ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "offline"; }));
+}
+
+namespace {
+
+// A command's standard output and exit status, its standard error kept
+// apart in err.
+std::string run(const std::string &command, int &status)
+{
+    FILE *p = popen(command.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p))
+        out += buf;
+    int st = pclose(p);
+    status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+// The ullage (mm) of a volume (L) in the test's lying cylinder.
+double ullage_of(double v)
+{
+    double lo = 0, hi = 1000;
+    for (int i = 0; i < 100; ++i) {
+        double mid = 0.5 * (lo + hi);
+        (litres(1000, 2000, mid) < v ? lo : hi) = mid;
+    }
+    return 1000 - 0.5 * (lo + hi);
+}
+
+} // namespace
+
+// A fortnight at 30 L a day with a delivery of 600 L on day 9: the
+// delivery announced once, not retained, within 2 % of what came, kept in
+// the store and written by history; used the oil burned, never the
+// delivery, and kept across a restart.
+TEST_F(Broker, DeliveriesAnnouncedAndKept)
+{
+    start_bridge();
+    Client c(port);
+    ASSERT_TRUE(c.wait(online));
+    double end = std::floor(now() / 3600) * 3600, start = end - 14 * 86400.0, v = 1100, raw = 0;
+    unsigned seed = 9;
+    for (int k = 0; k <= 14 * 24 * 6; ++k) {   // every ten minutes
+        if (k == 9 * 24 * 6)
+            v += 600;
+        seed = seed * 1103515245u + 12345u;
+        raw = std::round(ullage_of(v) + ((seed >> 8) % 5) - 2.0);   // ±2 mm, to the millimetre
+        c.publish("sensors/oil", payload(raw, start + k * 600.0));
+        v -= 30.0 / 144;
+        if (k % 100 == 0)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(c.wait([&](Client &k) { return k.count["dipstick/oil/delivery"] >= 1 && state_with_raw(k, raw); }, 30000ms));
+    json d = json::parse(c.seen("dipstick/oil/delivery"));
+    EXPECT_NEAR(d["volume"].get<double>(), 600, 12);
+    EXPECT_NEAR(d["after"].get<double>() - d["before"].get<double>(), d["volume"].get<double>(), 1e-9);
+    double t = 0;
+    std::string time = d["time"];
+    ASSERT_EQ(sscanf(time.c_str(), "%*d-%*d-%*dT%*d:%*d:%lfZ", &t), 1) << time;
+    EXPECT_EQ(c.counted("dipstick/oil/delivery"), 1);
+    json s = json::parse(c.seen("dipstick/oil/state"));
+    EXPECT_NEAR(s["used"].get<double>(), 14 * 30, 0.03 * 14 * 30);
+    // Not retained: a client that comes later hears no delivery (the
+    // broker sends what is retained before its own probe comes back).
+    Client later(port, "#");
+    later.publish("dipstick/probe", "x");
+    ASSERT_TRUE(later.wait([](Client &k) { return k.count["dipstick/probe"] > 0; }));
+    EXPECT_EQ(later.counted("dipstick/oil/delivery"), 0);
+    EXPECT_FALSE(later.seen("dipstick/oil/state").empty());   // the state is retained
+    double used = s["used"];
+    EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    int status = 0;
+    std::string out = run(std::string(DIPSTICK) + " history '" + config + "' --tank oil --deliveries --format json", status);
+    EXPECT_EQ(status, 0);
+    json h = json::parse(out);
+    ASSERT_EQ(h["deliveries"].size(), 1u) << out;
+    EXPECT_EQ(h["deliveries"][0]["volume"], d["volume"]);
+    EXPECT_EQ(h["unit"], "L");
+    start_bridge();
+    ASSERT_TRUE(c.wait(online));
+    c.publish("sensors/oil", payload(raw + 1, end + 600));
+    ASSERT_TRUE(c.wait([&](Client &k) { return state_with_raw(k, raw + 1); }));
+    EXPECT_GE(json::parse(c.seen("dipstick/oil/state"))["used"].get<double>(), used);
+}
+
+// Use that follows the weather: 2 L a day and 1 L a degree day below
+// 15 °C, through three weeks whose days swing between -5 and 15 °C, the
+// temperature read hourly; the fitted base temperature and factor, both
+// ways, and the energy.
+TEST_F(Broker, UseByTheWeather)
+{
+    std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\n"
+                          << "[weather]\ntopic = \"outdoor/temperature\"\nfield = \"t\"\ntime_field = \"time\"\n"
+                             "forecast_topic = \"outdoor/forecast\"\n"
+                             "[[tank]]\nname = \"oil\"\ntank = \"oil.toml\"\ntopic = \"sensors/oil\"\nreading = \"ullage\"\n"
+                             "field = \"distance\"\ntime_field = \"time\"\nheating_value = 10\n";
+    start_bridge();
+    Client c(port);
+    ASSERT_TRUE(c.wait(online));
+    double start = 1798934400 - 40 * 86400.0, v = 1500;
+    auto temp = [](int day) { return 5 + 10 * std::cos(2 * M_PI * day / 9.0); };
+    for (int h = 0; h < 30 * 24; ++h) {
+        int day = h / 24;
+        double t = start + h * 3600.0;
+        char p[96];
+        snprintf(p, sizeof p, "{\"t\": %.3f, \"time\": %.0f}", temp(day), t);
+        c.publish("outdoor/temperature", p);
+        c.publish("sensors/oil", payload(ullage_of(v), t));
+        v -= (2 + std::max(0.0, 15 - temp(day))) / 24;
+        if (h % 48 == 0)
+            std::this_thread::sleep_for(10ms);
+    }
+    double last = ullage_of(v + (2 + std::max(0.0, 15 - temp(29))) / 24);
+    ASSERT_TRUE(c.wait([&](Client &k) { return state_with_raw(k, last); }, 30000ms));
+    json s = json::parse(c.seen("dipstick/oil/state"));
+    ASSERT_EQ(s["model"], "degree days") << s;
+    EXPECT_NEAR(s["base_temperature"].get<double>(), 15, 1);
+    EXPECT_NEAR(s["use_per_degree_day"].get<double>(), 1, 0.1);
+    EXPECT_NEAR(s["degree_days_per_unit"].get<double>() * s["use_per_degree_day"].get<double>(), 1, 1e-12);
+    EXPECT_EQ(s["energy"].get<double>(), s["used"].get<double>() * 10);
+    // A forecast of a warm week lowers the use to come.
+    double rate = s["rate"];
+    json days = json::array();
+    for (int k = 0; k < 7; ++k) {
+        char date[16];
+        snprintf(date, sizeof date, "2026-12-%02d", 24 + k);
+        days.push_back({{"datetime", std::string(date) + "T00:00:00+00:00"}, {"temperature", 20}, {"templow", 16}});
+    }
+    c.publish("outdoor/forecast", json{{"weather.home", {{"forecast", days}}}}.dump());
+    ASSERT_TRUE(c.wait([&](Client &k) {
+        json j = json::parse(k.at("dipstick/oil/state"), nullptr, false);
+        return j.is_object() && j["rate"].is_number() && j["rate"].get<double>() < rate - 1;
+    })) << c.seen("dipstick/oil/state");
+    EXPECT_NEAR(json::parse(c.seen("dipstick/oil/state"))["rate"].get<double>(), 2, 0.5);
+}
+
+TEST_F(Broker, CheckSaysWhatItWouldWatchOrNamesTheKeysLine)
+{
+    int status = 0;
+    std::string out = run(std::string(DIPSTICK) + " watch --check '" + config + "'", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("oil: horizontal"), std::string::npos) << out;
+    EXPECT_NE(out.find("on sensors/oil"), std::string::npos) << out;
+    std::ofstream(config) << "[[tank]]\nname = \"oil\"\ntank = \"oil.toml\"\ntopic = \"sensors/oil\"\n"
+                             "median = 5\nlow = \"80gallons\"\n";
+    out = run(std::string(DIPSTICK) + " watch --check '" + config + "' 2>&1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out, "dipstick: " + config + ":6: low: must be a percentage (25%), litres (300L) or US gallons (80gal) within the tank, not 80gallons\n");
 }
