@@ -82,10 +82,12 @@ Refusal export_of(const Asked &a, const Request &r, Export &e)
             return refused(Opt::ullage, "not for victron, whose sensor's level is set empty and full itself");
         if (!a.sensor_unit.empty())
             return refused(Opt::sensor_unit, "not for victron, whose points are percentages");
-        if (r.offset != 0 || r.referenced)
-            return refused(r.offset != 0 ? Opt::offset : Opt::reference_height,
-                           "not for victron: its shape runs from the tank's bottom to its top, where the sensor's "
-                           "empty and full are set");
+        // Its shape runs from the tank's bottom to its top, where the
+        // sensor's empty and full are set: a stick's zero off the bottom
+        // moves it, a reference height (where an ullage is read from) does not.
+        if (r.offset != 0)
+            return refused(Opt::offset, "not for victron: its shape runs from the tank's bottom to its top, where the "
+                                        "sensor's empty and full are set");
         int n = 0;
         if (Refusal bad = points_of(a, 10, 10, n))
             return bad;

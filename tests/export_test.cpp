@@ -91,6 +91,12 @@ TEST(Export, VictronShape)
         }
         EXPECT_LE(a["largest_error"].get<double>(), a["evenly_spaced_error"].get<double>());
     }
+    // A tank file that holds a reference height (where its sensor reads an
+    // ullage from) has the same shape.
+    json plain = json::parse(call(R"({"command":"export","system":"victron","shape":"horizontal","dims":["2.5","8"],"unit":"m","format":"json"})"));
+    json referenced = json::parse(call(R"({"command":"export","system":"victron","tank":"shape = \"horizontal\"\ndiameter = 2.5\nlength = 8\nunit = \"m\"\nreference_height = 2.7\n","format":"json"})"));
+    ASSERT_TRUE(referenced.contains("points")) << referenced;
+    EXPECT_EQ(referenced["points"], plain["points"]);
     struct {
         json more;
         const char *place, *why;
