@@ -199,9 +199,10 @@ bool forecast_of(const std::string &payload, bool fahrenheit, std::map<long, dou
         double high = e["temperature"].get<double>(), mean = high;
         if (e.contains("templow") && e["templow"].is_number())
             mean = (high + e["templow"].get<double>()) * 0.5;
-        if (!std::isfinite(mean))
+        double c = to_celsius(mean, fahrenheit);
+        if (!(c >= -90 && c <= 70))   // beyond any weather on earth
             continue;
-        days[static_cast<long>(std::floor(t / 86400))] = to_celsius(mean, fahrenheit);
+        days[static_cast<long>(std::floor(t / 86400))] = c;
     }
     if (days.empty()) {
         why = "no day in it with a datetime and a temperature";
@@ -258,7 +259,7 @@ std::string normals_of(const std::string &text, const std::string &name, bool fa
     return "";
 }
 
-Model model_of(const std::deque<Day> &days, const Weather &w, bool heats)
+Model model_of(const std::vector<Day> &days, const Weather &w, bool heats)
 {
     Model m;
     if (days.empty())
@@ -431,7 +432,7 @@ Model model_of(const std::deque<Day> &days, const Weather &w, bool heats)
     return m;
 }
 
-Outlook outlook_of(const Model &m, const Weather &w, long day)
+Outlook outlook_of(const Model &m, const Weather &w, long day, double most)
 {
     Outlook o;
     o.from = day;
@@ -439,8 +440,6 @@ Outlook outlook_of(const Model &m, const Weather &w, long day)
         return o;
     o.known = true;
     o.z = t975(m.dof);
-    o.mean.reserve(horizon);
-    o.var.reserve(horizon);
     // The last day whose temperature is known (observed or forecast), and
     // how far it was from its normal: that anomaly fades a day at a time.
     long known_to = day - 1;
@@ -519,6 +518,10 @@ Outlook outlook_of(const Model &m, const Weather &w, long day)
         }
         o.mean.push_back(sum);
         o.var.push_back(resid + weather + fit + tb_doubt);
+        // Far enough: the least use it allows has taken the most it is
+        // asked of, and a week is in.
+        if (k >= 8 && sum - o.z * std::sqrt(o.var.back()) >= most)
+            break;
     }
     return o;
 }

@@ -72,17 +72,19 @@ struct Model {
 
 // The fit over the tank's whole days (the last 90) and the weather as
 // known; degree days only where it heats and the weather explains its use.
-Model model_of(const std::deque<Day> &days, const Weather &w, bool heats);
+Model model_of(const std::vector<Day> &days, const Weather &w, bool heats);
 
 // The use to come from the start of a day: at the end of each day k
-// (k = 0 that day itself) its expected sum and the sum's variance.
+// (k = 0 that day itself) its expected sum and the sum's variance, as far
+// as the least use it allows takes `most` (the tank's capacity), two
+// years at the most.
 struct Outlook {
     bool known = false;
     long from = 0;
     double z = 1.96;   // the 95 % quantile the intervals take
     std::vector<double> mean, var;
 };
-Outlook outlook_of(const Model &m, const Weather &w, long day);
+Outlook outlook_of(const Model &m, const Weather &w, long day, double most);
 
 // From time t on: the days until the use sums to need, with a 95 %
 // prediction interval (the volume's own variance added); false when not

@@ -32,9 +32,13 @@ std::string load(const std::string &path, Config &c, std::vector<Watched> &tanks
     if (std::string why = config_of(text, path, c); !why.empty())
         return why;
     tanks.resize(c.tanks.size());
-    for (size_t i = 0; i < c.tanks.size(); ++i)
+    for (size_t i = 0; i < c.tanks.size(); ++i) {
         if (std::string why = watched_of(c.tanks[i], tanks[i]); !why.empty())
             return why;
+        // Where each key stood is for the config's refusals alone.
+        c.tanks[i].lines.clear();
+        tanks[i].conf.lines.clear();
+    }
     return "";
 }
 

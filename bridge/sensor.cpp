@@ -238,7 +238,7 @@ Filtered filtered(Sensor &s, double raw, double time)
     }
     s.recent.push_back(raw);
     if (s.recent.size() > sensor_recent)
-        s.recent.pop_front();
+        s.recent.erase(s.recent.begin());
     size_t n = std::min(s.recent.size(), static_cast<size_t>(s.size));
     f.value = n == 1 ? raw : median_of(std::vector<double>(s.recent.end() - static_cast<std::ptrdiff_t>(n), s.recent.end()));
     if (s.recent.size() >= 10) {

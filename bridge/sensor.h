@@ -2,7 +2,7 @@
 // filters its readings go through (a rolling median, with what it sees
 // of spikes, noise and a stuck sensor).
 #pragma once
-#include <deque>
+#include <vector>
 #include <string>
 
 // The number a payload carries: the payload itself, or the member that
@@ -32,7 +32,7 @@ std::string date_of(double t);
 struct Sensor {
     int size = 1;
     double spike_at = 0;    // a reading this far from its neighbours' median is a spike
-    std::deque<double> recent;
+    std::vector<double> recent;   // oldest first
     double same = 0;        // the reading repeated, since this time, this many times
     double same_since = 0;
     long same_count = 0;

@@ -223,7 +223,7 @@ bool store_counters(Store &s, const std::string &tank, Use &u)
     return found;
 }
 
-std::string store_days(Store &s, const std::string &tank, std::deque<Day> &days)
+std::string store_days(Store &s, const std::string &tank, std::vector<Day> &days)
 {
     days.clear();
     std::string why = query(
@@ -237,7 +237,7 @@ std::string store_days(Store &s, const std::string &tank, std::deque<Day> &days)
             d.day = static_cast<long>(sqlite3_column_int64(q, 0));
             d.used = sqlite3_column_double(q, 1);
             d.whole = sqlite3_column_int(q, 2) != 0;
-            days.push_front(d);
+            days.insert(days.begin(), d);
         });
     return why;
 }

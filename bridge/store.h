@@ -41,6 +41,6 @@ bool store_last(Store &s, const std::string &tank, Stored &row);
 // The tank's counters as stored (false when none are), its last closed
 // days, its deliveries (or losses) from a time on, and the weather's days.
 bool store_counters(Store &s, const std::string &tank, Use &u);
-std::string store_days(Store &s, const std::string &tank, std::deque<Day> &days);
+std::string store_days(Store &s, const std::string &tank, std::vector<Day> &days);
 std::string store_events(Store &s, const std::string &tank, double since, bool deliveries, std::vector<Event> &events);
 std::string store_weathers(Store &s, Weather &w);

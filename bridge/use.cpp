@@ -68,7 +68,7 @@ bool count_day(Use &u, double t)
         done.whole = u.day_used >= 0 && d == u.day + 1 && u.day_first - start <= 3 * hour_s && gap <= 3 * hour_s;
         u.days.push_back(done);
         if (u.days.size() > days_kept)
-            u.days.pop_front();
+            u.days.erase(u.days.begin());
         u.day = d;
         u.day_used = u.mark < 0 ? -1 : u.used;
         u.day_first = t;
@@ -92,18 +92,25 @@ void normal(Use &u, double t, double v)
     if (u.hour_volumes.size() > 240)
         u.hour_volumes.erase(u.hour_volumes.begin());
     u.recent.emplace_back(t, v);
-    while (u.recent.size() > 64 || (u.recent.size() > 1 && u.recent.front().first < t - hour_s))
-        u.recent.pop_front();
+    size_t old = 0;
+    while (u.recent.size() - old > recent_kept || (u.recent.size() - old > 1 && u.recent[old].first < t - hour_s))
+        ++old;
+    u.recent.erase(u.recent.begin(), u.recent.begin() + static_cast<std::ptrdiff_t>(old));
 }
 
 // The level the next reading is judged against: the median of the last
-// hour's normal readings.
+// hour's normal readings (the last few of them).
 double reference(const Use &u)
 {
-    std::vector<double> v;
+    double v[recent_kept];
+    size_t n = 0;
     for (const auto &[t, x] : u.recent)
-        v.push_back(x);
-    return median_of(v);
+        v[n++] = x;
+    size_t h = n / 2;
+    std::nth_element(v, v + h, v + n);
+    if (n % 2)
+        return v[h];
+    return (*std::max_element(v, v + h) + v[h]) * 0.5;
 }
 
 // Whether the event's readings hold still: its last quarter hour (three

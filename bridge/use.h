@@ -5,11 +5,11 @@
 #pragma once
 #include <climits>
 #include <cstddef>
-#include <deque>
 #include <utility>
 #include <vector>
 
 constexpr std::size_t days_kept = 120;   // the closed days a tank keeps
+constexpr std::size_t recent_kept = 15;  // the normal readings the next is judged against
 
 // A delivery (a rise the level holds) or a sudden loss (a fall it holds).
 struct Event {
@@ -37,7 +37,7 @@ struct Use {
     double rate = 0;
     // The normal readings of the last hour (time, volume), and the hour
     // being filled.
-    std::deque<std::pair<double, double>> recent;
+    std::vector<std::pair<double, double>> recent;   // oldest first, at most recent_kept
     long hour = -1;
     std::vector<double> hour_volumes;
     // The least of the hours' levels since the last event: the counter
@@ -53,7 +53,7 @@ struct Use {
     // last readings and its longest silence.
     long day = LONG_MIN;
     double day_used = 0, day_first = 0, day_last = 0, day_gap = 0;
-    std::deque<Day> days;   // the closed days, oldest first
+    std::vector<Day> days;   // the closed days, oldest first
 };
 
 // What a reading did besides moving the level.

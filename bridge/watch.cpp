@@ -185,6 +185,10 @@ void weather_message(Bridge &b, const std::string &topic, const std::string &pay
         if (!wc.time_field.empty())
             carried(b, time);
         double c = wc.fahrenheit ? (t - 32) / 1.8 : t;
+        if (!(c >= -90 && c <= 70)) {
+            fprintf(stderr, "dipstick: weather: a reading dropped: %.17g is beyond any weather on earth\n", t);
+            return;
+        }
         weather_observe(b.weather, time, c);
         long day = static_cast<long>(std::floor(time / 86400));
         const auto &d = b.weather.observed[day];

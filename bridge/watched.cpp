@@ -52,9 +52,9 @@ std::string number_or_null(bool known, double v)
 {
     if (!known || !std::isfinite(v))
         return "null";
-    Json_object o;
-    o.number("x", v);
-    return o.text.substr(5);   // {"x":...
+    std::string s;
+    append_exact(s, v);   // as Json_object::number writes it
+    return s;
 }
 
 } // namespace
@@ -202,7 +202,7 @@ void water_at(Watched &w, double time, double level)
     else
         w.water_hours.emplace_back(hour, level);
     while (w.water_hours.size() > 1 && w.water_hours.front().first <= hour - 24)
-        w.water_hours.pop_front();
+        w.water_hours.erase(w.water_hours.begin());
     double lowest = level;
     for (const auto &[h, l] : w.water_hours)
         lowest = std::min(lowest, l);
@@ -283,7 +283,7 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
     if (w.use.day_last > 0 && time > w.use.day_last) {
         w.intervals.push_back(time - w.use.day_last);
         if (w.intervals.size() > 15)
-            w.intervals.pop_front();
+            w.intervals.erase(w.intervals.begin());
     }
     double rate = 0, r_lo = 0, r_hi = 0;
     w.use.rate = week_rate(w.outlook, time, rate, r_lo, r_hi) ? rate : 0;
@@ -346,12 +346,12 @@ void watched_refit(Watched &w)
     const Weather &wx = w.weather ? *w.weather : none;
     w.model = model_of(w.use.days, wx, w.conf.heats);
     long day = w.use.day == LONG_MIN ? static_cast<long>(std::floor(w.time / 86400)) : w.use.day;
-    w.outlook = outlook_of(w.model, wx, day);
+    w.outlook = outlook_of(w.model, wx, day, w.capacity);
 }
 
 double stale_after(const Watched &w)
 {
-    double usual = w.intervals.empty() ? 0 : median_of(std::vector<double>(w.intervals.begin(), w.intervals.end()));
+    double usual = w.intervals.empty() ? 0 : median_of(w.intervals);
     return std::max(w.conf.stale, 3 * usual);
 }
 

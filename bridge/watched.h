@@ -8,7 +8,7 @@
 #include "sensor.h"
 #include "use.h"
 
-#include <deque>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -42,7 +42,7 @@ struct Watched {
     const Weather *weather = nullptr;   // the bridge's, or none
     Model model;
     Outlook outlook;
-    std::deque<double> intervals;       // the last few silences between readings
+    std::vector<double> intervals;      // the last few silences between readings, oldest first
     std::vector<Event> events;          // the deliveries and losses not yet announced
     bool day_closed = false;            // a day closed with the last reading
     bool low_on = false;                // the low alert, on until well above it or a delivery
@@ -57,7 +57,7 @@ struct Watched {
     Call call;
     Sensor water_sensor;
     double water_level = 0;
-    std::deque<std::pair<long, double>> water_hours;
+    std::vector<std::pair<long, double>> water_hours;   // oldest first
     bool rising = false;
     long dropped = 0;
     bool out_of_range = false, noisy = false, stuck = false, dropping = false;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
+#include <map>
 #include <string>
 
 namespace {
@@ -49,7 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    Watched &w = *tank(data[0] % 3);
+    if (data[0] % 4 == 3) {
+        // A weather forecast's payload: its days, or why not.
+        std::map<long, double> days;
+        std::string why;
+        if (!forecast_of(std::string(reinterpret_cast<const char *>(data) + 1, size - 1), data[0] & 4, days, why) && why.empty())
+            abort();
+        for (const auto &[day, t] : days)
+            if (!std::isfinite(t))
+                abort();
+        return 0;
+    }
+    Watched &w = *tank(data[0] % 4 % 3);
     std::string payload(reinterpret_cast<const char *>(data) + 1, size - 1), state, why, notice;
     Stored row{};
     double now = 1798977600 + static_cast<double>(size) * 60;
