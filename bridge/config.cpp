@@ -1,8 +1,11 @@
 #include "config.h"
 
+#include "sensor.h"
+
 #include "exact.h"
 #include "request.h"
 
+#include <mosquitto.h>
 #include <toml++/toml.h>
 
 #include <cstdio>
@@ -26,16 +29,20 @@ bool id_like(const std::string &s)
     return true;
 }
 
-// A topic to subscribe to or publish under: text, no wildcard, no NUL.
+// A topic to subscribe to or publish under: text, no wildcard, no NUL,
+// not the broker's own ($SYS, $share), as libmosquitto takes it.
 bool topic_like(const std::string &s)
 {
-    if (s.empty() || s.size() > 1024)
+    if (s.empty() || s.size() > 1024 || s[0] == '$')
         return false;
     for (char c : s)
         if (c == '+' || c == '#' || (c >= 0 && c < 0x20) || c == 0x7f)
             return false;
-    return true;
+    return mosquitto_validate_utf8(s.c_str(), static_cast<int>(s.size())) == MOSQ_ERR_SUCCESS &&
+           mosquitto_sub_topic_check(s.c_str()) == MOSQ_ERR_SUCCESS && mosquitto_pub_topic_check(s.c_str()) == MOSQ_ERR_SUCCESS;
 }
+
+const char *topic_rule = "must be a topic without + or #, not beginning with $";
 
 std::string beside(const std::string &config, const std::string &path)
 {
@@ -129,7 +136,8 @@ struct Reader {
     }
 };
 
-const char *top_keys[] = {"broker", "cafile", "user", "password_file", "prefix", "discovery", "store", "weather", "tank"};
+const char *top_keys[] = {"broker", "cafile", "user", "password_file", "prefix", "discovery", "store", "client_id", "max_payload",
+                          "weather", "tank"};
 const char *tank_keys[] = {"name", "tank", "topic", "reading", "field", "water_field", "time_field", "unit", "median", "low",
                            "lead_days", "stale", "weather", "heating_value"};
 const char *weather_keys[] = {"topic", "field", "time_field", "unit", "forecast_topic", "normals"};
@@ -156,7 +164,7 @@ bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
     if (!in.text(t, "name", k.name) || !in.text(t, "tank", k.tank) || !in.text(t, "topic", k.topic) ||
         !in.text(t, "reading", reading) || !in.text(t, "field", k.field) || !in.text(t, "water_field", k.water_field) ||
         !in.text(t, "time_field", k.time_field) ||
-        !in.text(t, "unit", k.unit) || !in.text(t, "low", k.low) || !in.number(t, "median", 1, 101, median) ||
+        !in.text(t, "unit", k.unit) || !in.text(t, "low", k.low) || !in.number(t, "median", 1, static_cast<double>(sensor_recent), median) ||
         !in.number(t, "lead_days", 0, 365, k.lead_days) || !in.duration(t, "stale", k.stale) ||
         !in.flag(t, "weather", k.heats) || !in.number(t, "heating_value", 0.001, 1000, k.heating_value))
         return false;
@@ -165,7 +173,7 @@ bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
     if (k.tank.empty())
         return in.fail(in.at(t, "tank") + ": tank: the tank file is needed");
     if (!topic_like(k.topic))
-        return in.fail(in.at(t, "topic") + ": topic: must be a topic without + or #");
+        return in.fail(in.at(t, "topic") + ": topic: " + topic_rule);
     if (reading != "stick" && reading != "ullage")
         return in.fail(in.at(t, "reading") + ": reading: must be stick or ullage, not " + reading);
     k.ullage = reading == "ullage";
@@ -193,9 +201,9 @@ bool weather_of(Reader &in, const toml::node &n, Weather_config &w)
         !in.text(*t, "unit", unit) || !in.text(*t, "forecast_topic", w.forecast_topic) || !in.text(*t, "normals", w.normals))
         return false;
     if (t->get("topic") && !topic_like(w.topic))
-        return in.fail(in.at(*t, "topic") + ": topic: must be a topic without + or #");
+        return in.fail(in.at(*t, "topic") + ": topic: " + topic_rule);
     if (t->get("forecast_topic") && !topic_like(w.forecast_topic))
-        return in.fail(in.at(*t, "forecast_topic") + ": forecast_topic: must be a topic without + or #");
+        return in.fail(in.at(*t, "forecast_topic") + ": forecast_topic: " + topic_rule);
     if (unit != "C" && unit != "F")
         return in.fail(in.at(*t, "unit") + ": unit: must be C or F, not " + shown(unit));
     w.fahrenheit = unit == "F";
@@ -228,8 +236,14 @@ std::string config_of(const std::string &text, const std::string &path, Config &
     auto key_at = [&](const char *key) { return in.at(t, key); };
     if (!in.text(t, "broker", broker) || !in.text(t, "cafile", c.cafile) || !in.text(t, "user", c.user) ||
         !in.text(t, "password_file", password_file) || !in.text(t, "prefix", c.prefix) ||
-        !in.text(t, "discovery", c.discovery) || !in.text(t, "store", c.store))
+        !in.text(t, "discovery", c.discovery) || !in.text(t, "store", c.store) || !in.text(t, "client_id", c.client_id) ||
+        !in.number(t, "max_payload", 1024, 256.0 * 1024 * 1024, c.max_payload))
         return in.why;
+    if (t.get("client_id") && !id_like(c.client_id))
+        return key_at("client_id") + ": client_id: must be letters, digits, _ or -, at most 64 of them";
+    c.client_given = t.get("client_id") != nullptr;
+    if (!c.client_given)
+        c.client_id = client_id_of(path);
     if (!broker.empty()) {
         size_t colon = broker.rfind(':');
         int port = 0, used = 0;
@@ -243,9 +257,13 @@ std::string config_of(const std::string &text, const std::string &path, Config &
         c.port = port;
     }
     if (!topic_like(c.prefix))
-        return key_at("prefix") + ": prefix: must be a topic without + or #";
+        return key_at("prefix") + ": prefix: " + topic_rule;
     if (!c.discovery.empty() && !topic_like(c.discovery))
-        return key_at("discovery") + ": discovery: must be a topic without + or #, or \"\" for none";
+        return key_at("discovery") + ": discovery: " + topic_rule + ", or \"\" for none";
+    if (!c.discovery.empty() && (c.prefix == c.discovery || c.prefix.rfind(c.discovery + "/", 0) == 0 ||
+                                 c.discovery.rfind(c.prefix + "/", 0) == 0))
+        return key_at("prefix") + ": prefix: must be neither the discovery prefix " + shown(c.discovery) +
+               " nor under it or above it: the bridge would hear its own messages";
     if (!password_file.empty()) {
         std::string pw;
         if (std::string why = file_text(beside(path, password_file), "password_file", pw); !why.empty())
@@ -279,8 +297,64 @@ std::string config_of(const std::string &text, const std::string &path, Config &
             return in.why;
         if (!names.insert(k.name).second)
             return line_of(k, "name") + ": name: " + k.name + " names two tanks";
+        for (const Tank_config &other : c.tanks)
+            if (other.topic == k.topic && other.field == k.field && other.water_field == k.water_field)
+                return line_of(k, "topic") + ": topic: takes the same messages as the tank at " + other.at +
+                       " (the same topic and field): which is whose?";
         k.tank = beside(path, k.tank);
         c.tanks.push_back(std::move(k));
     }
+    // What the bridge publishes, which it must never hear.
+    std::vector<std::string> own = {c.prefix + "/+/status", c.prefix + "/+/state", c.prefix + "/+/delivery"};
+    if (!c.discovery.empty())
+        own.push_back(c.discovery + "/+/+/config");
+    auto own_topic = [&](const std::string &topic) {
+        for (const std::string &p : own)
+            if (topic_matches(p, topic))
+                return true;
+        return false;
+    };
+    for (const Tank_config &k : c.tanks) {
+        if (own_topic(k.topic))
+            return line_of(k, "topic") + ": topic: " + shown(k.topic) + " is the bridge's own (it publishes there itself)";
+        if (!c.discovery.empty() && k.topic == c.discovery + "/status")
+            return line_of(k, "topic") + ": topic: " + shown(k.topic) + " is Home Assistant's status, which the bridge answers";
+    }
+    if (own_topic(c.weather.topic) || own_topic(c.weather.forecast_topic))
+        return c.weather.at + ": weather: a topic the bridge publishes on itself";
     return "";
+}
+
+std::string client_id_of(const std::string &absolute_path)
+{
+    // FNV-1a, 32 bits.
+    unsigned h = 2166136261u;
+    for (char ch : absolute_path) {
+        h ^= static_cast<unsigned char>(ch);
+        h *= 16777619u;
+    }
+    char id[32];
+    snprintf(id, sizeof id, "dipstick-%08x", h);
+    return id;
+}
+
+bool topic_matches(const std::string &pattern, const std::string &topic)
+{
+    size_t p = 0, t = 0;
+    while (p <= pattern.size() && t <= topic.size()) {
+        size_t pe = pattern.find('/', p), te = topic.find('/', t);
+        if (pe == std::string::npos)
+            pe = pattern.size();
+        if (te == std::string::npos)
+            te = topic.size();
+        std::string level = pattern.substr(p, pe - p);
+        if (level != "+" && level != topic.substr(t, te - t))
+            return false;
+        bool pattern_ends = pe == pattern.size(), topic_ends = te == topic.size();
+        if (pattern_ends || topic_ends)
+            return pattern_ends && topic_ends;
+        p = pe + 1;
+        t = te + 1;
+    }
+    return false;
 }

@@ -45,6 +45,9 @@ struct Config {
     std::string cafile;         // TLS with this authority's certificates
     std::string user, password; // the password read from password_file
     std::string prefix = "dipstick";
+    std::string client_id;      // by default made from the config's path: the same at each start
+    bool client_given = false;
+    double max_payload = 65536; // a payload longer (in bytes) is dropped unread
     std::string discovery = "homeassistant";   // "" for none
     std::string store;          // the SQLite file
     Weather_config weather;
@@ -52,5 +55,13 @@ struct Config {
 };
 
 // The config's text (from path) into c, its files' paths taken from the
-// config's folder: "" or why not ("tanks.toml:4: median: ...").
+// config's folder: "" or why not ("tanks.toml:4: median: ..."). Topics
+// the bridge would hear its own messages on are refused.
 std::string config_of(const std::string &text, const std::string &path, Config &c);
+
+// The client id a config's path gives a bridge: "dipstick-" and eight
+// hexadecimal digits of the path.
+std::string client_id_of(const std::string &absolute_path);
+
+// Whether a topic with + in it matches a topic.
+bool topic_matches(const std::string &pattern, const std::string &topic);

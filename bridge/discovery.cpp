@@ -4,7 +4,7 @@
 
 std::string status_topic(const Config &c)
 {
-    return c.prefix + "/status";
+    return c.prefix + "/" + c.client_id + "/status";
 }
 
 std::string state_topic(const Config &c, const std::string &tank)

@@ -12,7 +12,8 @@
 // Each entity's config topic and payload.
 std::vector<std::pair<std::string, std::string>> discovery(const Config &c, const Watched &w, const char *version);
 
-// Where the bridge's status and a tank's state are published.
+// Where the bridge's status (its own: bridges that share a prefix never
+// mark each other offline) and a tank's state are published.
 std::string status_topic(const Config &c);
 std::string state_topic(const Config &c, const std::string &tank);
 // Where a tank's deliveries are announced (not retained).

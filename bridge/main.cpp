@@ -5,6 +5,7 @@
 #include "exact.h"
 #include "config.h"
 #include "forecast.h"
+#include "platform.h"
 #include "request.h"
 #include "sensor.h"
 #include "store.h"
@@ -31,6 +32,8 @@ std::string load(const std::string &path, Config &c, std::vector<Watched> &tanks
         return why;
     if (std::string why = config_of(text, path, c); !why.empty())
         return why;
+    if (!c.client_given)
+        c.client_id = client_id_of(absolute_path(path));
     tanks.resize(c.tanks.size());
     for (size_t i = 0; i < c.tanks.size(); ++i) {
         if (std::string why = watched_of(c.tanks[i], tanks[i]); !why.empty())
@@ -193,7 +196,7 @@ int history(const std::string &path, const std::string &name, const std::string 
 std::string checked(const Config &c, const std::vector<Watched> &tanks)
 {
     std::string out = "broker " + c.host + ":" + std::to_string(c.port) + (c.cafile.empty() ? "" : " over TLS") +
-                      ", its topics under " + c.prefix + "/, " +
+                      " as " + c.client_id + ", its topics under " + c.prefix + "/, " +
                       (c.discovery.empty() ? "no discovery" : "discovery under " + c.discovery + "/") + ", store " + c.store +
                       "\n";
     const Weather_config &wc = c.weather;

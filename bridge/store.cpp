@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+
 namespace {
 
 std::string fault(Store &s, const char *what)
@@ -59,6 +61,14 @@ std::string store_open(const std::string &path, Store &s, bool read_only)
                  " volume REAL NOT NULL, before REAL NOT NULL, after REAL NOT NULL)") ||
          !run(s, "CREATE TABLE IF NOT EXISTS weather (day INTEGER PRIMARY KEY, sum REAL NOT NULL, count INTEGER NOT NULL)"))) {
         std::string why = fault(s, ("the store '" + path + "'").c_str());
+        store_close(s);
+        return why;
+    }
+    // Written to once now: a store that cannot be is found at the start,
+    // not at the first reading.
+    if (!read_only && (sqlite3_db_readonly(s.db, "main") == 1 || !run(s, "BEGIN IMMEDIATE") || !run(s, "COMMIT"))) {
+        std::string why = "cannot write the store '" + path + "': " +
+                          (sqlite3_db_readonly(s.db, "main") == 1 ? std::string("it is read-only") : sqlite3_errmsg(s.db));
         store_close(s);
         return why;
     }
@@ -183,11 +193,15 @@ std::string store_rows(Store &s, const std::string &tank, double since, std::vec
         });
 }
 
-bool store_last(Store &s, const std::string &tank, Stored &row)
+bool store_last(Store &s, const std::string &tank, double until, Stored &row)
 {
     bool found = false;
-    query(s, "SELECT time, raw, reading, volume, percent FROM readings WHERE tank = ? ORDER BY time DESC, rowid DESC LIMIT 1",
-          [&](sqlite3_stmt *q) { bind_tank(q, tank); },
+    query(s, "SELECT time, raw, reading, volume, percent FROM readings WHERE tank = ? AND time <= ?"
+             " ORDER BY time DESC, rowid DESC LIMIT 1",
+          [&](sqlite3_stmt *q) {
+              bind_tank(q, tank);
+              sqlite3_bind_double(q, 2, until);
+          },
           [&](sqlite3_stmt *q) {
               row = Stored{sqlite3_column_double(q, 0), sqlite3_column_double(q, 1), sqlite3_column_double(q, 2),
                            sqlite3_column_double(q, 3), sqlite3_column_double(q, 4)};
@@ -196,7 +210,7 @@ bool store_last(Store &s, const std::string &tank, Stored &row)
     return found;
 }
 
-bool store_counters(Store &s, const std::string &tank, Use &u)
+bool store_counters(Store &s, const std::string &tank, Use &u, double until)
 {
     bool found = false;
     query(s, "SELECT used, lost, mark, day, day_used, day_first, day_last, day_gap FROM uses WHERE tank = ?",
@@ -212,6 +226,10 @@ bool store_counters(Store &s, const std::string &tank, Use &u)
               u.day_gap = sqlite3_column_double(q, 7);
               found = true;
           });
+    if (found && (static_cast<double>(u.day) * 86400 > until || u.day_last > until)) {
+        u.day = LONG_MIN;
+        u.day_last = u.day_first = u.day_gap = 0;
+    }
     if (found)
         return true;
     // A store from before the days were kept: its counter alone.
@@ -223,14 +241,15 @@ bool store_counters(Store &s, const std::string &tank, Use &u)
     return found;
 }
 
-std::string store_days(Store &s, const std::string &tank, std::vector<Day> &days)
+std::string store_days(Store &s, const std::string &tank, std::vector<Day> &days, double until)
 {
     days.clear();
     std::string why = query(
-        s, "SELECT day, used, whole FROM days WHERE tank = ? ORDER BY day DESC LIMIT ?",
+        s, "SELECT day, used, whole FROM days WHERE tank = ? AND day * 86400.0 <= ? ORDER BY day DESC LIMIT ?",
         [&](sqlite3_stmt *q) {
             bind_tank(q, tank);
-            sqlite3_bind_int64(q, 2, static_cast<sqlite3_int64>(days_kept));
+            sqlite3_bind_double(q, 2, until);
+            sqlite3_bind_int64(q, 3, static_cast<sqlite3_int64>(days_kept));
         },
         [&](sqlite3_stmt *q) {
             Day d;
@@ -263,10 +282,11 @@ std::string store_events(Store &s, const std::string &tank, double since, bool d
         });
 }
 
-std::string store_weathers(Store &s, Weather &w)
+std::string store_weathers(Store &s, Weather &w, double until)
 {
     return query(
-        s, "SELECT day, sum, count FROM weather ORDER BY day DESC LIMIT 550", [](sqlite3_stmt *) {},
+        s, "SELECT day, sum, count FROM weather WHERE day * 86400.0 <= ? ORDER BY day DESC LIMIT 550",
+        [&](sqlite3_stmt *q) { sqlite3_bind_double(q, 1, until); },
         [&](sqlite3_stmt *q) {
             w.observed[static_cast<long>(sqlite3_column_int64(q, 0))] = {sqlite3_column_double(q, 1),
                                                                          static_cast<long>(sqlite3_column_int64(q, 2))};

@@ -16,7 +16,8 @@ struct Store {
     bool open = false;   // a transaction is open
 };
 
-// Opens (and makes, when new) the store at path: "" or why not.
+// Opens (and makes, when new) the store at path: "" or why not (one it
+// cannot write refused at once).
 std::string store_open(const std::string &path, Store &s, bool read_only = false);
 
 // A reading into the open transaction (opened when none is).
@@ -36,11 +37,13 @@ void store_close(Store &s);
 // The tank's readings from a time on, oldest first; its counter (false
 // when none is stored).
 std::string store_rows(Store &s, const std::string &tank, double since, std::vector<Stored> &rows);
-// The tank's last reading: false when none is stored.
-bool store_last(Store &s, const std::string &tank, Stored &row);
-// The tank's counters as stored (false when none are), its last closed
-// days, its deliveries (or losses) from a time on, and the weather's days.
-bool store_counters(Store &s, const std::string &tank, Use &u);
-std::string store_days(Store &s, const std::string &tank, std::vector<Day> &days);
+// The tank's last reading up to a time: false when none is stored.
+bool store_last(Store &s, const std::string &tank, double until, Stored &row);
+// The tank's counters as stored (false when none are; the day it was
+// counting forgotten when beyond until), its last closed days up to
+// until, its deliveries (or losses) from a time on, and the weather's
+// days up to until.
+bool store_counters(Store &s, const std::string &tank, Use &u, double until);
+std::string store_days(Store &s, const std::string &tank, std::vector<Day> &days, double until);
 std::string store_events(Store &s, const std::string &tank, double since, bool deliveries, std::vector<Event> &events);
-std::string store_weathers(Store &s, Weather &w);
+std::string store_weathers(Store &s, Weather &w, double until);

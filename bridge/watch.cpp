@@ -1,36 +1,51 @@
 // dipstick watch: the bridge's loop. Each sensor's payloads through its
 // tank into a retained state (once a round for a tank whose payloads came
-// faster than a round: the state then is of all of them); the status online while connected and
-// offline as the will and when stopped; discovery retained, and sent
-// again when Home Assistant comes online; reconnection with a backoff
-// that doubles to a minute; every reading stored.
+// faster than a round: the state then is of all of them; at once where its
+// alerts changed), published only once the round's readings are
+// committed; the status online while connected and offline as the will
+// and when stopped; discovery retained, and sent again when Home
+// Assistant comes online (one announce at a time); reconnection with a
+// backoff that doubles to a minute; every reading stored. Whatever the
+// broker or a publisher does, what it holds is bounded: a payload above
+// max_payload is dropped unread, and while the broker is not taking what
+// is sent a tank's states supersede each other instead of queueing.
 #include "watch.h"
 
 #include "cells.h"
 #include "discovery.h"
+#include "platform.h"
 #include "request.h"
 #include "sensor.h"
-#include "stop.h"
 #include "store.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
-#include <limits>
-#include <map>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <map>
+#include <new>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
 namespace {
 
+constexpr size_t urgent_most = 1000;   // the alert changes a round keeps in order; beyond, folded
+constexpr int deepest = 64;            // a json payload nested deeper is dropped unread
+
 struct Bridge {
+    Bridge(const Config &c, std::vector<Watched> &t, Store &s, const char *v, Weather &w)
+        : config(c), tanks(t), store(s), version(v), weather(w)
+    {
+    }
     const Config &config;
     std::vector<Watched> &tanks;
     Store &store;
@@ -44,13 +59,25 @@ struct Bridge {
     double checked = 0;        // when the sensors' silences were last checked
     double next_silence = 0;   // and the soonest a sensor can fall silent
     std::unordered_map<std::string, std::vector<size_t>> by_topic;
-    std::vector<size_t> moved;     // the tanks whose state this round changed
+    // What waits for the round's commit: the tanks whose state moved, the
+    // states whose alerts changed (in order), the deliveries.
+    std::vector<size_t> moved;
     std::vector<char> is_moved;
+    std::vector<std::pair<size_t, std::string>> urgent;
+    std::vector<std::pair<std::string, std::string>> deliveries;
+    // The announce to Home Assistant: the ids of its messages still going
+    // out, and whether another was asked for meanwhile.
+    std::set<int> announcing;
+    bool announce_wanted = false;
     mosquitto *mosq = nullptr;
     bool connected = false;
     bool got = false;          // a message came in this round
     int pending = -1;          // the offline message's id, until it is sent
     std::string fault;         // the store's, once it fails
+    // The last cause of failing to reach the broker, and how often since.
+    std::string cause;
+    long tries = 0;
+    long dropped_elsewhere = 0;   // oversized or too deep on the weather's topics
 };
 
 double now()
@@ -94,35 +121,84 @@ void moved(Bridge &b, size_t i)
     }
 }
 
-// What a new connection needs: the subscriptions, the status, the
-// discovery and the states the broker may have lost.
+// Why the broker cannot be reached, said once a cause: the same again is
+// counted (said at 2, 10, 100, ... tries), and the count said when the
+// cause changes or it connects.
+void say(Bridge &b, const std::string &cause)
+{
+    if (cause == b.cause) {
+        ++b.tries;
+        long n = b.tries;
+        while (n % 10 == 0)
+            n /= 10;
+        if (b.tries == 2 || (n == 1 && b.tries >= 10))
+            fprintf(stderr, "dipstick: (the same again: %ld tries)\n", b.tries);
+        return;
+    }
+    if (b.tries > 1)
+        fprintf(stderr, "dipstick: (that, %ld tries)\n", b.tries);
+    fprintf(stderr, "dipstick: %s\n", cause.c_str());
+    b.cause = cause;
+    b.tries = 1;
+}
+
+std::string broker_at(const Bridge &b)
+{
+    return "the broker at " + b.config.host + ":" + std::to_string(b.config.port);
+}
+
+// The discovery, the status and the states, once no announce is still
+// going out: Home Assistant saying online again and again asks for one.
 void announce(Bridge &b)
 {
-    for (const auto &[topic, which] : b.by_topic)
-        mosquitto_subscribe(b.mosq, nullptr, topic.c_str(), 0);
-    if (!b.config.discovery.empty())
-        mosquitto_subscribe(b.mosq, nullptr, (b.config.discovery + "/status").c_str(), 0);
-    for (const std::string *t : {&b.config.weather.topic, &b.config.weather.forecast_topic})
-        if (!t->empty())
-            mosquitto_subscribe(b.mosq, nullptr, t->c_str(), 0);
-    publish(b, status_topic(b.config), "online", 1);
+    if (!b.announcing.empty()) {
+        b.announce_wanted = true;
+        return;
+    }
+    b.announce_wanted = false;
+    int mid = 0;
+    publish(b, status_topic(b.config), "online", 1, &mid);
+    b.announcing.insert(mid);
     for (const Watched &w : b.tanks)
-        for (const auto &[topic, payload] : discovery(b.config, w, b.version))
-            publish(b, topic, payload, 1);
+        for (const auto &[topic, payload] : discovery(b.config, w, b.version)) {
+            publish(b, topic, payload, 1, &mid);
+            b.announcing.insert(mid);
+        }
     for (const Watched &w : b.tanks)
         if (!w.state.empty())
             publish(b, state_topic(b.config, w.conf.name), w.state, 0);
+}
+
+// A new connection: the subscriptions (never hearing its own messages;
+// the sensors' at QoS 1, so that the broker keeps a burst for it), and
+// the announce.
+void subscribe(Bridge &b)
+{
+    int no_local = MQTT_SUB_OPT_NO_LOCAL;
+    for (const auto &[topic, which] : b.by_topic)
+        mosquitto_subscribe_v5(b.mosq, nullptr, topic.c_str(), 1, no_local, nullptr);
+    if (!b.config.discovery.empty())
+        mosquitto_subscribe_v5(b.mosq, nullptr, (b.config.discovery + "/status").c_str(), 0, no_local, nullptr);
+    for (const std::string *t : {&b.config.weather.topic, &b.config.weather.forecast_topic})
+        if (!t->empty())
+            mosquitto_subscribe_v5(b.mosq, nullptr, t->c_str(), 1, no_local, nullptr);
+    b.announcing.clear();
+    announce(b);
 }
 
 void on_connect(mosquitto *, void *ctx, int rc)
 {
     Bridge &b = *static_cast<Bridge *>(ctx);
     if (rc != 0) {
-        fprintf(stderr, "dipstick: the broker refused the connection: %s\n", mosquitto_connack_string(rc));
+        say(b, broker_at(b) + " refused the connection: " + mosquitto_reason_string(rc));
         return;
     }
+    if (b.tries > 1)
+        fprintf(stderr, "dipstick: connected to %s after %ld tries\n", broker_at(b).c_str(), b.tries);
+    b.cause.clear();
+    b.tries = 0;
     b.connected = true;
-    announce(b);
+    subscribe(b);
 }
 
 void on_disconnect(mosquitto *, void *ctx, int)
@@ -135,6 +211,16 @@ void on_publish(mosquitto *, void *ctx, int mid)
     Bridge &b = *static_cast<Bridge *>(ctx);
     if (mid == b.pending)
         b.pending = -1;
+    if (b.announcing.erase(mid) && b.announcing.empty() && b.announce_wanted)
+        announce(b);
+}
+
+// libmosquitto's own errors (a certificate it cannot verify, a TLS
+// handshake that fails): said once a cause.
+void on_log(mosquitto *, void *ctx, int level, const char *text)
+{
+    if (level & MOSQ_LOG_ERR)
+        say(*static_cast<Bridge *>(ctx), broker_at(*static_cast<Bridge *>(ctx)) + ": " + text);
 }
 
 void take(Bridge &b, Watched &w, const std::string &payload)
@@ -157,12 +243,12 @@ void take(Bridge &b, Watched &w, const std::string &payload)
             o.number("volume", e.volume);
             o.number("before", e.before);
             o.number("after", e.after);
-            publish(b, delivery_topic(b.config, w.conf.name), o.close(), 1, nullptr, false);
+            b.deliveries.emplace_back(delivery_topic(b.config, w.conf.name), o.close());
         }
         w.events.clear();
         if (w.use.used != used || w.use.lost != lost || w.day_closed)
             fail(b, store_use(b.store, w.conf.name, w.use));
-    } else {
+    } else if (!why.empty()) {
         fprintf(stderr, "dipstick: %s: a reading dropped: %s\n", w.conf.name.c_str(), why.c_str());
     }
     if (!notice.empty())
@@ -182,13 +268,17 @@ void weather_message(Bridge &b, const std::string &topic, const std::string &pay
             fprintf(stderr, "dipstick: weather: a reading dropped: %s\n", why.c_str());
             return;
         }
-        if (!wc.time_field.empty())
-            carried(b, time);
         double c = wc.fahrenheit ? (t - 32) / 1.8 : t;
         if (!(c >= -90 && c <= 70)) {
             fprintf(stderr, "dipstick: weather: a reading dropped: %.17g is beyond any weather on earth\n", t);
             return;
         }
+        if (time > now() + future_most) {
+            fprintf(stderr, "dipstick: weather: a reading dropped: dated %s, beyond the clock\n", iso_of(time).c_str());
+            return;
+        }
+        if (!wc.time_field.empty())
+            carried(b, time);
         weather_observe(b.weather, time, c);
         long day = static_cast<long>(std::floor(time / 86400));
         const auto &d = b.weather.observed[day];
@@ -215,10 +305,20 @@ void weather_message(Bridge &b, const std::string &topic, const std::string &pay
     }
 }
 
+// A state whose alerts changed: published in its turn after the commit,
+// never folded into a later one of the same round (unless the round has
+// more such than it keeps).
+void urgently(Bridge &b, size_t i)
+{
+    if (b.urgent.size() < urgent_most)
+        b.urgent.emplace_back(i, b.tanks[i].state);
+    else
+        moved(b, i);
+}
+
 // Each sensor's silence, as the bridge's clock moves (whether a second
-// passed or a replayed history moved it on): a state that goes stale is
-// published at once. Only when the soonest a sensor could fall silent has
-// come are the tanks looked over.
+// passed or a replayed history moved it on). Only when the soonest a
+// sensor could fall silent has come are the tanks looked over.
 void check_silences(Bridge &b)
 {
     double c = clock_of(b);
@@ -226,19 +326,78 @@ void check_silences(Bridge &b)
         return;
     b.checked = c;
     double next = std::numeric_limits<double>::infinity();
-    for (Watched &w : b.tanks) {
+    for (size_t i = 0; i < b.tanks.size(); ++i) {
+        Watched &w = b.tanks[i];
         if (watched_stale(w, c))
-            publish(b, state_topic(b.config, w.conf.name), w.state, 0);
+            urgently(b, i);
         if (!w.fill.empty() && !w.stale)
             next = std::min(next, w.time + stale_after(w));
     }
     b.next_silence = next;
 }
 
-void on_message(mosquitto *, void *ctx, const mosquitto_message *m)
+// How deep a json text nests (outside its strings), counted up to most.
+int depth_of(const char *p, size_t n, int most)
 {
-    Bridge &b = *static_cast<Bridge *>(ctx);
-    std::string topic = m->topic, payload(static_cast<const char *>(m->payload), static_cast<size_t>(m->payloadlen));
+    int depth = 0, deepest_seen = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = p[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            deepest_seen = std::max(deepest_seen, ++depth);
+            if (deepest_seen > most)
+                return deepest_seen;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest_seen;
+}
+
+// A payload too long or too deep, dropped before it is read: counted in
+// each of its tanks' states, and said once a tank.
+bool refused_unread(Bridge &b, const mosquitto_message *m, const std::string &topic)
+{
+    size_t size = static_cast<size_t>(std::max(m->payloadlen, 0));
+    std::string why;
+    if (static_cast<double>(size) > b.config.max_payload)
+        why = std::to_string(size) + " bytes, above max_payload (" + std::to_string(static_cast<long>(b.config.max_payload)) + ")";
+    else if (depth_of(static_cast<const char *>(m->payload), size, deepest) > deepest)
+        why = "nested deeper than " + std::to_string(deepest);
+    if (why.empty())
+        return false;
+    auto it = b.by_topic.find(topic);
+    if (it == b.by_topic.end()) {
+        if (b.dropped_elsewhere++ == 0)
+            fprintf(stderr, "dipstick: %s: a payload dropped unread: %s (said once)\n", topic.c_str(), why.c_str());
+        return true;
+    }
+    for (size_t i : it->second) {
+        Watched &w = b.tanks[i];
+        if (w.oversized++ == 0)
+            fprintf(stderr, "dipstick: %s: a payload dropped unread: %s (said once)\n", w.conf.name.c_str(), why.c_str());
+        ++w.dropped;
+        if (!w.fill.empty()) {
+            w.state = state_json(w);
+            moved(b, i);
+        }
+    }
+    return true;
+}
+
+void message(Bridge &b, const mosquitto_message *m)
+{
+    std::string topic = m->topic;
+    if (refused_unread(b, m, topic))
+        return;
+    std::string payload(static_cast<const char *>(m->payload), static_cast<size_t>(m->payloadlen));
     if (!b.config.discovery.empty() && topic == b.config.discovery + "/status") {
         if (payload == "online")
             announce(b);
@@ -253,11 +412,11 @@ void on_message(mosquitto *, void *ctx, const mosquitto_message *m)
         Watched &w = b.tanks[i];
         std::string before = w.state;
         unsigned alerts = alert_bits(w);
+        w.retained = m->retain;
+        w.future_after = now() + future_most;
         take(b, w, payload);
-        // An alert that comes or goes is published at once: never folded
-        // into a later state of the same round.
         if (alert_bits(w) != alerts && !w.state.empty())
-            publish(b, state_topic(b.config, w.conf.name), w.state, 0);
+            urgently(b, i);
         else if (w.state != before)
             moved(b, i);
         if (!w.fill.empty())
@@ -266,9 +425,36 @@ void on_message(mosquitto *, void *ctx, const mosquitto_message *m)
     check_silences(b);
 }
 
-
-void publish_moved(Bridge &b)
+void on_message(mosquitto *, void *ctx, const mosquitto_message *m)
 {
+    Bridge &b = *static_cast<Bridge *>(ctx);
+    try {
+        message(b, m);
+    } catch (const std::bad_alloc &) {
+        fail(b, "out of memory");
+    }
+}
+
+// After the round's commit: the deliveries, the states whose alerts
+// changed in their order, then each moved tank's last. While the broker
+// is not taking what was sent, nothing more is queued: the states wait,
+// each superseding the last.
+void publish_committed(Bridge &b)
+{
+    for (const auto &[topic, payload] : b.deliveries)
+        publish(b, topic, payload, 1, nullptr, false);
+    b.deliveries.clear();
+    bool backlog = mosquitto_want_write(b.mosq) && mosquitto_loop_write(b.mosq, 1) == MOSQ_ERR_SUCCESS &&
+                   mosquitto_want_write(b.mosq);
+    if (backlog) {
+        for (const auto &[i, state] : b.urgent)
+            moved(b, i);
+        b.urgent.clear();
+        return;
+    }
+    for (const auto &[i, state] : b.urgent)
+        publish(b, state_topic(b.config, b.tanks[i].conf.name), state, 0);
+    b.urgent.clear();
     for (size_t i : b.moved) {
         publish(b, state_topic(b.config, b.tanks[i].conf.name), b.tanks[i].state, 0);
         b.is_moved[i] = 0;
@@ -276,17 +462,28 @@ void publish_moved(Bridge &b)
     b.moved.clear();
 }
 
+// The round's readings committed, then what waited for them published.
+void commit(Bridge &b)
+{
+    if (b.store.open)
+        fail(b, store_commit(b.store));
+    if (b.fault.empty() && b.connected)
+        publish_committed(b);
+}
+
 // A round: the packets the socket holds, read while bytes wait (one poll
-// a round, not one a packet), the states they moved published, what is
-// queued written, and the keep-alive. Under TLS, whose buffered bytes the
-// socket does not count, the library's own round.
+// a round, not one a packet), committed, the states they moved published,
+// what is queued written, and the keep-alive (a broker that stops reading
+// stops answering it, and the connection is dropped and taken up again).
+// Under TLS, whose buffered bytes the socket does not count, the
+// library's own round.
 int round(Bridge &b)
 {
     int rc = MOSQ_ERR_SUCCESS;
     if (!b.config.cafile.empty()) {
         rc = mosquitto_loop(b.mosq, 100, 1);
         check_silences(b);
-        publish_moved(b);
+        commit(b);
         return rc;
     }
     int sock = mosquitto_socket(b.mosq);
@@ -294,7 +491,7 @@ int round(Bridge &b)
         return MOSQ_ERR_NO_CONN;
     pollfd p{sock, static_cast<short>(POLLIN | (mosquitto_want_write(b.mosq) ? POLLOUT : 0)), 0};
     if (poll(&p, 1, 100) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)))
-        for (int k = 0; k < 10000 && rc == MOSQ_ERR_SUCCESS; ++k) {
+        for (int k = 0; k < 10000 && rc == MOSQ_ERR_SUCCESS && b.fault.empty(); ++k) {
             b.got = true;
             rc = mosquitto_loop_read(b.mosq, 1);
             int waiting = 0;
@@ -302,7 +499,7 @@ int round(Bridge &b)
                 break;
         }
     check_silences(b);
-    publish_moved(b);
+    commit(b);
     if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(b.mosq))
         rc = mosquitto_loop_write(b.mosq, 1);
     if (rc == MOSQ_ERR_SUCCESS)
@@ -311,16 +508,18 @@ int round(Bridge &b)
 }
 
 // What the store kept: the weather's days; each tank's counters, its
-// days and the use a day from them, and its last reading as its state.
+// days and the use a day from them, and its last reading as its state
+// (a reading or a day dated beyond the clock passed over).
 void recall(Store &s, Weather &weather, std::vector<Watched> &tanks)
 {
-    store_weathers(s, weather);
+    double until = now() + future_most;
+    store_weathers(s, weather, until);
     for (Watched &w : tanks) {
         w.weather = &weather;
-        store_counters(s, w.conf.name, w.use);
-        store_days(s, w.conf.name, w.use.days);
+        store_counters(s, w.conf.name, w.use, until);
+        store_days(s, w.conf.name, w.use.days, until);
         Stored last{};
-        if (store_last(s, w.conf.name, last))
+        if (store_last(s, w.conf.name, until, last))
             watched_restored(w, last);
         watched_refit(w);
         if (!w.fill.empty())
@@ -344,6 +543,11 @@ void sign_off(Bridge &b)
 
 int watch(const Config &config, std::vector<Watched> &tanks, const char *version)
 {
+    // One bridge a store.
+    if (std::string why = lock_file(config.store + ".lock"); !why.empty()) {
+        fprintf(stderr, "dipstick: the store '%s' is %s\n", config.store.c_str(), why.c_str());
+        return 2;
+    }
     Store store;
     if (std::string why = store_open(config.store, store); !why.empty()) {
         fprintf(stderr, "dipstick: %s\n", why.c_str());
@@ -364,24 +568,24 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
     recall(store, weather, tanks);
     stop_on_signals();
     mosquitto_lib_init();
-    Bridge b{config, tanks, store, version, weather, -1, 0, false, 0, 0, {}, {}, {}, nullptr, false, false, -1, {}};
+    Bridge b(config, tanks, store, version, weather);
     for (size_t i = 0; i < tanks.size(); ++i)
         b.by_topic[tanks[i].conf.topic].push_back(i);
     b.is_moved.assign(tanks.size(), 0);
-    char id[64];
-    snprintf(id, sizeof id, "dipstick-%ld", static_cast<long>(now() * 1000) % 100000000);
-    b.mosq = mosquitto_new(id, true, &b);
+    b.mosq = mosquitto_new(config.client_id.c_str(), true, &b);
     int status = 0;
     if (!b.mosq) {
         fprintf(stderr, "dipstick: out of memory\n");
         status = 2;
     }
     if (b.mosq) {
-        mosquitto_int_option(b.mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        mosquitto_int_option(b.mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+        mosquitto_int_option(b.mosq, MOSQ_OPT_TCP_NODELAY, 1);
         mosquitto_connect_callback_set(b.mosq, on_connect);
         mosquitto_disconnect_callback_set(b.mosq, on_disconnect);
         mosquitto_publish_callback_set(b.mosq, on_publish);
         mosquitto_message_callback_set(b.mosq, on_message);
+        mosquitto_log_callback_set(b.mosq, on_log);
         std::string will = status_topic(config);
         mosquitto_will_set(b.mosq, will.c_str(), 7, "offline", 1, true);
         if (!config.user.empty())
@@ -393,12 +597,12 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
         }
     }
     bool tried = false;
-    double backoff = 1, next_try = 0, began = 0;
+    double backoff = 1, next_try = 0;
     // Why the broker cannot be reached, and the next try after the backoff,
     // which doubles to a minute.
     auto later = [&](const char *what, int rc, int err) {
-        fprintf(stderr, "dipstick: the broker at %s:%d%s %s; trying again in %g s\n", config.host.c_str(), config.port, what,
-                rc == MOSQ_ERR_ERRNO ? strerror(err) : mosquitto_strerror(rc), backoff);
+        say(b, broker_at(b) + what + " " + (rc == MOSQ_ERR_ERRNO ? strerror(err) : mosquitto_strerror(rc)) +
+                   "; trying again, every minute at the most");
         next_try = now() + backoff;
         backoff = std::min(backoff * 2, 60.0);
     };
@@ -427,20 +631,15 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
         } else if (rc == MOSQ_ERR_NO_CONN) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        // A round's readings go in together: committed when the messages
-        // pause, or half a second after the transaction began.
-        if (store.open && began == 0)
-            began = now();
-        if (store.open && (!b.got || now() - began > 0.5)) {
-            fail(b, store_commit(store));
-            began = 0;
-        }
         if (!b.fault.empty()) {
             fprintf(stderr, "dipstick: %s\n", b.fault.c_str());
             status = 2;
         }
     }
     if (b.mosq) {
+        // What the last round read is committed before it signs off.
+        if (store.open)
+            store_commit(store);
         sign_off(b);
         mosquitto_destroy(b.mosq);
     }

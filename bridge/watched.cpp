@@ -196,13 +196,21 @@ namespace {
 // above its lowest of the last 24 hours.
 void water_at(Watched &w, double time, double level)
 {
+    // The last day's hours in order, each its lowest: a reading out of
+    // order goes into its own hour, or nowhere when older than the day.
     long hour = static_cast<long>(std::floor(time / 3600));
-    if (!w.water_hours.empty() && w.water_hours.back().first == hour)
-        w.water_hours.back().second = std::min(w.water_hours.back().second, level);
-    else
-        w.water_hours.emplace_back(hour, level);
-    while (w.water_hours.size() > 1 && w.water_hours.front().first <= hour - 24)
-        w.water_hours.erase(w.water_hours.begin());
+    long newest = w.water_hours.empty() ? hour : std::max(hour, w.water_hours.back().first);
+    auto at = std::lower_bound(w.water_hours.begin(), w.water_hours.end(), std::make_pair(hour, -1e300));
+    if (hour > newest - 24) {
+        if (at != w.water_hours.end() && at->first == hour)
+            at->second = std::min(at->second, level);
+        else
+            w.water_hours.insert(at, {hour, level});
+    }
+    size_t old = 0;
+    while (old + 1 < w.water_hours.size() && w.water_hours[old].first <= newest - 24)
+        ++old;
+    w.water_hours.erase(w.water_hours.begin(), w.water_hours.begin() + static_cast<std::ptrdiff_t>(old));
     double lowest = level;
     for (const auto &[h, l] : w.water_hours)
         lowest = std::min(lowest, l);
@@ -222,6 +230,17 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
         (w.water && !payload_number(payload, w.conf.water_field, water_raw, why)) ||
         (!w.conf.time_field.empty() && !payload_time(payload, w.conf.time_field, time, why))) {
         ++w.dropped;
+        return false;
+    }
+    if (w.retained && !w.fill.empty() && raw == w.raw && (w.conf.time_field.empty() || time <= w.time)) {
+        why.clear();
+        return false;
+    }
+    if (time > w.future_after) {
+        why = "dated " + iso_of(time) + ", beyond the clock";
+        ++w.dropped;
+        if (!w.fill.empty())
+            state = w.state = state_json(w);
         return false;
     }
     auto reading_text = [&](double sensor_reading, double &reading) {

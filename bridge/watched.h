@@ -9,6 +9,7 @@
 #include "use.h"
 
 #include <vector>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,10 @@ struct Alert {
     bool water;   // only where the tank's water is read
 };
 constexpr int alert_count = 7;
+
+// How far beyond the wall clock a reading's time may be (seconds): a
+// reading dated later is dropped, never stored.
+constexpr double future_most = 300;
 extern const Alert alert_names[alert_count];
 
 struct Watched {
@@ -49,6 +54,11 @@ struct Watched {
     double loss_until = 0;              // a sudden loss is shown until then
     bool stale = false;
     double sensor_noise = 0;            // the sensor's scatter, in its unit
+    // Set by the bridge for each payload: whether the broker kept it
+    // (retained), and the latest time a reading may carry.
+    bool retained = false;
+    double future_after = std::numeric_limits<double>::infinity();
+    long oversized = 0;                 // payloads dropped unread
     // Where the payload carries the water's reading too: the call each
     // reading's fill is judged from (its water differs from reading to
     // reading), the water's filters, and each of the last day's hours'
@@ -81,7 +91,9 @@ struct Stored {
 // A payload that came at `now`: true with the tank's new state and the
 // row to store (notice: a line for the standard error, such as a spike
 // the median held, or ""); false with why it was dropped (and the state
-// again when the drop changed its alerts, else "").
+// again when the drop changed its alerts, else ""), or false with no why
+// for a retained payload already taken (the broker's copy of the
+// reading last taken: taken once).
 bool watched_reading(Watched &w, const std::string &payload, double now, std::string &state, Stored &row,
                      std::string &why, std::string &notice);
 

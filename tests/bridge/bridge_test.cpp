@@ -121,16 +121,38 @@ TEST(BridgeConfig, Refusals)
         {"password = \"x\"\n" + config_text(""), "t.toml:1: password: not a key of the bridge's config"},
         {"broker = \"localhost\"\n" + config_text(""), "t.toml:1: broker: must be host:port, not localhost"},
         {"broker = \"h:70000\"\n" + config_text(""), "t.toml:1: broker: must be host:port, not h:70000"},
-        {"prefix = \"a/#\"\n" + config_text(""), "t.toml:1: prefix: must be a topic without + or #"},
+        {"prefix = \"a/#\"\n" + config_text(""), "t.toml:1: prefix: must be a topic without + or #, not beginning with $"},
         // Each at its key's own line, not the table's.
         {config_text("median = 4.5\n"), "t.toml:5: median: must be a whole number of readings"},
-        {config_text("median = 0\n"), "t.toml:5: median: must be a number from 1 to 101"},
+        {config_text("median = 0\n"), "t.toml:5: median: must be a number from 1 to 31"},
+        {config_text("median = 101\n"), "t.toml:5: median: must be a number from 1 to 31"},   // no more is kept
         {config_text("reading = \"depth\"\n"), "t.toml:5: reading: must be stick or ullage, not depth"},
         {config_text("unit = \"furlong\"\n"), "t.toml:5: unit: must be mm, cm, m, in or ft, not furlong"},
         {config_text("colour = 1\n"), "t.toml:5: colour: not a key of a tank"},
         {"[[tank]]\nname = \"oil tank\"\ntank = \"a\"\ntopic = \"x\"\n",
          "t.toml:2: name: must be letters, digits, _ or -, at most 64 of them"},
-        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x/+\"\n", "t.toml:4: topic: must be a topic without + or #"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x/+\"\n", "t.toml:4: topic: must be a topic without + or #, not beginning with $"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"$share/g/x\"\n",
+         "t.toml:4: topic: must be a topic without + or #, not beginning with $"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x/\xef\xbf\xbf\"\n",
+         "t.toml:4: topic: must be a topic without + or #, not beginning with $"},   // a noncharacter libmosquitto refuses
+        // Topics it would hear its own messages on.
+        {"prefix = \"homeassistant\"\n" + config_text(""),
+         "t.toml:1: prefix: must be neither the discovery prefix homeassistant nor under it or above it: the bridge would hear "
+         "its own messages"},
+        {"prefix = \"ha\"\ndiscovery = \"ha/discovery\"\n" + config_text(""),
+         "t.toml:1: prefix: must be neither the discovery prefix ha/discovery nor under it or above it: the bridge would hear "
+         "its own messages"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"dipstick/oil/state\"\n",
+         "t.toml:4: topic: dipstick/oil/state is the bridge's own (it publishes there itself)"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"homeassistant/sensor/x/config\"\n",
+         "t.toml:4: topic: homeassistant/sensor/x/config is the bridge's own (it publishes there itself)"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"homeassistant/status\"\n",
+         "t.toml:4: topic: homeassistant/status is Home Assistant's status, which the bridge answers"},
+        {config_text("") + "[[tank]]\nname = \"gas\"\ntank = \"oil.toml\"\ntopic = \"sensors/oil\"\n",
+         "t.toml:8: topic: takes the same messages as the tank at t.toml:1 (the same topic and field): which is whose?"},
+        {"client_id = \"my bridge\"\n" + config_text(""), "t.toml:1: client_id: must be letters, digits, _ or -, at most 64 of them"},
+        {"max_payload = 10\n" + config_text(""), "t.toml:1: max_payload: must be a number from 1024 to 2.68435e+08"},
         {"[[tank]]\nname = \"oil\"\ntopic = \"x\"\n", "t.toml:1: tank: the tank file is needed"},
         {config_text("") + config_text(""), "t.toml:6: name: oil names two tanks"},
         {"[[tank]]\nname = 3\n", "t.toml:2: name: must be a text"},
@@ -627,6 +649,7 @@ TEST(BridgeDiscovery, EachEntityAsHomeAssistantTakesIt)
 {
     Watched w = watched("low = \"25%\"\n");
     Config c;
+    c.client_id = "b1";
     c.tanks.push_back(w.conf);
     auto configs = discovery(c, w, "1.0");
     ASSERT_EQ(configs.size(), 7u + alert_count - 1);   // no rising water where no water is read, no energy
@@ -639,7 +662,7 @@ TEST(BridgeDiscovery, EachEntityAsHomeAssistantTakesIt)
         EXPECT_EQ(topic, "homeassistant/" + std::string(topic.find("binary_sensor") != std::string::npos ? "binary_sensor" : "sensor") +
                              "/" + id + "/config");
         EXPECT_EQ(j["state_topic"], "dipstick/oil/state");
-        EXPECT_EQ(j["availability_topic"], "dipstick/status");
+        EXPECT_EQ(j["availability_topic"], "dipstick/b1/status");   // the bridge's own
         EXPECT_EQ(j["device"]["identifiers"], json::array({"dipstick_oil"}));
         EXPECT_TRUE(j["value_template"].is_string());
     }

@@ -178,6 +178,14 @@ double now()
     return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()) * 1e-3;
 }
 
+std::string iso_year(double t)
+{
+    time_t s = static_cast<time_t>(t);
+    tm g{};
+    gmtime_r(&s, &g);
+    return std::to_string(1900 + g.tm_year);
+}
+
 struct Broker : testing::Test {
     int port = free_port();
     pid_t broker = -1, bridge = -1;
@@ -191,7 +199,7 @@ struct Broker : testing::Test {
         std::ofstream(dir + "/oil.toml") << "shape = \"horizontal\"\ndiameter = 1000\nlength = 2000\nunit = \"mm\"\n";
         config = dir + "/tanks.toml";
         err = dir + "/bridge.err";
-        std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\n"
+        std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\nclient_id = \"test\"\n"
                               << "[[tank]]\nname = \"oil\"\ntank = \"oil.toml\"\ntopic = \"sensors/oil\"\n"
                                  "reading = \"ullage\"\nfield = \"distance\"\ntime_field = \"time\"\nmedian = 3\n"
                                  "low = \"25%\"\nlead_days = 10\n";
@@ -246,7 +254,7 @@ struct Broker : testing::Test {
 
 bool online(Client &c)
 {
-    return c.at("dipstick/status") == "online";
+    return c.at("dipstick/test/status") == "online";
 }
 
 // The last state whose raw reading is this one.
@@ -273,7 +281,7 @@ TEST_F(Broker, DiscoveryRetainedAndSentAgainWhenHomeAssistantComesOnline)
     json contents = json::parse(ha.seen("homeassistant/sensor/dipstick_oil_contents/config"));
     EXPECT_EQ(contents["device_class"], "volume_storage");
     EXPECT_EQ(contents["state_class"], "measurement");
-    EXPECT_EQ(contents["availability_topic"], "dipstick/status");
+    EXPECT_EQ(contents["availability_topic"], "dipstick/test/status");
     // A later subscriber gets them retained; Home Assistant's birth brings
     // them again.
     Client later(port, "homeassistant/#");
@@ -353,8 +361,8 @@ TEST_F(Broker, OfflineWhenStoppedAndItsHistoryKept)
         ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 304); }));
     }
     EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
-    Client after(port, "dipstick/status");
-    ASSERT_TRUE(after.wait([](Client &k) { return k.at("dipstick/status") == "offline"; }));
+    Client after(port, "dipstick/test/status");
+    ASSERT_TRUE(after.wait([](Client &k) { return k.at("dipstick/test/status") == "offline"; }));
     // The store, closed whole: every reading, as the median gave it.
     FILE *p = popen((std::string(DIPSTICK) + " history '" + config + "' --tank oil --format csv").c_str(), "r");
     std::string out;
@@ -435,7 +443,7 @@ TEST_F(Broker, DaysLeftOnASimulatedMonth)
     EXPECT_NEAR(s["days_to_empty"].get<double>(), volume / 30, 0.1 * volume / 30);
     EXPECT_TRUE(s["order_by"].is_string());
     EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
-    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "offline"; }));
+    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/test/status") == "offline"; }));
     start_bridge();
     ASSERT_TRUE(c.wait(online));
     c.publish("sensors/oil", payload(raw + 0.5, end + 600));
@@ -458,7 +466,7 @@ TEST_F(Broker, TlsWithAUserAndAPasswordFile)
                                         << "\nkeyfile " << key << "\nallow_anonymous false\npassword_file " << pw << "\n";
     start_broker(dir + "/broker.conf");
     std::ofstream(dir + "/mqtt.pw") << "s3cret word\n";
-    std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\ncafile = \"server.crt\"\nuser = \"tanks\"\n"
+    std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\nclient_id = \"test\"\ncafile = \"server.crt\"\nuser = \"tanks\"\n"
                           << "password_file = \"mqtt.pw\"\n[[tank]]\nname = \"oil\"\ntank = \"oil.toml\"\n"
                              "topic = \"sensors/oil\"\nreading = \"ullage\"\nfield = \"distance\"\n";
     start_bridge();
@@ -468,7 +476,7 @@ TEST_F(Broker, TlsWithAUserAndAPasswordFile)
     ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 250); }));
     EXPECT_NEAR(json::parse(c.seen("dipstick/oil/state"))["litres"].get<double>(), litres(1000, 2000, 750), 1e-9);
     EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
-    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "offline"; }));
+    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/test/status") == "offline"; }));
 }
 
 namespace {
@@ -560,7 +568,7 @@ TEST_F(Broker, DeliveriesAnnouncedAndKept)
 // ways, and the energy.
 TEST_F(Broker, UseByTheWeather)
 {
-    std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\n"
+    std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\nclient_id = \"test\"\n"
                           << "[weather]\ntopic = \"outdoor/temperature\"\nfield = \"t\"\ntime_field = \"time\"\n"
                              "forecast_topic = \"outdoor/forecast\"\n"
                              "[[tank]]\nname = \"oil\"\ntank = \"oil.toml\"\ntopic = \"sensors/oil\"\nreading = \"ullage\"\n"
@@ -617,4 +625,238 @@ TEST_F(Broker, CheckSaysWhatItWouldWatchOrNamesTheKeysLine)
     out = run(std::string(DIPSTICK) + " watch --check '" + config + "' 2>&1", status);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(out, "dipstick: " + config + ":6: low: must be a percentage (25%), litres (300L) or US gallons (80gal) within the tank, not 80gallons\n");
+}
+
+namespace {
+
+// A process's peak resident size, in kB.
+long peak_kb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Waits (30 s at most) until the file holds the text.
+bool file_says(const std::string &path, const std::string &text)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (slurp(path).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+long stored(const std::string &config, const std::string &tank)
+{
+    int status = 0;
+    std::string out = run(std::string(DIPSTICK) + " history '" + config + "' --tank " + tank + " --format csv", status);
+    long lines = 0;
+    for (char c : out)
+        lines += c == '\n';
+    return status == 0 ? lines - 1 : -1;
+}
+
+} // namespace
+
+// Configs that would make the bridge hear its own messages: refused.
+TEST_F(Broker, CheckRefusesTheBridgesOwnTopics)
+{
+    int status = 0;
+    std::ofstream(config) << "prefix = \"homeassistant\"\n[[tank]]\nname = \"oil\"\ntank = \"oil.toml\"\ntopic = \"sensors/oil\"\n";
+    std::string out = run(std::string(DIPSTICK) + " watch --check '" + config + "' 2>&1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find(":1: prefix: must be neither the discovery prefix"), std::string::npos) << out;
+    std::ofstream(config) << "[[tank]]\nname = \"oil\"\ntank = \"oil.toml\"\ntopic = \"dipstick/oil/state\"\n";
+    out = run(std::string(DIPSTICK) + " watch --check '" + config + "' 2>&1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(out.find(":4: topic: dipstick/oil/state is the bridge's own"), std::string::npos) << out;
+}
+
+// Home Assistant's online said 5,000 times to a bridge of 100 tanks: one
+// announce at a time, and its memory bounded.
+TEST_F(Broker, OnlineFloodKeepsMemoryBounded)
+{
+    {
+        std::ofstream c(config);
+        c << "broker = \"127.0.0.1:" << port << "\"\nclient_id = \"test\"\n";
+        for (int i = 0; i < 100; ++i)
+            c << "[[tank]]\nname = \"t" << i << "\"\ntank = \"oil.toml\"\ntopic = \"sensors/t" << i << "\"\n";
+    }
+    start_bridge();
+    Client c(port, "dipstick/#");
+    ASSERT_TRUE(c.wait(online));
+    for (int i = 0; i < 5000; ++i)
+        c.publish("homeassistant/status", "online");
+    c.publish("sensors/t7", "400");
+    ASSERT_TRUE(c.wait([](Client &k) { return !k.at("dipstick/t7/state").empty(); }, 60000ms));
+    long peak = peak_kb(bridge);
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 100 * 1024);
+}
+
+// A 20 MB payload: dropped unread and counted in the state; retained on
+// the sensor's topic, it does not stop the next start.
+TEST_F(Broker, GiantPayloadDroppedAndCounted)
+{
+    start_bridge();
+    Client c(port);
+    ASSERT_TRUE(c.wait(online));
+    c.publish("sensors/oil", payload(300, now()));
+    ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 300); }));
+    std::string giant(20 * 1024 * 1024, ' ');
+    giant.front() = '[';
+    giant.back() = ']';
+    c.publish("sensors/oil", giant, true);
+    c.publish("sensors/oil", payload(301, now()));
+    ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 301); }, 30000ms));
+    EXPECT_EQ(json::parse(c.seen("dipstick/oil/state"))["dropped"], 1);
+    EXPECT_NE(slurp(err).find("a payload dropped unread: 20971520 bytes, above max_payload (65536)"), std::string::npos);
+    EXPECT_LT(peak_kb(bridge), 200 * 1024);
+    EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    start_bridge();   // the giant is still retained there
+    ASSERT_TRUE(c.wait([](Client &k) { return k.count["dipstick/test/status"] >= 3 && k.at("dipstick/test/status") == "online"; }));
+    c.publish("sensors/oil", payload(302, now()));
+    ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 302); }));
+}
+
+// Two bridges started together, each of its own config: distinct client
+// ids, each stable across a restart, each storing every reading of its
+// own; a second bridge on the same store refused in words.
+TEST_F(Broker, TwoBridgesEachItsOwn)
+{
+    std::string second = dir + "/b";
+    ASSERT_EQ(system(("mkdir -p '" + second + "' && cp '" + dir + "/oil.toml' '" + second + "/'").c_str()), 0);
+    for (const std::string &d : {dir, second})
+        std::ofstream(d + "/tanks.toml") << "broker = \"127.0.0.1:" << port << "\"\n[[tank]]\nname = \"" << (d == dir ? "a" : "b")
+                                         << "\"\ntank = \"oil.toml\"\ntopic = \"sensors/" << (d == dir ? "a" : "b") << "\"\n";
+    int status = 0;
+    std::string ids[2];
+    for (int k = 0; k < 2; ++k) {
+        std::string out = run(std::string(DIPSTICK) + " watch --check '" + (k ? second : dir) + "/tanks.toml'", status);
+        size_t at = out.find(" as dipstick-");
+        ASSERT_NE(at, std::string::npos) << out;
+        ids[k] = out.substr(at + 4, 17);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    Client c(port);
+    pid_t a = spawn({DIPSTICK, "watch", dir + "/tanks.toml"}, err), b = spawn({DIPSTICK, "watch", second + "/tanks.toml"}, err);
+    auto both_online = [&](Client &k) {
+        return k.at("dipstick/" + ids[0] + "/status") == "online" && k.at("dipstick/" + ids[1] + "/status") == "online";
+    };
+    ASSERT_TRUE(c.wait(both_online)) << slurp(err);
+    for (int i = 0; i < 40; ++i) {
+        c.publish("sensors/a", std::to_string(300 + i));
+        c.publish("sensors/b", std::to_string(500 + i));
+    }
+    auto raw_of = [](Client &k, const char *tank) {
+        json j = json::parse(k.at(std::string("dipstick/") + tank + "/state"), nullptr, false);
+        return j.is_object() ? j.value("raw", -1.0) : -1.0;
+    };
+    ASSERT_TRUE(c.wait([&](Client &k) { return raw_of(k, "a") == 339 && raw_of(k, "b") == 539; }));
+    // The same store again: refused at once.
+    std::string again = run(std::string(DIPSTICK) + " watch '" + dir + "/tanks.toml' 2>&1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(again.find("is in use by another bridge (process " + std::to_string(a) + ")"), std::string::npos) << again;
+    // Every reading stored (the broker kept them while each came up).
+    for (pid_t p : {a, b}) {
+        kill(p, SIGTERM);
+        EXPECT_EQ(ended(p), 128 + SIGTERM);
+    }
+    EXPECT_EQ(stored(dir + "/tanks.toml", "a"), 40);
+    EXPECT_EQ(stored(second + "/tanks.toml", "b"), 40);
+    // The same id after a restart.
+    std::string out = run(std::string(DIPSTICK) + " watch --check '" + dir + "/tanks.toml'", status);
+    EXPECT_NE(out.find(" as " + ids[0]), std::string::npos);
+}
+
+// A reading dated in the future: dropped, counted, never stored, and the
+// use a day as it was.
+TEST_F(Broker, FutureReadingDropped)
+{
+    start_bridge();
+    Client c(port);
+    ASSERT_TRUE(c.wait(online));
+    double t = now();
+    c.publish("sensors/oil", payload(300, t));
+    ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 300); }));
+    c.publish("sensors/oil", payload(310, 32503679999));
+    c.publish("sensors/oil", "{\"distance\": 311, \"time\": \"9999-12-31T23:59:59Z\"}");
+    c.publish("sensors/oil", payload(301, t + 1));
+    ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 301); }));
+    json s = json::parse(c.seen("dipstick/oil/state"));
+    EXPECT_EQ(s["dropped"], 2);
+    EXPECT_EQ(s["time"].get<std::string>().substr(0, 4), iso_year(t + 1));
+    EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    EXPECT_EQ(stored(config, "oil"), 2);
+}
+
+// used never falls, across three kills: each state goes out only after
+// its readings are in the store, and the store's counter comes back.
+TEST_F(Broker, UsedNeverFallsAcrossKills)
+{
+    Client c(port);
+    double t = now() - 30 * 86400.0, v = 1400, seen_most = 0;
+    int reading = 0;
+    for (int kill_at = 0; kill_at < 4; ++kill_at) {
+        start_bridge();
+        ASSERT_TRUE(c.wait(online));
+        for (int i = 0; i < 150; ++i, ++reading) {
+            v -= 2;   // falls of 2 L, an hour apart
+            c.publish("sensors/oil", payload(std::round(ullage_of(v) * 10) / 10, t + reading * 3600.0));
+        }
+        std::string state;
+        ASSERT_TRUE(c.wait([&](Client &k) {
+            json j = json::parse(k.at("dipstick/oil/state"), nullptr, false);
+            return j.is_object() && j["used"].get<double>() > seen_most;
+        })) << kill_at << " " << c.seen("dipstick/oil/state") << slurp(err);
+        double used = json::parse(c.seen("dipstick/oil/state"))["used"];
+        EXPECT_GE(used, seen_most);
+        seen_most = used;
+        if (kill_at < 3) {
+            kill(bridge, SIGKILL);
+            waitpid(bridge, nullptr, 0);
+            bridge = -1;
+            c.publish("dipstick/test/status", "online");   // as if the will had not yet been sent
+        }
+        // Every state ever seen since: never below what was seen before.
+        std::lock_guard<std::mutex> lock(c.mu);
+        double most = 0;
+        for (const auto &[topic, p] : c.all) {
+            if (topic != "dipstick/oil/state")
+                continue;
+            double u = json::parse(p)["used"];
+            EXPECT_GE(u, most - 1e-9);
+            most = std::max(most, u);
+        }
+    }
+}
+
+// A broker whose certificate the bridge's authority did not sign: the
+// failure said on standard error in words, once, and counted.
+TEST_F(Broker, TlsFailureSaid)
+{
+    stop_broker();
+    std::string key = dir + "/server.key", cert = dir + "/server.crt", other = dir + "/other.crt", okey = dir + "/other.key";
+    for (const auto &[k, c] : {std::make_pair(key, cert), std::make_pair(okey, other)})
+        ASSERT_EQ(system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + k + "' -out '" + c +
+                          "' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(system(("chmod 644 '" + key + "'").c_str()), 0);
+    std::ofstream(dir + "/broker.conf") << "listener " << port << " 127.0.0.1\ncertfile " << cert << "\nkeyfile " << key
+                                        << "\nallow_anonymous true\n";
+    start_broker(dir + "/broker.conf");
+    std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\ncafile = \"other.crt\"\n[[tank]]\nname = \"oil\"\n"
+                             "tank = \"oil.toml\"\ntopic = \"sensors/oil\"\n";
+    start_bridge();
+    ASSERT_TRUE(file_says(err, "certificate verify failed")) << slurp(err);
+    ASSERT_TRUE(file_says(err, "(the same again: 2 tries)")) << slurp(err);   // tried again, counted, not said again
+    std::string said = slurp(err);
+    size_t n = 0;
+    for (size_t at = 0; (at = said.find("certificate verify failed", at)) != std::string::npos; ++at)
+        ++n;
+    EXPECT_LE(n, 2u) << said;
 }

@@ -1,0 +1,19 @@
+// What the bridge asks of the system: the signals that stop it
+// (SIGTERM, SIGINT: caught, so that it says it is offline and closes its
+// store before it ends), a file's absolute path, and a lock that one
+// process a store holds.
+#pragma once
+#include <string>
+
+// Catches them from now on.
+void stop_on_signals();
+
+// The signal that asked it to stop, or 0.
+int stop_signal();
+
+// The path made absolute, its links resolved where it exists.
+std::string absolute_path(const std::string &path);
+
+// Takes the lock on path (made when absent) for as long as this process
+// runs: "" or why not ("in use by process 1234").
+std::string lock_file(const std::string &path);
