@@ -601,7 +601,7 @@ TEST_F(Broker, UseByTheWeather)
     double rate = s["rate"];
     json days = json::array();
     for (int k = 0; k < 7; ++k) {
-        char date[16];
+        char date[32];
         snprintf(date, sizeof date, "2026-12-%02d", 24 + k);
         days.push_back({{"datetime", std::string(date) + "T00:00:00+00:00"}, {"temperature", 20}, {"templow", 16}});
     }
@@ -690,13 +690,20 @@ TEST_F(Broker, OnlineFloodKeepsMemoryBounded)
     start_bridge();
     Client c(port, "dipstick/#");
     ASSERT_TRUE(c.wait(online));
+    c.publish("sensors/t3", "400");
+    ASSERT_TRUE(c.wait([](Client &k) { return !k.at("dipstick/t3/state").empty(); }));
+    long before = peak_kb(bridge);
     for (int i = 0; i < 5000; ++i)
         c.publish("homeassistant/status", "online");
     c.publish("sensors/t7", "400");
     ASSERT_TRUE(c.wait([](Client &k) { return !k.at("dipstick/t7/state").empty(); }, 60000ms));
     long peak = peak_kb(bridge);
-    EXPECT_GT(peak, 0);
+    EXPECT_GT(before, 0);
+#ifndef SANITIZED
+    // (Under the sanitizers, freed memory is held in quarantine.)
+    EXPECT_LT(peak - before, 20 * 1024);   // each online had queued 11 messages a tank
     EXPECT_LT(peak, 100 * 1024);
+#endif
 }
 
 // A 20 MB payload: dropped unread and counted in the state; retained on
@@ -716,7 +723,9 @@ TEST_F(Broker, GiantPayloadDroppedAndCounted)
     ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 301); }, 30000ms));
     EXPECT_EQ(json::parse(c.seen("dipstick/oil/state"))["dropped"], 1);
     EXPECT_NE(slurp(err).find("a payload dropped unread: 20971520 bytes, above max_payload (65536)"), std::string::npos);
-    EXPECT_LT(peak_kb(bridge), 200 * 1024);
+#ifndef SANITIZED
+    EXPECT_LT(peak_kb(bridge), 200 * 1024);   // the packet as libmosquitto holds it, twice at the most
+#endif
     EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
     start_bridge();   // the giant is still retained there
     ASSERT_TRUE(c.wait([](Client &k) { return k.count["dipstick/test/status"] >= 3 && k.at("dipstick/test/status") == "online"; }));
