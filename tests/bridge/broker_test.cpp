@@ -697,9 +697,9 @@ TEST_F(Broker, OnlineFloodKeepsMemoryBounded)
         c.publish("homeassistant/status", "online");
     c.publish("sensors/t7", "400");
     ASSERT_TRUE(c.wait([](Client &k) { return !k.at("dipstick/t7/state").empty(); }, 60000ms));
-    long peak = peak_kb(bridge);
     EXPECT_GT(before, 0);
 #ifndef SANITIZED
+    long peak = peak_kb(bridge);
     // (Under the sanitizers, freed memory is held in quarantine.)
     EXPECT_LT(peak - before, 20 * 1024);   // each online had queued 11 messages a tank
     EXPECT_LT(peak, 100 * 1024);
