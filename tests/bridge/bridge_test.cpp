@@ -15,6 +15,8 @@
 #include <fstream>
 #include <random>
 
+#include <unistd.h>
+
 using nlohmann::json;
 
 namespace {
@@ -29,7 +31,8 @@ double litres(double d, double len, double h)
 
 std::string folder()
 {
-    std::string dir = testing::TempDir() + "bridge_test";
+    // A folder of the process's own: the tests run side by side.
+    std::string dir = testing::TempDir() + "bridge_test_" + std::to_string(getpid());
     std::string cmd = "mkdir -p '" + dir + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
     return dir;
