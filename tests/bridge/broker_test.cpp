@@ -99,6 +99,17 @@ std::string slurp(const std::string &path)
     return s.str();
 }
 
+// Waits (30 s at most) until the file holds the text.
+bool file_says(const std::string &path, const std::string &text)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (slurp(path).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 // The test's own client: every message it sees, the last on each topic.
 struct Client {
     mosquitto *m = nullptr;
@@ -339,7 +350,7 @@ TEST_F(Broker, ReconnectsWhenTheBrokerComesBack)
         ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 400); }));
     }
     stop_broker();   // a broker without persistence: its retained messages go with it
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(file_says(err, "went away")) << slurp(err);   // the bridge has seen it go
     start_broker();
     Client c(port);
     // Online again, and the state it had published again.
@@ -640,17 +651,6 @@ long peak_kb(pid_t pid)
     return -1;
 }
 
-// Waits (30 s at most) until the file holds the text.
-bool file_says(const std::string &path, const std::string &text)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (slurp(path).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
 long stored(const std::string &config, const std::string &tank)
 {
     int status = 0;
@@ -868,4 +868,21 @@ TEST_F(Broker, TlsFailureSaid)
     for (size_t at = 0; (at = said.find("certificate verify failed", at)) != std::string::npos; ++at)
         ++n;
     EXPECT_LE(n, 2u) << said;
+}
+
+// A store the bridge cannot write: refused at its start, in words.
+TEST_F(Broker, UnwritableStoreRefusedAtStart)
+{
+    std::ofstream(config, std::ios::app) << "";
+    std::string db = dir + "/tanks.db";
+    int status = 0;
+    run(std::string(DIPSTICK) + " watch --check '" + config + "'", status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(system(("touch '" + db + "' '" + db + ".lock' && chmod 444 '" + db + "' && chmod 666 '" + db + ".lock'").c_str()), 0);
+    // Root writes a read-only file all the same: the bridge is run as nobody.
+    std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    std::string out = run(as + DIPSTICK + " watch '" + config + "' 2>&1", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(out.find("cannot write the store") != std::string::npos || out.find("readonly database") != std::string::npos)
+        << out;
 }
