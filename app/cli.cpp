@@ -192,7 +192,7 @@ const char *const examples =
     "  dipstick delivery horizontal 2.5 8 --ends asme-fd --unit m --before 0.4 --after 1.6 --ticket 24000\n"
 #ifdef DIPSTICK_BRIDGE
     "\nThe sensor bridge, from level sensors on an MQTT broker to Home Assistant (see the manual):\n"
-    "  watch CONFIG.toml; history CONFIG.toml --tank NAME [--since DATE] [--format text|csv|json]\n"
+    "  watch [--check] CONFIG.toml; history CONFIG.toml --tank NAME [--since DATE] [--deliveries] [--format text|csv|json]\n"
 #endif
     ;
 
