@@ -9,6 +9,8 @@
 //
 // prints a line a house and the whole run's figures; exits 1 when a
 // figure misses what doc/bridge.md claims.
+#include "processes.h"
+
 #include <mosquitto.h>
 #include <nlohmann/json.hpp>
 
@@ -45,12 +47,11 @@ constexpr double day_s = 86400;
 
 long days_from_civil(long y, long m, long d)
 {
-    y -= m <= 2;
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yoe = y - era * 400;
-    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    tm g{};
+    g.tm_year = static_cast<int>(y) - 1900;
+    g.tm_mon = static_cast<int>(m) - 1;
+    g.tm_mday = static_cast<int>(d);
+    return static_cast<long>(timegm(&g) / 86400);
 }
 
 std::string date_text(long day)
@@ -168,48 +169,6 @@ double temperature_at(const std::map<long, Daily> &w, double t)
     Daily next = at(day + 1);
     double f = (hour - 15) / 15;
     return today.high + (next.low - today.high) * 0.5 * (1 - std::cos(M_PI * f));
-}
-
-int free_port()
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-bool listening(int port)
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
-}
-
-pid_t spawn(const std::vector<std::string> &args, const std::string &err)
-{
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    return rc == 0 ? pid : -1;
 }
 
 struct Seen {
@@ -507,9 +466,6 @@ int main(int argc, char **argv)
             size_t k = static_cast<size_t>(std::lower_bound(h.t.begin(), h.t.end(), t) - h.t.begin());
             return std::min(k, h.t.size() - 1);
         };
-        if (getenv("HOUSES_DEBUG"))
-            fprintf(stderr, "%s: %zu states, first %s last %s\n", h.name.c_str(), st.size(), st.empty() ? "" : st.front().value("time", "").c_str(), st.empty() ? "" : st.back().value("time", "").c_str());
-        // used: the last, and never falling.
         double used = 0, prev = 0;
         bool falls = false;
         for (const json &s : st) {
@@ -550,8 +506,6 @@ int main(int argc, char **argv)
             }
             low_on += low && !was;
             was = low;
-            if (getenv("HOUSES_DEBUG") && h.silent_day > 0 && std::fabs(iso_seconds(s.value("time", "")) / day_s - static_cast<double>(start) - h.silent_day - 0.5) < 1.5)
-                fprintf(stderr, "%s %s\n", s.value("time", "").c_str(), s["alerts"].dump().c_str());
             if (stale)
                 stale_seen = true;
             else if (stale_seen)
@@ -601,11 +555,6 @@ int main(int argc, char **argv)
             double said = (*s)["days_left"].get<double>();
             double v = h.volume[k];
             double naive = last_week > 0 ? (v - h.low) / last_week : 1e9;
-            if (getenv("HOUSES_DEBUG"))
-                fprintf(stderr, "%s day %ld truth %.2f said %.2f [%.2f, %.2f] naive %.2f model %s tb %s k %s\n", h.name.c_str(),
-                        day - start, truth, said, (*s)["days_left_low"].get<double>(),
-                        (*s)["days_left_high"].is_number() ? (*s)["days_left_high"].get<double>() : -1.0, naive,
-                        s->value("model", "").c_str(), (*s)["base_temperature"].dump().c_str(), (*s)["use_per_degree_day"].dump().c_str());
             if (h.loss_day > 0 && day == start + static_cast<long>(std::ceil(h.loss_day)))
                 loss_next_day = std::fabs(said - truth) / std::max(std::fabs(naive - truth), 0.5);
             err += std::fabs(said - truth);
@@ -623,9 +572,10 @@ int main(int argc, char **argv)
         rate_points += r_n;
         rate_covered += r_in;
         widths.insert(widths.end(), w.begin(), w.end());
+        double dn = static_cast<double>(n), drn = static_cast<double>(r_n);
         printf("%-5s %7.1f %7.1f %6.2f %10zu %6zu %7.2f %7d %7ld %4.2f %5.2f %6.2f %11.2f %11.2f%s%s%s%s\n", h.name.c_str(),
-               burned, used, used_err, h.deliveries.size(), matched, worst, low_on, n, n ? err / n : 0.0, n ? base / n : 0.0,
-               n ? static_cast<double>(in) / n : 0.0, median(w), r_n ? static_cast<double>(r_in) / r_n : 0.0,
+               burned, used, used_err, h.deliveries.size(), matched, worst, low_on, n, n ? err / dn : 0.0, n ? base / dn : 0.0,
+               n ? static_cast<double>(in) / dn : 0.0, median(w), r_n ? static_cast<double>(r_in) / drn : 0.0,
                falls ? "  used FELL" : "", h.loss_day > 0 ? (loss_seen ? "  loss flagged" : "  loss NOT flagged") : "",
                h.silent_day > 0 ? (stale_seen && stale_cleared ? "  stale flagged and cleared" : "  stale NOT flagged") : "",
                low_on != crossings ? "  LOW ALERT NOT ONCE A CROSSING" : "");
@@ -637,8 +587,8 @@ int main(int argc, char **argv)
         ok &= h.silent_day < 0 || (stale_seen && stale_cleared);
     }
     double ratio = all_base > 0 ? all_err / all_base : 0;
-    double cover = points ? static_cast<double>(covered) / points : 0;
-    double rate_cover = rate_points ? static_cast<double>(rate_covered) / rate_points : 0;
+    double cover = points ? static_cast<double>(covered) / static_cast<double>(points) : 0;
+    double rate_cover = rate_points ? static_cast<double>(rate_covered) / static_cast<double>(rate_points) : 0;
     printf("all: days left error %.3f of a rate from the last week's use (%ld points), its interval holding the truth %.3f, "
            "median width %.3f of the days left; the use a day's interval holding the next week's %.3f (%ld); "
            "deliveries retained: %s\n",
