@@ -466,6 +466,7 @@ int main(int argc, char **argv)
             size_t k = static_cast<size_t>(std::lower_bound(h.t.begin(), h.t.end(), t) - h.t.begin());
             return std::min(k, h.t.size() - 1);
         };
+        // used: the last, and never falling.
         double used = 0, prev = 0;
         bool falls = false;
         for (const json &s : st) {
