@@ -5,7 +5,10 @@
 // their use, their sensors, deliveries, forecasts and normals are this
 // program's own.
 //
-//   houses DIPSTICK WEATHER.csv [--days 160] [--start 2013-10-15] [--every 600] [--seed 1] [--houses 6]
+//   houses DIPSTICK WEATHER.csv [--days 160] [--start 2013-10-15] [--every 600] [--seed 1] [--houses 6] [--paced no]
+//
+// (--paced no publishes the whole winter at once, QoS 1, without waiting
+// for the bridge.)
 //
 // prints a line a house and the whole run's figures; exits 1 when a
 // figure misses what doc/bridge.md claims.
@@ -245,6 +248,7 @@ int main(int argc, char **argv)
     std::string dipstick = argv[1];
     std::map<long, Daily> weather = read_weather(argv[2]);
     int run_days = 160, every = 600, houses_n = 6;
+    bool paced = true;
     unsigned seed = 1;
     long start = days_from_civil(2013, 10, 15);
     for (int i = 3; i + 1 < argc; i += 2) {
@@ -257,6 +261,8 @@ int main(int argc, char **argv)
             seed = static_cast<unsigned>(atoi(argv[i + 1]));
         else if (k == "--houses")
             houses_n = atoi(argv[i + 1]);
+        else if (k == "--paced")
+            paced = std::string(argv[i + 1]) != "no";
         else if (k == "--start") {
             long y, m, d;
             sscanf(argv[i + 1], "%ld-%ld-%ld", &y, &m, &d);
@@ -430,7 +436,7 @@ int main(int argc, char **argv)
             publish("oil/" + h.name, p);
         }
         // Six hours at a time, the bridge caught up before the next.
-        if ((i + 1) % static_cast<size_t>(day_s / 4 / every) == 0 || i + 1 == steps) {
+        if ((paced && (i + 1) % static_cast<size_t>(day_s / 4 / every) == 0) || i + 1 == steps) {
             std::unique_lock<std::mutex> lock(seen.mu);
             seen.cv.wait_for(lock, std::chrono::seconds(30), [&] {
                 for (const House &h : houses) {
