@@ -134,6 +134,10 @@ Refusal call_of(const std::string &text, Call &c)
         std::string value;
         if (!typed_value(v, value))
             return bad_key(key, "must be a number or a text");
+        // A request holds what a tank file holds: its name too, which only
+        // a tank file's own writing shows.
+        if (o && o->id == Opt::name && c.command != Command::describe)
+            continue;
         if (dim >= 0)
             named[static_cast<size_t>(dim)] = value;
         else if (o && o->id == Opt::tank)
@@ -157,6 +161,9 @@ Refusal call_of(const std::string &text, Call &c)
         for (size_t i = 0; i < last; ++i)
             a.dims.push_back(named[i].empty() ? shortest(s->dim[i].def) : named[i]);
     }
+    // A chart given as text in the request is known by its key.
+    if (!a.chart.empty() && a.chart_name.empty())
+        a.chart_name = key_of(option(Opt::chart));
     if (auto it = req.find(key_of(option(Opt::tank))); it != req.end() && !it->is_null()) {
         if (!it->is_string())
             return bad_key(it.key(), "must be a tank file's text");
