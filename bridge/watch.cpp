@@ -13,6 +13,7 @@
 
 #include "cells.h"
 #include "discovery.h"
+#include "exact.h"
 #include "platform.h"
 #include "request.h"
 #include "sensor.h"
@@ -270,7 +271,7 @@ void weather_message(Bridge &b, const std::string &topic, const std::string &pay
         }
         double c = wc.fahrenheit ? (t - 32) / 1.8 : t;
         if (!(c >= -90 && c <= 70)) {
-            fprintf(stderr, "dipstick: weather: a reading dropped: %.17g is beyond any weather on earth\n", t);
+            fprintf(stderr, "dipstick: weather: a reading dropped: %s is beyond any weather on earth\n", shortest(t).c_str());
             return;
         }
         if (time > now() + future_most) {

@@ -243,18 +243,14 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
             state = w.state = state_json(w);
         return false;
     }
-    auto reading_text = [&](double sensor_reading, double &reading) {
-        reading = w.converted ? sensor_reading * w.per : sensor_reading;
-        char text[40];
-        snprintf(text, sizeof text, "%.17g", reading);
-        return std::string(text);
-    };
+    // A sensor's reading in the tank's unit.
+    auto in_tank = [&](double sensor_reading) { return w.converted ? sensor_reading * w.per : sensor_reading; };
     // The core judges each reading on its own: one outside the tank is
     // dropped before it reaches the median.
     double reading = 0;
     std::string out;
     Refusal bad;
-    if (!bulk_row(w.bulk, reading_text(raw, reading), out, bad)) {
+    if (!bulk_number(w.bulk, reading = in_tank(raw), out, bad)) {
         why = said(bad);
         ++w.dropped;
         bool was = w.out_of_range;
@@ -267,7 +263,7 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
     Filtered f = filtered(w.sensor, raw, time);
     if (f.spike) {
         char line[160];
-        snprintf(line, sizeof line, "a spike: %.17g, far from the readings around it; the median held", f.spiked);
+        snprintf(line, sizeof line, "a spike: %s, far from the readings around it; the median held", shortest(f.spiked).c_str());
         notice = line;
     }
     double water = 0;
@@ -275,17 +271,18 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
         // The water's reading through its own median into this reading's
         // call: the fill's water and product volumes with it.
         Call c = w.call;
-        c.asked.water = reading_text(filtered(w.water_sensor, water_raw, time).value, water);
+        water = in_tank(filtered(w.water_sensor, water_raw, time).value);
+        c.asked.water = shortest(water);   // the option as the call takes it: the same double back
         Bulk b;
         out.clear();
-        if (Refusal no = bulk_of(c, b); no || !bulk_row(b, reading_text(f.value, reading), out, bad)) {
+        if (Refusal no = bulk_of(c, b); no || !bulk_number(b, reading = in_tank(f.value), out, bad)) {
             why = said(no ? no : bad);
             ++w.dropped;
             return false;
         }
     } else if (f.value != raw) {
         out.clear();
-        if (!bulk_row(w.bulk, reading_text(f.value, reading), out, bad)) {
+        if (!bulk_number(w.bulk, reading = in_tank(f.value), out, bad)) {
             why = said(bad);
             ++w.dropped;
             return false;
@@ -346,9 +343,7 @@ void watched_restored(Watched &w, const Stored &row)
 {
     std::string out;
     Refusal bad;
-    char text[40];
-    snprintf(text, sizeof text, "%.17g", row.reading);
-    if (!bulk_row(w.bulk, text, out, bad))
+    if (!bulk_number(w.bulk, row.reading, out, bad))
         return;
     w.time = row.time;
     w.raw = row.raw;

@@ -175,6 +175,11 @@ Refusal bulk_of(const Call &c, Bulk &b)
     return judge_call(as, b.request);
 }
 
+bool bulk_number(Bulk &b, double reading, std::string &out, Refusal &why)
+{
+    return stream_number(b.request, b.stream, reading, out, why);
+}
+
 bool bulk_row(Bulk &b, const std::string &line, std::string &out, Refusal &why)
 {
     return stream_row(b.request, b.stream, line, out, why);

@@ -362,6 +362,11 @@ static bool clamp(const Request &r, bool ullage, double v, double &reading)
     return true;
 }
 
+namespace {
+bool row_of(const Request &r, Stream &s, bool number, double v, const std::string &typed, size_t fields, std::string &out,
+            Refusal &why);
+} // namespace
+
 bool stream_row(const Request &r, Stream &s, const std::string &text, std::string &out, Refusal &why)
 {
     why = {};
@@ -404,9 +409,28 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
                                  " as in the first row");
         return false;
     }
+    return row_of(r, s, number, v, typed, fields, out, why);
+}
+
+bool stream_number(const Request &r, Stream &s, double v, std::string &out, Refusal &why)
+{
+    why = {};
+    s.fields_read.clear();
+    return row_of(r, s, true, v, shortest(v), 0, out, why);
+}
+
+namespace {
+
+// A row of readings in bulk, its reading read (v, where it is a number)
+// and the fields before it in s.fields_read: judged, filled and written.
+bool row_of(const Request &r, Stream &s, bool number, double v, const std::string &typed, size_t fields, std::string &out,
+            Refusal &why)
+{
+    const std::vector<std::string> &passed = s.fields_read;
     double reading = 0;
     bool clamped = false;
-    if ((why = reading_in(r, s.ullage ? "" : typed, s.ullage ? typed : "", reading))) {
+    if ((why = number ? reading_number(r, s.ullage, v, typed, reading)
+                      : reading_in(r, s.ullage ? "" : typed, s.ullage ? typed : "", reading))) {
         if (!(number && r.clamp > 0 && clamp(r, s.ullage, v, reading)))
             return false;
         why = {};
@@ -472,6 +496,8 @@ bool stream_row(const Request &r, Stream &s, const std::string &text, std::strin
     }
     return true;
 }
+
+} // namespace
 
 std::string understood_line(const Request &r)
 {

@@ -119,16 +119,27 @@ double stick_most(const Request &r)
 
 Refusal reading_in(const Request &r, const std::string &stick, const std::string &ullage, double &reading)
 {
-    const Tank &t = r.tank;
     if (!r.referenced && r.offset == 0)
-        return typed_reading(t, r.volumes.unit, stick, ullage, reading);
-    double span = stick_most(r), least = stick_least(r);
+        return typed_reading(r.tank, r.volumes.unit, stick, ullage, reading);
     bool down = stick.empty();
-    Opt place = down ? Opt::ullage : Opt::stick;
     const std::string &typed = down ? ullage : stick;
     double v = 0;
     if (std::string why = read_length(typed, r.volumes.unit, v); !why.empty())
-        return refused(place, why);
+        return refused(down ? Opt::ullage : Opt::stick, why);
+    return reading_number(r, down, v, typed, reading);
+}
+
+Refusal reading_number(const Request &r, bool down, double v, const std::string &typed, double &reading)
+{
+    const Tank &t = r.tank;
+    Opt place = down ? Opt::ullage : Opt::stick;
+    if (!r.referenced && r.offset == 0) {   // as typed_reading judges it
+        if (!(v >= 0 && v <= t.depth))
+            return refused(place, "must lie between 0 and the depth " + shortest(t.depth) + ", not " + shown(typed));
+        reading = down ? t.depth - v : v;
+        return {};
+    }
+    double span = stick_most(r), least = stick_least(r);
     if (!down) {
         if (!(v >= least && v <= span))
             return refused(place, (least > 0 ? "must lie between the depth of the stick's zero below the bottom, " +

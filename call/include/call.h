@@ -64,6 +64,10 @@ struct Bulk {
 };
 Refusal bulk_of(const Call &c, Bulk &b);
 bool bulk_row(Bulk &b, const std::string &line, std::string &out, Refusal &why);
+// A reading that is a number already as a row (never written to text and
+// read back): the same row, and the same doubles, as its shortest text
+// gives.
+bool bulk_number(Bulk &b, double reading, std::string &out, Refusal &why);
 
 // A request's json text into a call: a refusal of what makes it none (a
 // key no option has, a value of the wrong kind), its place the key.

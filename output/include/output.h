@@ -29,6 +29,8 @@ struct Stream {
     std::vector<std::string> fields_read = {};   // the line's fields, their room kept from line to line
 };
 bool stream_row(const Request &r, Stream &s, const std::string &line, std::string &out, Refusal &why);
+// The same of a reading that is a number already, without fields.
+bool stream_number(const Request &r, Stream &s, double v, std::string &out, Refusal &why);
 
 
 // The texts of a row of this kind as the text output shows them: the

@@ -139,6 +139,9 @@ bool product_given(const Asked &a);
 // A reading of the request's tank as typed, on the stick or, when stick
 // is empty, as the ullage; by the same rules as the request's own.
 Refusal reading_in(const Request &r, const std::string &stick, const std::string &ullage, double &reading);
+// The same of a reading that is a number already (a stick, or an ullage
+// where down), typed as `typed` for a refusal to show.
+Refusal reading_number(const Request &r, bool down, double v, const std::string &typed, double &reading);
 
 // The stick's zero lies the offset above the tank's bottom, or below it
 // where the offset is negative: its readings run from stick_least to
