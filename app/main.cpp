@@ -2,10 +2,8 @@
 #include "console.h"
 #include "dialogue.h"
 #include "term.h"
-#ifdef DIPSTICK_BRIDGE
-#include "bridge.h"
-#endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,8 +18,12 @@ int run(int argc, char **argv)
     con_on_fail(term_wait);
     con_use(nullptr, term_output(stdout));
 #ifdef DIPSTICK_BRIDGE
-    if (argc > 1 && bridge_command(argv[1]))
-        return bridge_main(term_args(argc, argv));
+    // The sensor bridge's commands are its own program's, beside this one.
+    if (argc > 1 && (strcmp(argv[1], "watch") == 0 || strcmp(argv[1], "history") == 0)) {
+        term_run_beside("dipstick-bridge", argc, argv);
+        fprintf(stderr, "dipstick: cannot run the sensor bridge (dipstick-bridge beside dipstick): %s\n", strerror(errno));
+        return 2;
+    }
 #endif
     int status = argc > 1 ? cli(term_args(argc, argv)) : dialogue();
     if (int err = con_read_error()) {

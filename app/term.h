@@ -46,3 +46,8 @@ FILE *term_output(FILE *out);
 // Windows from the wide command line, a character beyond ASCII as its
 // UTF-8 bytes, so that it is judged as it would be elsewhere.
 std::vector<std::string> term_args(int argc, char **argv);
+
+// Runs the program of that name beside this one (in the same folder) in
+// this one's place, with these arguments after its name: returns only
+// when it cannot (errno says why). Not on Windows, which has no bridge.
+int term_run_beside(const char *program, int argc, char **argv);

@@ -299,3 +299,22 @@ std::vector<std::string> term_args(int argc, char **argv)
 {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
+
+int term_run_beside(const char *program, int argc, char **argv)
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return -1;
+    self[n] = 0;
+    std::string path(self);
+    size_t slash = path.rfind('/');
+    path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + program;
+    std::vector<char *> args;
+    args.push_back(const_cast<char *>(path.c_str()));
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv(path.c_str(), args.data());
+    return -1;
+}

@@ -1,5 +1,7 @@
 #include "term.h"
 
+#include <cerrno>
+
 #include <conio.h>
 #include <fcntl.h>
 #include <io.h>
@@ -87,4 +89,10 @@ std::vector<std::string> term_args(int argc, char **argv)
     }
     LocalFree(w);
     return args;
+}
+
+int term_run_beside(const char *, int, char **)
+{
+    errno = ENOSYS;
+    return -1;
 }
