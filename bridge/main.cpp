@@ -255,11 +255,6 @@ int watch_config(const std::string &path, bool check)
 
 } // namespace
 
-bool bridge_command(const std::string &name)
-{
-    return name == "watch" || name == "history";
-}
-
 int bridge_main(const std::vector<std::string> &args)
 {
     CLI::App app{"dipstick's sensor bridge"};

@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-// Whether this command is the bridge's ("watch" or "history").
-bool bridge_command(const std::string &name);
-
 // Runs the bridge's command with its arguments (the command first): the
 // exit status, 2 with one line on standard error when the arguments or
 // the config are refused, 128 + n when signal n stopped it.
