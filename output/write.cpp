@@ -69,6 +69,45 @@ std::string product_lines(const Request &r, const Row &row, const Texts &t)
     return s;
 }
 
+// A reading's line, as text_line words it, written onto out as it goes
+// (the readings in bulk write a million of them).
+void readings_line(std::string &out, const Request &r, const Row &row)
+{
+    const Volumes &v = r.volumes;
+    out += "Stick wetted length = ";
+    if (r.fractions)
+        out += inches_text(row.stick, v.unit, r.fractions);
+    else
+        append_fixed(out, 2, row.stick);
+    if (r.referenced) {
+        out += ", ullage = ";
+        if (r.fractions)
+            out += inches_text(row.ullage, v.unit, r.fractions);
+        else
+            append_fixed(out, 2, row.ullage);
+    }
+    out += ", tank volume = ";
+    append_fixed(out, 2, row.percent);
+    out += '%';
+    if (v.capacity > 0) {
+        out += ", liquid volume = ";
+        append_fixed(out, 3, row.volume);
+        if (v.unit) {
+            out += ' ';
+            out += v.unit->name;
+            out += "3, ";
+            append_fixed(out, 3, row.litres);
+            out += " litres";
+            if (v.unit->cubic_inches > 0) {
+                out += ", ";
+                append_fixed(out, 3, row.us_gallons);
+                out += " US gallons";
+            }
+        }
+    }
+    out += '\n';
+}
+
 std::string text_line(const Request &r, Kind kind, const Row &row)
 {
     Texts t = texts_of(r, kind, row);
@@ -490,7 +529,7 @@ bool row_of(const Request &r, Stream &s, bool number, double v, const std::strin
     } else {
         for (const std::string &f : passed)
             out += f + ", ";
-        out += text_line(r, Kind::readings, at);
+        readings_line(out, r, at);
         if (clamped)
             out.insert(out.size() - 1, ", clamped");
     }

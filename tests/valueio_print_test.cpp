@@ -1,7 +1,13 @@
 #include "capture.h"
 #include "valueio.h"
 
+#include "exact.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <random>
 
 #include <cmath>
 #include <cstdint>
@@ -196,3 +202,34 @@ TEST(Vpr, MisuseIsReportedNotPrinted)
 }
 
 } // namespace
+
+// The fixed digits are the C library's printf's, to the letter: ties (a
+// binary fraction exactly halfway) to even, large and tiny values, and
+// any bit pattern that is a finite double.
+TEST(Fixed, AsPrintfWritesThem)
+{
+    std::mt19937_64 gen(17);
+    std::uniform_int_distribution<uint64_t> bits;
+    auto same = [](int d, double v) {
+        char c[512];
+        int n = snprintf(c, sizeof c, "%.*f", d, v);
+        return fixed(d, v) == std::string(c, static_cast<size_t>(n));
+    };
+    long differ = 0;
+    for (int d = 0; d <= 6; ++d) {
+        for (long i = -20000; i <= 20000; ++i)
+            differ += !same(d, static_cast<double>(i) / 1024) + !same(d, static_cast<double>(i) * 0.0005) +
+                      !same(d, static_cast<double>(i) * 12345.678);
+        for (int i = 0; i < 20000; ++i) {
+            uint64_t b = bits(gen);
+            double v;
+            memcpy(&v, &b, sizeof v);
+            if (std::isfinite(v))
+                differ += !same(d, v);
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    std::string out = "x=";
+    append_fixed(out, 3, 2.0625);
+    EXPECT_EQ(out, "x=2.062");   // 2.0625 is a tie: to even
+}

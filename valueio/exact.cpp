@@ -1,5 +1,6 @@
 #include "exact.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -204,9 +205,25 @@ bool same_bits(double a, double b)
     return memcmp(&a, &b, sizeof a) == 0;
 }
 
+void append_fixed(std::string &out, int decimals, double v)
+{
+    if (std::isfinite(v))
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:.{}f}"), v, decimals);
+    else
+        out += fixed(decimals, v);
+}
+
 std::string fixed(int decimals, double v)
 {
-    char small[64];   // most numbers fit: one call to the C library
+    // {fmt}'s fixed digits are the C library's, correctly rounded (ties to
+    // even, as printf's): the same text, several times sooner. Not a
+    // number or an infinity as printf writes it.
+    if (std::isfinite(v)) {
+        std::string out;
+        append_fixed(out, decimals, v);
+        return out;
+    }
+    char small[64];
     int n = snprintf(small, sizeof small, "%.*lf", decimals, v);
     if (n >= 0 && static_cast<size_t>(n) < sizeof small)
         return std::string(small, static_cast<size_t>(n));

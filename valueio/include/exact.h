@@ -26,6 +26,8 @@ std::string shortest(double v);
 
 // v with this many decimals, as the C library's "%.*lf" writes it.
 std::string fixed(int decimals, double v);
+// The same, onto the end of out.
+void append_fixed(std::string &out, int decimals, double v);
 
 // "must lie between LO and HI", each bound as shortest shows it.
 std::string between(double lo, double hi);
