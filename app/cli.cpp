@@ -28,7 +28,7 @@ struct Bad {
 // A refusal in the command line's words: an option's place is the
 // option, the shape's the argument's name, a dimension's its label; what
 // a tank file gave is named by the file, the line and the key.
-std::string said(const Refusal &r, const Shape *shape)
+std::string placed(const Refusal &r, const Shape *shape)
 {
     std::string why = r.at == Place::shape ? r.why + " (" + menu_letters() + ", or a name from --help)" : r.why;
     if (r.line > 0)
@@ -47,6 +47,12 @@ std::string said(const Refusal &r, const Shape *shape)
     default:
         return r.why;
     }
+}
+
+// The same, each option it names spelled as the command line's.
+std::string said(const Refusal &r, const Shape *shape)
+{
+    return spelled(placed(r, shape), flag_of);
 }
 
 [[noreturn]] void refuse_typed(const Refusal &r, const Shape *shape = nullptr)

@@ -142,7 +142,7 @@ std::string correction_at(const Asked &a, const Request &r, const std::string &t
 Refusal books_unit(const Asked &a, const Request &r, Books_unit &u)
 {
     if (!r.volumes.unit)
-        return refused(Opt::unit, "the books need the unit of the lengths: give " + flag_of(option(Opt::unit)));
+        return refused(Opt::unit, "the books need the unit of the lengths: give " + named(Opt::unit));
     if (!(r.volumes.capacity > 0))
         return refused(Opt::length, "the tank has no volume: give its length along the axis");
     std::string v = lowered(a.volumes);

@@ -141,11 +141,11 @@ Refusal judge_call(const Call &c, Request &r)
         a.stick.clear();
         a.ullage.clear();
     } else if (!a.clamp.empty()) {
-        return refused(Opt::clamp, "only for readings in bulk (" + flag_of(option(Opt::stick)) + " - or " +
-                                       flag_of(option(Opt::ullage)) + " -)");
+        return refused(Opt::clamp, "only for readings in bulk (" + named(Opt::stick) + " - or " +
+                                       named(Opt::ullage) + " -)");
     }
     if (c.command == Command::fill && !c.bulk && a.stick.empty() && a.ullage.empty() && a.dips.empty())
-        return refused_none(flag_of(option(Opt::stick)) + " or " + flag_of(option(Opt::ullage)) + " is needed");
+        return refused_none(named(Opt::stick) + " or " + named(Opt::ullage) + " is needed");
     bool books = c.command == Command::ledger || c.command == Command::leak || c.command == Command::fit;
     if (Refusal bad = request_of(books ? without_product(a) : a, r))
         return from_file(bad, c.asked, c.from);

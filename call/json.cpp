@@ -209,7 +209,7 @@ std::string refusal_json(const Refusal &r, const Shape *shape)
         e.string("column", r.column);
     if (r.with != Opt::none)
         e.string("with", key_of(option(r.with)));
-    e.string("why", r.why);
+    e.string("why", spelled(r.why, key_of));   // an option it names as the request's key
     Json_object j;
     j.member("error", e.close());
     return j.close() + "\n";

@@ -32,7 +32,7 @@ thread_local std::string last_error;
 
 // A refusal in plain words: what it refuses by name, then why; what a
 // tank file gave by the file, the line and the key.
-std::string said(const Refusal &r, const Shape *shape)
+std::string placed(const Refusal &r, const Shape *shape)
 {
     std::string why = r.why;
     if (r.at == Place::shape) {
@@ -55,6 +55,17 @@ std::string said(const Refusal &r, const Shape *shape)
     default:
         return r.why;
     }
+}
+
+// An option a refusal names, in the library's words: the tilt.
+std::string the_noun(const Option &o)
+{
+    return std::string("the ") + o.noun;
+}
+
+std::string said(const Refusal &r, const Shape *shape)
+{
+    return spelled(placed(r, shape), the_noun);
 }
 
 template <class F>

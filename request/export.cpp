@@ -72,7 +72,7 @@ Refusal export_of(const Asked &a, const Request &r, Export &e)
         return refused(Opt::ullage, "takes no value on export: given alone, the sensor reads down");
     e.ullage = !a.ullage.empty();
     if (!r.volumes.unit)
-        return refused_none("the points' volumes need the unit of the lengths: give " + flag_of(option(Opt::unit)));
+        return refused_none("the points' volumes need the unit of the lengths: give " + named(Opt::unit));
     if (!(r.volumes.capacity > 0))
         return refused_none("the tank has no volume: give its length along the axis");
     const Tank &t = r.tank;

@@ -232,6 +232,27 @@ std::string flag_of(const Option &o)
     return std::string("--") + o.name;
 }
 
+std::string named(Opt o)
+{
+    return "\x1f" + key_of(option(o)) + "\x1f";
+}
+
+std::string spelled(const std::string &why, std::string (*spell)(const Option &))
+{
+    std::string out;
+    size_t at = 0;
+    while (true) {
+        size_t open = why.find('\x1f', at), close = open == std::string::npos ? open : why.find('\x1f', open + 1);
+        if (close == std::string::npos) {
+            out += why.substr(at);
+            return out;
+        }
+        const Option *o = option_keyed(why.substr(open + 1, close - open - 1));
+        out += why.substr(at, open - at) + (o ? spell(*o) : why.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
+}
+
 const Option *option_keyed(const std::string &key)
 {
     for (const Option &o : options)

@@ -34,7 +34,7 @@ std::string temperature_of(const Asked &a, double &t, bool &celsius)
         text = text.substr(0, text.size() - 1);
     }
     if (unit.empty())
-        return "give its unit: 15C or 59F (or " + flag_of(option(Opt::temperature_unit)) + " C or F)";
+        return "give its unit: 15C or 59F (or " + named(Opt::temperature_unit) + " C or F)";
     if (unit != "c" && unit != "f")
         return "the unit must be C or F, not " + shown(a.temperature_unit);
     celsius = unit == "c";
@@ -126,7 +126,7 @@ void judge_product(const Asked &a, Request &r, Refusals &no)
             return no.push_back(refused(Opt::density, why));
     } else {
         return no.push_back(refused(Opt::density, "give the product's density at 15 °C (or " +
-                                                      flag_of(option(Opt::api)) + " or " + flag_of(option(Opt::alpha)) + ")"));
+                                                      named(Opt::api) + " or " + named(Opt::alpha) + ")"));
     }
     // A gravity or a relative density is at 60 °F; the density itself, at 15 °C.
     bool at60 = !a.api.empty() || (!a.relative_density.empty() && a.alpha.empty());

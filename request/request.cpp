@@ -86,7 +86,7 @@ Refusal volume_step_of(const Asked &a, Request &r)
         if (low.size() > n && low.compare(low.size() - n, n, suffix) == 0) {
             if (!r.volumes.unit)
                 return refused(Opt::volume_step,
-                               "litres and gallons need the unit of the lengths: give " + flag_of(option(Opt::unit)));
+                               "litres and gallons need the unit of the lengths: give " + named(Opt::unit));
             number = typed.substr(0, typed.size() - n);
             per_unit = suffix[0] == 'l' ? 1 / r.volumes.unit->litres : gallon_litres() / r.volumes.unit->litres;
         }
@@ -373,7 +373,7 @@ Refusals judged(const Asked &typed_as, Request &r)
         bool inches = std::string(name) == "in" || std::string(name) == "ft";
         double n = 0;
         if (!inches)
-            no.push_back(refused(Opt::fractions, "only for sticks in inches or feet (" + flag_of(option(Opt::unit)) +
+            no.push_back(refused(Opt::fractions, "only for sticks in inches or feet (" + named(Opt::unit) +
                                                      " in or ft)"));
         else if (!read_plain(a.fractions, n).empty() || !(n == 2 || n == 4 || n == 8 || n == 16 || n == 32 || n == 64))
             no.push_back(refused(Opt::fractions, "must be 2, 4, 8, 16, 32 or 64, not " + shown(a.fractions)));

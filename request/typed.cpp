@@ -323,7 +323,7 @@ std::string read_length(const std::string &text, const Unit *unit, double &v)
         std::string why = read_plain(text, v);
         bool inches = unit && (std::string(unit->name) == "in" || std::string(unit->name) == "ft");
         if (!why.empty() && !inches && text.find_first_of("'\"/") != std::string::npos)
-            why += " (fractions of an inch need " + flag_of(option(Opt::unit)) + " in or ft)";
+            why += " (fractions of an inch need " + named(Opt::unit) + " in or ft)";
         return why;
     }
     v = static_cast<double>(num) / static_cast<double>(den);
@@ -390,7 +390,7 @@ Refusal chart_in(Tank &chart, const std::string &name, const Unit *unit)
         return {};
     if (!unit)
         return refused(Opt::chart, name + ": its volumes are not in cubic units of the lengths: give " +
-                                       flag_of(option(Opt::unit)));
+                                       named(Opt::unit));
     double per = chart.chart_litres / unit->litres;   // cubic units in one of the chart's
     for (double &v : chart.chart_y)
         v = v * per;

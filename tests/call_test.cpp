@@ -482,3 +482,35 @@ TEST(Call, FractionsOfAnInchInTheBooks)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("2026-03-02    38 1/4       0 "), std::string::npos) << r.out;
 }
+
+// The call's refusals name an option by the request's own key, never as
+// the command line spells it.
+TEST(Call, RefusalsSpeakTheRequestsWords)
+{
+    struct {
+        const char *request, *place, *why;
+    } cases[] = {
+        {R"({"command":"fill","shape":"horizontal","dims":["1","2"]})", "", "stick or ullage is needed"},
+        {R"({"command":"fill","shape":"horizontal","dims":["1","2"],"stick":"0.5","fractions":"8"})", "fractions",
+         "only for sticks in inches or feet (unit in or ft)"},
+        {R"({"command":"export","system":"esphome","shape":"horizontal","dims":["1","2"]})", "",
+         "the points' volumes need the unit of the lengths: give unit"},
+        {R"({"command":"fill","shape":"chart","chart":"stick,litres\n0,0\n1,10\n","stick":"0.5"})", "chart",
+         "chart: its volumes are not in cubic units of the lengths: give unit"},
+        {R"({"command":"fill","shape":"chart","chart":"stick,volume\n0,0\n0.2,5\n0.1,10\n","unit":"m","stick":"0.1"})", "chart",
+         "chart:4: the sticks must rise, and 0.1 is not above 0.2"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.request);
+        json a = json::parse(call(k.request));
+        ASSERT_TRUE(a.contains("error")) << a;
+        EXPECT_EQ(a["error"]["place"], k.place);
+        EXPECT_EQ(a["error"]["why"], k.why);
+    }
+    // And the command line says the same in its own words.
+    Outcome r = run_args({"fill", "horizontal", "1", "2"});
+    EXPECT_EQ(r.err, "dipstick: --stick or --ullage is needed\nTry 'dipstick --help' for more information.\n");
+    // A tank file's name is what a request holds too.
+    json named = json::parse(call(R"({"command":"fill","shape":"horizontal","dims":["1","2"],"stick":"0.5","name":"cellar"})"));
+    EXPECT_FALSE(named.contains("error")) << named;
+}

@@ -82,7 +82,8 @@ TEST(Chart, VolumeUnits)
     EXPECT_EQ(feet.chart_y[1], 1);
     Tank alone = chart_of("stick,litres\n0,0\n1,1000\n");
     Refusal r = chart_in(alone, "l.csv", nullptr);
-    EXPECT_EQ(r.why, "l.csv: its volumes are not in cubic units of the lengths: give --unit");
+    EXPECT_EQ(spelled(r.why, flag_of), "l.csv: its volumes are not in cubic units of the lengths: give --unit");
+    EXPECT_EQ(spelled(r.why, key_of), "l.csv: its volumes are not in cubic units of the lengths: give unit");
 }
 
 TEST(Chart, Refusals)

@@ -34,9 +34,15 @@ const char *give(const json &j)
     return last_text.c_str();
 }
 
+// An option a refusal names, as the page's boxes are named.
+std::string the_box(const Option &o)
+{
+    return std::string("the ") + o.noun;
+}
+
 json refusal(const std::string &place, const std::string &why)
 {
-    return json{{"ok", false}, {"place", place}, {"why", why}};
+    return json{{"ok", false}, {"place", place}, {"why", spelled(why, the_box)}};
 }
 
 // A refusal as the page names its place: the request's own key ("dims"
@@ -67,7 +73,7 @@ json page_refusal(const Refusal &r, const Shape *shape)
     } else {
         j["place"] = "";
     }
-    j["why"] = why;
+    j["why"] = spelled(why, the_box);
     return j;
 }
 

@@ -76,6 +76,14 @@ const Option &option(Opt o);
 std::string key_of(const Option &o);
 std::string flag_of(const Option &o);
 
+// An option named inside a refusal's words by its identity, never by a
+// front end's spelling: each front end spells it with spelled() (the
+// command line --unit, the call unit). The mark is two control
+// characters around its key, which a text shown in a refusal (escaped)
+// never holds.
+std::string named(Opt o);
+std::string spelled(const std::string &why, std::string (*spell)(const Option &));
+
 // The option with this key, or nullptr.
 const Option *option_keyed(const std::string &key);
 
