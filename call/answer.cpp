@@ -6,12 +6,14 @@
 
 namespace {
 
-// Every option given is one the command offers.
+// Every option given is one the command offers; a tank's name, which a
+// request holds as a tank file does, whatever the command (only a tank
+// file's own writing shows it).
 Refusal offered(const Call &c)
 {
     const Command_row &cmd = command_row(c.command);
     for (const Option &o : options)
-        if (o.commands && given(c.asked, o.id) && !(o.commands & cmd.offers))
+        if (o.commands && o.id != Opt::name && given(c.asked, o.id) && !(o.commands & cmd.offers))
             return refused(o.id, std::string("not an option of ") + cmd.name);
     return {};
 }

@@ -134,10 +134,6 @@ Refusal call_of(const std::string &text, Call &c)
         std::string value;
         if (!typed_value(v, value))
             return bad_key(key, "must be a number or a text");
-        // A request holds what a tank file holds: its name too, which only
-        // a tank file's own writing shows.
-        if (o && o->id == Opt::name && c.command != Command::describe)
-            continue;
         if (dim >= 0)
             named[static_cast<size_t>(dim)] = value;
         else if (o && o->id == Opt::tank)

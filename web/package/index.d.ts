@@ -161,6 +161,16 @@ export interface Tank {
 export class DipstickError extends Error {
   place: string;
   why: string;
+  /** A ledger's or csv text's line (from 1) and column, where the call gives them. */
+  line?: number;
+  column?: string;
+  /** A dimension's index and label. */
+  dim?: number;
+  label?: string;
+  /** The option the one refused cannot stand with. */
+  with?: string;
+  /** A tank file's key. */
+  key?: string;
 }
 
 export interface Core {

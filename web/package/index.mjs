@@ -4,12 +4,20 @@
 // bytes are read from this package's folder, in a browser they come from
 // beside this file.
 
+// A refusal: its place (the request's key), why, and where the call says
+// more of it, the rest of its error: a ledger's line and column, the
+// dimension's index and label, the option it cannot stand with, a tank
+// file's key.
 export class DipstickError extends Error {
-  constructor(place, why) {
-    super(place ? `${place}: ${why}` : why);
+  constructor(place, why, more = {}) {
+    const line = Number.isInteger(more.line) ? `${more.line}: ` : '';
+    const column = typeof more.column === 'string' && more.column ? `${more.column}: ` : '';
+    super(place ? `${place}: ${line}${column}${why}` : `${line}${column}${why}`);
     this.name = 'DipstickError';
     this.place = place;
     this.why = why;
+    for (const k of ['line', 'column', 'dim', 'label', 'with', 'key'])
+      if (more[k] !== undefined) this[k] = more[k];
   }
 }
 
@@ -73,7 +81,7 @@ export async function load() {
   // ledger or chart }) and the command line's json answer to it.
   const request = (asked) => texts([JSON.stringify(asked)], (p) => {
     const a = JSON.parse(core.UTF8ToString(core._dipstick_call(p)));
-    if (a.error) throw new DipstickError(a.error.place, a.error.why);
+    if (a.error) throw new DipstickError(a.error.place, a.error.why, a.error);
     return a;
   });
   // What a held tank's JavaScript object no longer reaches is closed.

@@ -56,13 +56,22 @@ test('the packed core installs offline and computes as the command line', () => 
     execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', path.join(work, tarball)], { cwd: app, stdio: 'ignore' });
     writeFileSync(path.join(app, 'use.js'), `
       const { load } = require('dipstick-core');
+      const listeners = () => ['uncaughtException', 'unhandledRejection', 'exit'].map((e) => process.listenerCount(e));
+      const before = listeners();
       load().then((core) => {
+        let ledgerRefused = {};
+        try {
+          core.tank({ shape: 'a', dims: ['300'], length: '600', unit: 'cm' })
+            .ledger('date,stick,delivered,sold\\n2026-03-01,100,0,0\\n2026-03-02,90,abc,5\\n');
+        } catch (e) {
+          ledgerRefused = { name: e.name, place: e.place, line: e.line, column: e.column, message: e.message };
+        }
         const tank = core.tank({ shape: 'horizontal', dims: ['2.5', '8'], ends: 'asme-fd', tilt: '0.01', dip_at: '2', unit: 'm' });
         let refused = '';
         try { core.tank({ shape: 'a', dims: ['0'] }); } catch (e) { refused = e.message; }
         const again = core.tank({ tank: tank.toml('diesel') });
         console.log(JSON.stringify({ fill: tank.fill(1.2), depth: tank.depth, table: tank.table({ increment: 25 }).csv,
-          refused, again: again.fill(1.2) }));
+          refused, again: again.fill(1.2), before, after: listeners(), ledgerRefused }));
       });`);
     const got = JSON.parse(execFileSync('node', ['use.js'], { cwd: app, encoding: 'utf8' }));
     const args = ['horizontal', '2.5', '8', '--ends', 'asme-fd', '--tilt', '0.01', '--dip-at', '2', '--unit', 'm'];
@@ -72,6 +81,13 @@ test('the packed core installs offline and computes as the command line', () => 
     assert.deepEqual(got.again, got.fill);
     assert.equal(got.table.split('\r\n').length, run(['table', ...args, '--increment', '25', '--format', 'csv']).split('\r\n').length);
     assert.match(got.refused, /Tank diameter: must lie between 0.000001 and 1000000000, not 0/);
+    // The host's process left alone: no listeners of the package's own.
+    assert.deepEqual(got.after, got.before);
+    // A ledger's refusal with its line and column, as the call gives them.
+    assert.equal(got.ledgerRefused.name, 'DipstickError', JSON.stringify(got.ledgerRefused));
+    assert.equal(got.ledgerRefused.line, 3, JSON.stringify(got.ledgerRefused));
+    assert.equal(got.ledgerRefused.column, 'delivered', JSON.stringify(got.ledgerRefused));
+    assert.match(got.ledgerRefused.message, /^ledger: 3: delivered: /);
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
