@@ -518,6 +518,8 @@ TEST_F(Broker, DeliveriesAnnouncedAndKept)
     EXPECT_FALSE(later.seen("dipstick/oil/state").empty());   // the state is retained
     double used = s["used"];
     EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    // Its offline heard before the next one's online is waited for.
+    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/test/status") == "offline"; }));
     int status = 0;
     std::string out = run(std::string(DIPSTICK) + " history '" + config + "' --tank oil --deliveries --format json", status);
     EXPECT_EQ(status, 0);
@@ -686,8 +688,9 @@ TEST_F(Broker, GiantPayloadDroppedAndCounted)
     EXPECT_LT(peak_kb(bridge), 200 * 1024);   // the packet as libmosquitto holds it, twice at the most
 #endif
     EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/test/status") == "offline"; }));
     start_bridge();   // the giant is still retained there
-    ASSERT_TRUE(c.wait([](Client &k) { return k.count["dipstick/test/status"] >= 3 && k.at("dipstick/test/status") == "online"; }));
+    ASSERT_TRUE(c.wait(online));
     c.publish("sensors/oil", payload(302, now()));
     ASSERT_TRUE(c.wait([](Client &k) { return state_with_raw(k, 302); }));
 }
@@ -789,7 +792,8 @@ TEST_F(Broker, UsedNeverFallsAcrossKills)
             kill(bridge, SIGKILL);
             waitpid(bridge, nullptr, 0);
             bridge = -1;
-            c.publish("dipstick/test/status", "online");   // as if the will had not yet been sent
+            // Its will said, before the next one comes online.
+            ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/test/status") == "offline"; }));
         }
         // Every state ever seen since: never below what was seen before.
         std::lock_guard<std::mutex> lock(c.mu);
