@@ -64,8 +64,10 @@ bool count_day(Use &u, double t)
         Day done;
         done.day = u.day;
         done.used = u.used - std::max(u.day_used, 0.0);
-        double gap = std::max(u.day_gap, t - u.day_last);
-        done.whole = u.day_used >= 0 && d == u.day + 1 && u.day_first - start <= 3 * hour_s && gap <= 3 * hour_s;
+        // Read whole: never silent longer than three hours, or than two
+        // and a half of the sensor's usual intervals where it reads seldom.
+        double gap = std::max(u.day_gap, t - u.day_last), allowed = std::max(3 * hour_s, 2.5 * u.interval);
+        done.whole = u.day_used >= 0 && d == u.day + 1 && u.day_first - start <= allowed && gap <= allowed;
         u.days.push_back(done);
         if (u.days.size() > days_kept)
             u.days.erase(u.days.begin());
@@ -76,6 +78,10 @@ bool count_day(Use &u, double t)
         closed = true;
     } else if (t > u.day_last) {
         u.day_gap = std::max(u.day_gap, t - u.day_last);
+    }
+    if (t > u.day_last) {   // the usual interval: a slow mean of the last ones, a long silence held to four of it
+        double dt = u.interval > 0 ? std::min(t - u.day_last, 4 * u.interval) : t - u.day_last;
+        u.interval = u.interval > 0 ? 0.9 * u.interval + 0.1 * dt : dt;
     }
     u.day_last = std::max(u.day_last, t);
     return closed;

@@ -53,6 +53,7 @@ struct Use {
     // last readings and its longest silence.
     long day = LONG_MIN;
     double day_used = 0, day_first = 0, day_last = 0, day_gap = 0;
+    double interval = 0;    // the sensor's usual interval between readings
     std::vector<Day> days;   // the closed days, oldest first
 };
 

@@ -505,6 +505,13 @@ TEST(BridgeUse, StaleBySilenceAtTheBridgesClock)
     Watched slow = watched(sensor_row);
     simulate(slow, 40, 2, 3, 7200);
     EXPECT_EQ(stale_after(slow), 6 * 3600.0);
+    // One that reads every six hours still reads its days whole: the use
+    // a day is known.
+    Watched sparse = watched(sensor_row);
+    Simulated s6 = simulate(sparse, 40, 2, 12, 6 * 3600);
+    json j = json::parse(s6.states.back());
+    ASSERT_TRUE(j["rate"].is_number()) << j;
+    EXPECT_NEAR(j["rate"].get<double>(), 40, 4);
 }
 
 TEST(BridgeTank, StateIsTheFillOfTheMedian)
