@@ -416,7 +416,7 @@ TEST_F(Broker, DaysLeftOnASimulatedMonth)
     ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/test/status") == "offline"; }));
     start_bridge();
     ASSERT_TRUE(c.wait(online));
-    c.publish("sensors/oil", payload(raw + 0.5, end + 600));
+    c.publish("sensors/oil", payload(raw + 0.5, std::max(now(), end + 1)));
     ASSERT_TRUE(c.wait([&](Client &k) { return state_with_raw(k, raw + 0.5); }));
     s = json::parse(c.seen("dipstick/oil/state"));
     EXPECT_TRUE(s["rate"].is_number()) << s;
@@ -529,7 +529,7 @@ TEST_F(Broker, DeliveriesAnnouncedAndKept)
     EXPECT_EQ(h["unit"], "L");
     start_bridge();
     ASSERT_TRUE(c.wait(online));
-    c.publish("sensors/oil", payload(raw + 1, end + 600));
+    c.publish("sensors/oil", payload(raw + 1, std::max(now(), end + 1)));
     ASSERT_TRUE(c.wait([&](Client &k) { return state_with_raw(k, raw + 1); }));
     EXPECT_GE(json::parse(c.seen("dipstick/oil/state"))["used"].get<double>(), used);
 }
