@@ -305,7 +305,7 @@ std::string config_of(const std::string &text, const std::string &path, Config &
         c.tanks.push_back(std::move(k));
     }
     // What the bridge publishes, which it must never hear.
-    std::vector<std::string> own = {c.prefix + "/+/status", c.prefix + "/+/state", c.prefix + "/+/delivery"};
+    std::vector<std::string> own = {c.prefix + "/status", c.prefix + "/+/status", c.prefix + "/+/state", c.prefix + "/+/delivery"};
     if (!c.discovery.empty())
         own.push_back(c.discovery + "/+/+/config");
     auto own_topic = [&](const std::string &topic) {

@@ -7,6 +7,11 @@ std::string status_topic(const Config &c)
     return c.prefix + "/" + c.client_id + "/status";
 }
 
+std::string shared_status_topic(const Config &c)
+{
+    return c.prefix + "/status";
+}
+
 std::string state_topic(const Config &c, const std::string &tank)
 {
     return c.prefix + "/" + tank + "/state";

@@ -160,6 +160,7 @@ void announce(Bridge &b)
     int mid = 0;
     publish(b, status_topic(b.config), "online", 1, &mid);
     b.announcing.insert(mid);
+    publish(b, shared_status_topic(b.config), "online", 1);
     for (const Watched &w : b.tanks)
         for (const auto &[topic, payload] : discovery(b.config, w, b.version)) {
             publish(b, topic, payload, 1, &mid);
@@ -533,6 +534,7 @@ void sign_off(Bridge &b)
 {
     if (!b.connected)
         return;
+    publish(b, shared_status_topic(b.config), "offline", 1);
     publish(b, status_topic(b.config), "offline", 1, &b.pending);
     for (int i = 0; i < 50 && b.pending != -1 && b.connected; ++i)
         mosquitto_loop(b.mosq, 100, 1);

@@ -849,3 +849,14 @@ TEST_F(Broker, UnwritableStoreRefusedAtStart)
     EXPECT_TRUE(out.find("cannot write the store") != std::string::npos || out.find("readonly database") != std::string::npos)
         << out;
 }
+
+// The status as bridges before said it, on the prefix's own status topic,
+// is still said; the entities' availability is the bridge's own.
+TEST_F(Broker, SharedStatusStillSaid)
+{
+    start_bridge();
+    Client c(port);
+    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "online" && k.at("dipstick/test/status") == "online"; }));
+    EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "offline" && k.at("dipstick/test/status") == "offline"; }));
+}
