@@ -583,7 +583,6 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
     }
     if (b.mosq) {
         mosquitto_int_option(b.mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-        mosquitto_int_option(b.mosq, MOSQ_OPT_TCP_NODELAY, 1);
         // As many QoS 1 messages on their way to it as MQTT allows: a
         // burst waits in the connection, not in the broker's short queue.
         mosquitto_int_option(b.mosq, MOSQ_OPT_RECEIVE_MAXIMUM, 65535);
