@@ -23,6 +23,23 @@ export class DipstickError extends Error {
 
 const inNode = typeof process === 'object' && !!(process.versions && process.versions.node);
 
+// What json can carry of a request's values as they were given: a text, a
+// finite number, a list of those, or nothing (null or undefined: absent).
+// NaN and the infinities, which json would turn into null and the core
+// take as absent, and anything else are refused at their key.
+function carried(request) {
+  const one = (key, v) => {
+    if (typeof v === 'number' && !Number.isFinite(v)) throw new DipstickError(key, `'${v}' is not a number`);
+    if (typeof v !== 'number' && typeof v !== 'string') throw new DipstickError(key, 'must be a number or a text');
+  };
+  for (const [key, v] of Object.entries(request)) {
+    if (v === undefined || v === null) continue;
+    if (Array.isArray(v)) v.forEach((x) => one(key, x));
+    else one(key, v);
+  }
+  return request;
+}
+
 async function createCore() {
   if (inNode) {
     const { createRequire } = await import('node:module');
@@ -76,10 +93,10 @@ export async function load() {
     if (!a.ok) throw new DipstickError(a.place, a.why);
     return a;
   };
-  const call = (name, request) => texts([JSON.stringify(request)], (p) => answer(core[`_${name}`](p)));
+  const call = (name, request) => texts([JSON.stringify(carried(request))], (p) => answer(core[`_${name}`](p)));
   // The one call: a request ({ command, the tank, the command's options,
   // ledger or chart }) and the command line's json answer to it.
-  const request = (asked) => texts([JSON.stringify(asked)], (p) => {
+  const request = (asked) => texts([JSON.stringify(carried(asked))], (p) => {
     const a = JSON.parse(core.UTF8ToString(core._dipstick_call(p)));
     if (a.error) throw new DipstickError(a.error.place, a.error.why, a.error);
     return a;
@@ -119,7 +136,10 @@ export async function load() {
       fill: (reading) => (typeof reading === 'number' ? fillNumber(reading) : fillAt(String(reading), '')),
       fillByUllage: (ullage) => fillAt('', String(ullage)),
       reading: (fraction) => {
-        const h = core._dipstick_reading_of(live(), Number(fraction));   // numbers alone: no ccall needed
+        // A fraction is a number: true, '0x1', null or [] is none (the
+        // core would read them as 1 or 0).
+        if (typeof fraction !== 'number') throw new DipstickError('', `the fraction must be a number, not ${JSON.stringify(fraction) ?? String(fraction)}`);
+        const h = core._dipstick_reading_of(live(), fraction);   // numbers alone: no ccall needed
         if (Number.isNaN(h)) throw new DipstickError('', `the fraction must lie between 0 and 1, not ${fraction}`);
         return h;
       },

@@ -21,8 +21,12 @@ const uses = `
   const half = numbers.reading(0.5);
   const refusals = [];
   for (const bad of [{ shape: 'horizontal', dims: [true] }, { shape: 'a', dims: [10], stick: 3, ullage: 2 },
-                     { shape: 'a', reference: 3 }])
+                     { shape: 'a', reference: 3 }, { shape: 'horizontal', dims: [2.5, 8], tilt: NaN },
+                     { shape: 'horizontal', dims: [2.5, 8], offset: Infinity }, { shape: 'a', dims: [NaN] }])
     try { core.tank(bad); refusals.push('none'); } catch (e) { refusals.push(e.place + ': ' + e.why); }
+  const fractions = [];
+  for (const bad of [true, '0x1', null, false, [], '', NaN, 2])
+    try { numbers.reading(bad); fractions.push('none'); } catch (e) { fractions.push(e.name); }
   // A request of over a million characters (a chart of 100,001 rows)
   // goes through the core's heap: it is read, and the core is whole after.
   const rows = ['stick,volume'];
@@ -44,7 +48,7 @@ const uses = `
     overShort: day.over_short, delivered: farm.delivery({ before: 83, after: 97, ticket: 340 }).difference,
     unfit: (() => { try { farm.fit('date,stick,delivered,sold', { free: 'offset' }); return 'fitted'; } catch (e) { return e.why; } })() };
   const result = { texts: texts.fill(1.2), numbers: core.tank({ shape: 'horizontal', dims: [2.5, 8], ends: 'asme-fd', unit: 'm' }).fill(1.2),
-    half, atHalf: texts.fill(half).percent, refusals, closed, bigDepth, books };`;
+    half, atHalf: texts.fill(half).percent, refusals, fractions, closed, bigDepth, books };`;
 
 test('the packed core installs offline and computes as the command line', () => {
   const work = mkdtempSync(path.join(tmpdir(), 'dipstick-npm-'));
@@ -111,6 +115,12 @@ test('the package from import in node and in a browser: numbers read as typed, r
     assert.match(inNode.refusals[0], /^dims: /);
     assert.match(inNode.refusals[1], /^ullage: give one of the ullage and the reading, not both/);
     assert.match(inNode.refusals[2], /^reference: not an option/);
+    // What json would have turned into null (taken as absent) refused at its key.
+    assert.equal(inNode.refusals[3], "tilt: 'NaN' is not a number");
+    assert.equal(inNode.refusals[4], "offset: 'Infinity' is not a number");
+    assert.equal(inNode.refusals[5], "dims: 'NaN' is not a number");
+    // A fraction that is no number refused, as fill() refuses it.
+    assert.deepEqual(inNode.fractions, Array(8).fill('DipstickError'));
     assert.match(inNode.closed, /closed/);
     assert.equal(inNode.bigDepth, 100);
     assert.equal(inNode.books.ctl, 0.98129);
