@@ -121,14 +121,8 @@ void deliveries_csv(const std::vector<Event> &events, std::string &out)
 void deliveries_json(const Watched &w, const std::vector<Event> &events, std::string &out)
 {
     std::string list;
-    for (const Event &e : events) {
-        Json_object o;
-        o.string("time", iso_of(e.time));
-        o.number("volume", e.volume);
-        o.number("before", e.before);
-        o.number("after", e.after);
-        list += (list.empty() ? "" : ",") + o.close();
-    }
+    for (const Event &e : events)
+        list += (list.empty() ? "" : ",") + event_json(e);
     Json_object doc;
     doc.string("tank", w.conf.name);
     doc.string("unit", w.gallons ? "gal" : "L");

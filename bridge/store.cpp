@@ -27,6 +27,11 @@ bool ready(Store &s, sqlite3_stmt *&stmt, const char *sql)
     return stmt || sqlite3_prepare_v2(s.db, sql, -1, &stmt, nullptr) == SQLITE_OK;
 }
 
+void bind_tank(sqlite3_stmt *q, const std::string &tank)
+{
+    sqlite3_bind_text(q, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
+}
+
 std::string step(Store &s, sqlite3_stmt *stmt)
 {
     int rc = sqlite3_step(stmt);
@@ -79,7 +84,7 @@ std::string store_add(Store &s, const std::string &tank, const Stored &row)
 {
     if (!ready(s, s.add, "INSERT INTO readings VALUES (?, ?, ?, ?, ?, ?)"))
         return fault(s, "the store");
-    sqlite3_bind_text(s.add, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
+    bind_tank(s.add, tank);
     sqlite3_bind_double(s.add, 2, row.time);
     sqlite3_bind_double(s.add, 3, row.raw);
     sqlite3_bind_double(s.add, 4, row.reading);
@@ -92,7 +97,7 @@ std::string store_use(Store &s, const std::string &tank, const Use &u)
 {
     if (!ready(s, s.total, "INSERT OR REPLACE INTO uses VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"))
         return fault(s, "the store");
-    sqlite3_bind_text(s.total, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
+    bind_tank(s.total, tank);
     int k = 2;
     for (double v : {u.used, u.lost, u.mark})
         sqlite3_bind_double(s.total, k++, v);
@@ -106,7 +111,7 @@ std::string store_day(Store &s, const std::string &tank, const Day &d)
 {
     if (!ready(s, s.day, "INSERT OR REPLACE INTO days VALUES (?, ?, ?, ?)"))
         return fault(s, "the store");
-    sqlite3_bind_text(s.day, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
+    bind_tank(s.day, tank);
     sqlite3_bind_int64(s.day, 2, d.day);
     sqlite3_bind_double(s.day, 3, d.used);
     sqlite3_bind_int(s.day, 4, d.whole);
@@ -117,7 +122,7 @@ std::string store_event(Store &s, const std::string &tank, const Event &e)
 {
     if (!ready(s, s.event, "INSERT INTO events VALUES (?, ?, ?, ?, ?, ?)"))
         return fault(s, "the store");
-    sqlite3_bind_text(s.event, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
+    bind_tank(s.event, tank);
     sqlite3_bind_double(s.event, 2, e.time);
     sqlite3_bind_int(s.event, 3, e.delivery);
     sqlite3_bind_double(s.event, 4, e.volume);
@@ -172,10 +177,6 @@ std::string query(Store &s, const char *sql, Bind bind, Take take)
     return rc == SQLITE_DONE ? "" : fault(s, "the store");
 }
 
-void bind_tank(sqlite3_stmt *q, const std::string &tank)
-{
-    sqlite3_bind_text(q, 1, tank.c_str(), static_cast<int>(tank.size()), SQLITE_TRANSIENT);
-}
 
 } // namespace
 

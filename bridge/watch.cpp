@@ -240,12 +240,7 @@ void take(Bridge &b, Watched &w, const std::string &payload)
             fail(b, store_event(b.store, w.conf.name, e));
             if (!e.delivery)
                 continue;
-            Json_object o;
-            o.string("time", iso_of(e.time));
-            o.number("volume", e.volume);
-            o.number("before", e.before);
-            o.number("after", e.after);
-            b.deliveries.emplace_back(delivery_topic(b.config, w.conf.name), o.close());
+            b.deliveries.emplace_back(delivery_topic(b.config, w.conf.name), event_json(e));
         }
         w.events.clear();
         if (w.use.used != used || w.use.lost != lost || w.day_closed)

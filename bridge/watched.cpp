@@ -69,6 +69,16 @@ const Alert alert_names[alert_count] = {
     {"out of range", "out_of_range", [](const Watched &w) { return w.out_of_range; }, false},
 };
 
+std::string event_json(const Event &e)
+{
+    Json_object o;
+    o.string("time", iso_of(e.time));
+    o.number("volume", e.volume);
+    o.number("before", e.before);
+    o.number("after", e.after);
+    return o.close();
+}
+
 unsigned alert_bits(const Watched &w)
 {
     unsigned bits = 0;

@@ -112,6 +112,10 @@ bool watched_stale(Watched &w, double clock);
 // times its usual interval if longer.
 double stale_after(const Watched &w);
 
+// A delivery as json: its time, volume, and the level before and after
+// (as announced, and as history writes it).
+std::string event_json(const Event &e);
+
 // The alerts on, a bit each in the order of alert_names.
 unsigned alert_bits(const Watched &w);
 
