@@ -844,6 +844,11 @@ TEST_F(Broker, UnwritableStoreRefusedAtStart)
     ASSERT_EQ(system(("touch '" + db + "' '" + db + ".lock' && chmod 444 '" + db + "' && chmod 666 '" + db + ".lock'").c_str()), 0);
     // Root writes a read-only file all the same: the bridge is run as nobody.
     std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    // (A build in a folder nobody may enter cannot be run so.)
+    std::string program = DIPSTICK, beside = program.substr(0, program.rfind('/') + 1) + "dipstick-bridge";
+    if (!as.empty() && system((as + "sh -c 'test -x \"$0\" && test -x \"$1\" && test -r \"$2\"' '" + program + "' '" + beside +
+                               "' '" + config + "'").c_str()) != 0)
+        GTEST_SKIP() << "nobody cannot run the build here";
     std::string out = run(as + DIPSTICK + " watch '" + config + "' 2>&1", status);
     EXPECT_EQ(status, 2);
     EXPECT_TRUE(out.find("cannot write the store") != std::string::npos || out.find("readonly database") != std::string::npos)
