@@ -6,8 +6,6 @@
 #include "call.h"
 #include "stick.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -289,7 +287,7 @@ bool to_string(void *ctx, const std::string &text)
 // call: the tank as it was made, the words' options over it, the ledger's
 // text; false with last_error set.
 bool books_answer(const dipstick_tank *tank, const char *csv, int argc, const char *const *argv, Command command,
-                  const char *format, std::string &out)
+                  const char *format, std::string &out, Answered &more)
 {
     if (!tank || !csv) {
         last_error = !tank ? "no tank" : "no ledger";
@@ -311,7 +309,6 @@ bool books_answer(const dipstick_tank *tank, const char *csv, int argc, const ch
     c.asked.format = format;
     c.text = csv;
     c.text_name = "ledger";
-    Answered more;
     if (Refusal bad = answer(c, Sink{to_string, &out}, more)) {
         last_error = said(bad, shape_named(c.asked.shape));
         return false;
@@ -356,7 +353,8 @@ char *dipstick_ledger(const dipstick_tank *tank, const char *csv, int argc, cons
     return guarded(
         [&]() -> char * {
             std::string out;
-            return books_answer(tank, csv, argc, argv, Command::ledger, "csv", out) ? given(out) : nullptr;
+            Answered more;
+            return books_answer(tank, csv, argc, argv, Command::ledger, "csv", out, more) ? given(out) : nullptr;
         },
         static_cast<char *>(nullptr));
 }
@@ -377,15 +375,14 @@ int dipstick_leak(const dipstick_tank *tank, const char *csv, int argc, const ch
                 return -1;
             }
             std::string out;
-            if (!books_answer(tank, csv, argc, argv, Command::leak, "json", out))
+            Answered more;
+            if (!books_answer(tank, csv, argc, argv, Command::leak, "json", out, more))
                 return -1;
-            nlohmann::json j = nlohmann::json::parse(out);
-            std::string verdict = j["verdict"].get<std::string>();
-            *result = {j["rate"].get<double>(), j["standard_error"].get<double>(), j["detectable"].get<double>(),
-                       j["threshold"].get<double>(),
-                       verdict == verdict_name(Verdict::fail)   ? DIPSTICK_FAIL
-                       : verdict == verdict_name(Verdict::pass) ? DIPSTICK_PASS
-                                                                : DIPSTICK_INCONCLUSIVE};
+            const Leak &k = more.leak;
+            *result = {k.rate, k.standard_error, k.detectable, k.threshold,
+                       k.verdict == Verdict::fail   ? DIPSTICK_FAIL
+                       : k.verdict == Verdict::pass ? DIPSTICK_PASS
+                                                    : DIPSTICK_INCONCLUSIVE};
             last_error.clear();
             return 0;
         },
@@ -397,7 +394,8 @@ char *dipstick_fit(const dipstick_tank *tank, const char *csv, int argc, const c
     return guarded(
         [&]() -> char * {
             std::string out;
-            return books_answer(tank, csv, argc, argv, Command::fit, "json", out) ? given(out) : nullptr;
+            Answered more;
+            return books_answer(tank, csv, argc, argv, Command::fit, "json", out, more) ? given(out) : nullptr;
         },
         static_cast<char *>(nullptr));
 }

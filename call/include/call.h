@@ -37,11 +37,14 @@ struct Call {
     std::vector<std::string> readings;
 };
 
-// What an answer holds beside its output: a comparison's warning, and a
-// fit's tank file.
+// What an answer holds beside its output: a comparison's warning, a
+// fit's tank file, a leak's numbers (for a caller that wants them as
+// doubles, not as the answer's text).
 struct Answered {
     std::string warning;
     std::string tank_file;
+    bool leaked = false;
+    Leak leak{};
 };
 
 // Judges the request by the rules of the table of options (every option
