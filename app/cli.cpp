@@ -197,8 +197,8 @@ const char *const examples =
     "  dipstick fill horizontal 2.5 8 --ends asme-fd --unit m --stick 1.2 --water 0.05 --temperature 30C --density 840\n"
     "  dipstick delivery horizontal 2.5 8 --ends asme-fd --unit m --before 0.4 --after 1.6 --ticket 24000\n"
 #ifdef DIPSTICK_BRIDGE
-    "\nThe sensor bridge, from level sensors on an MQTT broker to Home Assistant (see the manual):\n"
-    "  watch [--check] CONFIG.toml; history CONFIG.toml --tank NAME [--since DATE] [--deliveries] [--format text|csv|json]\n"
+    "  dipstick watch --check tanks.toml\n"
+    "  dipstick history tanks.toml --tank garage --since 2026-10-01 --deliveries\n"
 #endif
     ;
 
@@ -341,7 +341,15 @@ int cli(const std::vector<std::string> &args)
         named = command_named(args[k]);
     std::vector<std::pair<const Command_row *, CLI::App *>> subs;
     for (const Command_row &k : commands) {
+#ifndef DIPSTICK_BRIDGE
+        if (k.program[0])   // not built here
+            continue;
+#endif
         CLI::App *sub = app.add_subcommand(k.name, k.help);
+        if (k.program[0]) {   // its own program's options: only listed here
+            sub->allow_extras();
+            continue;
+        }
         subs.push_back({&k, sub});
         if (&k != named)
             continue;
@@ -364,9 +372,12 @@ int cli(const std::vector<std::string> &args)
         {
             std::vector<std::string> names;
             for (const Command_row &k : commands)
-                names.push_back(k.name);
+                if (!k.program[0])
+                    names.push_back(k.name);
             throw Bad{"a command is needed: " + either(names)};
         }
+        if (parsed->program[0])   // dipstick itself runs it, as the program it is
+            throw Bad{std::string(parsed->name) + ": the sensor bridge's command, run by dipstick as " + parsed->program};
         for (const Given &g : given)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};

@@ -1,3 +1,4 @@
+#include "call.h"
 #include "cli.h"
 #include "console.h"
 #include "dialogue.h"
@@ -19,9 +20,9 @@ int run(int argc, char **argv)
     con_use(nullptr, term_output(stdout));
 #ifdef DIPSTICK_BRIDGE
     // The sensor bridge's commands are its own program's, beside this one.
-    if (argc > 1 && (strcmp(argv[1], "watch") == 0 || strcmp(argv[1], "history") == 0)) {
-        term_run_beside("dipstick-bridge", argc, argv);
-        fprintf(stderr, "dipstick: cannot run the sensor bridge (dipstick-bridge beside dipstick): %s\n", strerror(errno));
+    if (const Command_row *k = argc > 1 ? command_named(argv[1]) : nullptr; k && k->program[0]) {
+        term_run_beside(k->program, argc, argv);
+        fprintf(stderr, "dipstick: cannot run the sensor bridge (%s beside dipstick): %s\n", k->program, strerror(errno));
         return 2;
     }
 #endif

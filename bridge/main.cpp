@@ -256,10 +256,11 @@ int bridge_main(const std::vector<std::string> &args)
     app.require_subcommand(1);
     std::string config, tank, since, format = "text";
     bool check = false, deliveries = false;
-    CLI::App *w = app.add_subcommand("watch", "bridge level sensors on an MQTT broker to their tanks' numbers");
+    const Command_row &watching = command_row(Command::watch), &stored = command_row(Command::history);
+    CLI::App *w = app.add_subcommand(watching.name, watching.help);
     w->add_option("CONFIG", config, "the bridge's config (TOML)")->required();
     w->add_flag("--check", check, "read and judge the config and its tank files, say what it would watch, and end");
-    CLI::App *h = app.add_subcommand("history", "write the readings the bridge stored");
+    CLI::App *h = app.add_subcommand(stored.name, stored.help);
     h->add_option("CONFIG", config, "the bridge's config (TOML)")->required();
     h->add_option("--tank", tank, "the tank's name in the config")->required();
     h->add_option("--since", since, "from this date or time on (UTC)");

@@ -18,6 +18,12 @@ Refusal offered(const Call &c)
     return {};
 }
 
+// A command of the sensor bridge's, which is a program of its own.
+Refusal bridges(const Call &c)
+{
+    return refused_none(std::string("the sensor bridge answers ") + command_row(c.command).name + ", not the call");
+}
+
 // Readings in bulk, each a row of one stream: csv under one header, text
 // a line each, json a list of the rows' objects.
 Refusal readings(const Call &c, const Request &r, std::string &out)
@@ -113,6 +119,9 @@ Refusal answered(const Call &c, const Request &r, const Sink &sink, std::string 
         out = export_text(r, e);
         return {};
     }
+    case Command::watch:
+    case Command::history:
+        return bridges(c);
     case Command::fill:
     case Command::table:
         break;
@@ -132,6 +141,8 @@ namespace {
 
 Refusal judge_call(const Call &c, Request &r)
 {
+    if (command_row(c.command).program[0])
+        return bridges(c);
     if (Refusal bad = offered(c))
         return from_file(bad, c.asked, c.from);
     Asked a = c.asked;

@@ -78,11 +78,14 @@ Refusal call_of(const std::string &text, Call &c)
     if (auto it = req.find("command"); it != req.end() && !typed_value(*it, command))
         return bad_key("command", "must be a text");
     const Command_row *cmd = command_named(command);
-    if (!cmd) {
+    if (!cmd || cmd->program[0]) {
         std::vector<std::string> names;
         for (const Command_row &k : commands)
-            names.push_back(k.name);
-        return bad_key("command", "unknown command '" + shown(command) + "' (" + either(names) + ")");
+            if (!k.program[0])
+                names.push_back(k.name);
+        return bad_key("command", (cmd ? "'" + command + "' is the sensor bridge's, not the call's ("
+                                       : "unknown command '" + shown(command) + "' (") +
+                                      either(names) + ")");
     }
     c.command = cmd->id;
     if (auto it = req.find(key_of(option(Opt::shape))); it != req.end())

@@ -267,6 +267,7 @@ TEST(Call, TableRulesAtTheirPlace)
         {{{"shape", "a"}, {"wall", "0.1"}, {"stick", "1"}}, "wall", "only for the tanks measured across their walls"},
         {{{"shape", "a"}, {"stick", "1"}, {"colour", "red"}}, "colour", "not an option"},
         {{{"command", "sing"}, {"shape", "a"}}, "command", "unknown command"},
+        {{{"command", "watch"}, {"shape", "a"}}, "command", "the sensor bridge's, not the call's"},
         {{{"shape", "a"}, {"dims", {"x"}}, {"stick", "1"}}, "dims", "is not a number"},
     };
     for (const Case &c : cases) {

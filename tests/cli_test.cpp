@@ -1,6 +1,7 @@
 // The command line, end to end: the built program run with arguments. Its
 // numbers are compared with the dialogue's lines and, in csv and json,
 // with the very doubles that the same functions give in this process.
+#include "call.h"
 #include "e2e/run.h"
 #include "exact.h"
 #include "heads.h"
@@ -605,6 +606,12 @@ TEST(Cli, HelpAndVersion)
               std::string::npos);
     // Every example runs as shown (its redirection left to the shell).
     int examples = 0;
+#ifdef DIPSTICK_BRIDGE
+    // The sensor bridge's commands are listed with the others (their
+    // examples are run against a broker, elsewhere).
+    for (const Command_row &k : commands)
+        EXPECT_NE(h.out.find(std::string("\n  ") + k.name + " "), std::string::npos) << k.name;
+#endif
     for (const std::string &l : lines_of(h.out)) {
         if (l.rfind("  dipstick ", 0) != 0)
             continue;
@@ -612,6 +619,8 @@ TEST(Cli, HelpAndVersion)
         std::istringstream in(l.substr(11));
         for (std::string w; in >> w && w != ">";)
             args.push_back(w);
+        if (command_named(args[0])->program[0])
+            continue;
         SCOPED_TRACE(l);
         Outcome r = run_args(args);
         EXPECT_EQ(r.status, 0) << r.err;

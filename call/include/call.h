@@ -10,16 +10,18 @@
 #include <vector>
 
 // The commands, each with the bit the table of options marks its options
-// by, and its help line.
-enum class Command { fill, table, describe, compare, delivery, ledger, leak, fit, exported };
+// by, and its help line. The last two are the sensor bridge's, a program
+// of its own that the command line runs: the call answers neither.
+enum class Command { fill, table, describe, compare, delivery, ledger, leak, fit, exported, watch, history };
 struct Command_row {
     Command id;
     const char *name;
     unsigned offers;      // the bit of the options it offers
     const char *text;     // what it reads besides the tank: "LEDGER", "CHART" or ""
     const char *help;
+    const char *program;  // the program that answers it, beside this one; "" for the call's own
 };
-constexpr int command_count = 9;
+constexpr int command_count = 11;
 extern const Command_row commands[command_count];
 const Command_row &command_row(Command c);
 const Command_row *command_named(const std::string &name);
