@@ -42,7 +42,7 @@ std::string placed(const Refusal &r, const Shape *shape)
         return r.index < 0 || !shape ? r.why : std::string(shape->dim[r.index].label) + ": " + r.why;
     case Place::head:
         return "--" + head_places()[static_cast<size_t>(r.index)] + ": " + r.why;
-    case Place::option:   // a chart's refusals name the chart and its line themselves
+    case Place::option:   // a whole chart's refusals name the chart themselves
         return r.opt() == Opt::chart ? r.why : flag_of(option(r.opt())) + ": " + r.why;
     default:
         return r.why;

@@ -176,7 +176,8 @@ std::string refusal_json(const Refusal &r, const Shape *shape)
 {
     Json_object e;
     std::string place;
-    if (!r.origin.empty() && r.at != Place::file)
+    bool tank_file = !r.origin.empty() && r.at != Place::file && r.line == 0;
+    if (tank_file)
         place = key_of(option(Opt::tank));   // what a tank file gave
     else if (r.at == Place::shape)
         place = key_of(option(Opt::shape));
@@ -196,7 +197,7 @@ std::string refusal_json(const Refusal &r, const Shape *shape)
         if (shape)
             e.string("label", shape->dim[r.index].label);
     }
-    if (!r.origin.empty() && r.at != Place::file) {
+    if (tank_file) {
         e.string("key", r.key);
         size_t colon = r.origin.rfind(':');
         if (colon != std::string::npos)

@@ -39,6 +39,8 @@ std::string placed(const Refusal &r, const Shape *shape)
             names.push_back(k.name);
         why += " (" + menu_letters() + ", or " + either(names) + ")";
     }
+    if (r.line > 0)
+        return r.origin + ":" + std::to_string(r.line) + ": " + (r.column.empty() ? "" : r.column + ": ") + why;
     if (!r.origin.empty())
         return r.origin + ": " + r.key + ": " + why;
     switch (r.at) {

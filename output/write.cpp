@@ -132,7 +132,7 @@ std::string text_line(const Request &r, Kind kind, const Row &row)
         s += volumes_text(r, t, "Volume of liquid = ") + "\n" + product_lines(r, row, t);
     if (r.tank.lie.tilt != 0 && r.dip_assumed)   // a tilted tank's answer depends on where it was dipped
         s += "Dipped at the middle of the shell, " + shortest(r.tank.lie.dip_at) +
-             " from the left tangent line: give " + flag_of(option(Opt::dip_at)) + " where the opening is\n";
+             " from the left tangent line: give the " + option(Opt::dip_at).noun + " if the opening is elsewhere\n";
     return s;
 }
 

@@ -315,7 +315,7 @@ Refusal from_file(Refusal r, const Asked &a, const Origins &from)
         if (const Shape *s = shape_named(a.shape))
             key = s->dim[r.index].key;
     auto it = from.lines.find(key);
-    if (!key.empty() && it != from.lines.end()) {
+    if (r.line == 0 && !key.empty() && it != from.lines.end()) {   // not one a text of its own has placed
         r.origin = it->second;
         r.key = key;
     }

@@ -415,13 +415,22 @@ Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank,
     Tank t{};
     t.shape = shape_named("chart")->letter;
     Csv_table rows;
-    if (Refusal bad = csv_table(csv, name, rows)) {   // a chart's refusals name the chart and the line
+    // A chart's refusals are the chart's, at the line (and the column)
+    // of its text at fault.
+    auto at = [&name](long line, const std::string &column, const std::string &why) {
+        Refusal r = refused(Opt::chart, why);
+        r.origin = name;
+        r.line = line;
+        r.column = column;
+        return r;
+    };
+    if (Refusal bad = csv_table(csv, name, rows)) {
         std::string why = bad.why == std::to_string(1) + " fields, not 2 as the header has" ? "a row is a stick and a volume"
                                                                                             : bad.why;
-        return refused(Opt::chart, name + ":" + std::to_string(bad.line) + ": " + why);
+        return at(bad.line, bad.column, why);
     }
     long line = rows.header_line;
-    auto fail = [&](const std::string &why) { return refused(Opt::chart, name + ":" + std::to_string(line) + ": " + why); };
+    auto fail = [&](const std::string &why) { return at(line, "", why); };
     bool header = !rows.names.empty();
     if (header) {
         std::string text = lowered(rows.names[0]) + "," + (rows.names.size() > 1 ? lowered(rows.names[1]) : "");
@@ -445,9 +454,9 @@ Refusal typed_chart(const std::string &csv, const std::string &name, Tank &tank,
         const std::string &stick = rows.rows[k][0], &volume = rows.rows[k][1];
         double h = 0, v = 0;
         if (std::string why = read_length(stick, unit, h); !why.empty())
-            return fail("stick: " + why);
+            return at(line, "stick", why);
         if (std::string why = read_plain(volume, v); !why.empty())
-            return fail("volume: " + why);
+            return at(line, "volume", why);
         if (t.chart_x.empty() && h != 0)
             return fail("the first row is the stick's zero, 0, not " + shown(stick));
         if (!t.chart_x.empty() && !(h > t.chart_x.back()))

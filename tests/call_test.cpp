@@ -499,7 +499,7 @@ TEST(Call, RefusalsSpeakTheRequestsWords)
         {R"({"command":"fill","shape":"chart","chart":"stick,litres\n0,0\n1,10\n","stick":"0.5"})", "chart",
          "chart: its volumes are not in cubic units of the lengths: give unit"},
         {R"({"command":"fill","shape":"chart","chart":"stick,volume\n0,0\n0.2,5\n0.1,10\n","unit":"m","stick":"0.1"})", "chart",
-         "chart:4: the sticks must rise, and 0.1 is not above 0.2"},
+         "the sticks must rise, and 0.1 is not above 0.2"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.request);
@@ -514,4 +514,16 @@ TEST(Call, RefusalsSpeakTheRequestsWords)
     // A tank file's name is what a request holds too.
     json named = json::parse(call(R"({"command":"fill","shape":"horizontal","dims":["1","2"],"stick":"0.5","name":"cellar"})"));
     EXPECT_FALSE(named.contains("error")) << named;
+    // A chart's bad row is refused at its line, as a value.
+    json row = json::parse(call(cases[4].request))["error"];
+    EXPECT_EQ(row["line"], 4) << row;
+    // Nor does an answer's text spell an option as the command line does.
+    json tilted = json::parse(call(R"({"command":"fill","shape":"horizontal","dims":["2.5","8"],"tilt":"0.01",)"
+                                   R"("stick":"1.2","unit":"m","format":"text"})"));
+    std::string said = tilted.value("text", "");
+    EXPECT_NE(said.find("Dipped at the middle of the shell, 4 from the left tangent line: give the dip point if the "
+                        "opening is elsewhere\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("--"), std::string::npos) << said;
 }

@@ -109,7 +109,12 @@ TEST(Chart, Refusals)
         Tank t;
         Refusal r = typed_chart(c.csv, "c.csv", t);
         EXPECT_EQ(r.opt(), Opt::chart);
-        EXPECT_EQ(r.why.rfind(c.says, 0), 0u) << r.why;
+        // A row's refusal carries the chart, the line and the column as
+        // values; the command line words them before the reason.
+        std::string said = r.line > 0 ? r.origin + ":" + std::to_string(r.line) + ": " +
+                                            (r.column.empty() ? "" : r.column + ": ") + r.why
+                                      : r.why;
+        EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
     }
 }
 

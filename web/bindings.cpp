@@ -53,7 +53,13 @@ json page_refusal(const Refusal &r, const Shape *shape)
 {
     json j;
     std::string why = r.at == Place::shape ? r.why + " (" + menu_letters() + ", or a name from the list)" : r.why;
-    if (!r.origin.empty()) {
+    if (r.line > 0) {   // a text's line: a chart's, a ledger's
+        j["place"] = r.at == Place::option ? key_of(option(r.opt())) : "ledger";
+        j["line"] = r.line;
+        if (!r.column.empty())
+            j["column"] = r.column;
+        why = r.origin + ":" + std::to_string(r.line) + ": " + (r.column.empty() ? "" : r.column + ": ") + why;
+    } else if (!r.origin.empty()) {
         j["place"] = "tank";
         why = r.origin + ": " + r.key + ": " + why;
     } else if (r.at == Place::shape) {
