@@ -1,7 +1,7 @@
 // What the bridge asks of the system: the signals that stop it
 // (SIGTERM, SIGINT: caught, so that it says it is offline and closes its
-// store before it ends), a file's absolute path, and a lock that one
-// process a store holds.
+// store before it ends), a file's absolute path, a lock that one
+// process a store holds, and a connection's writes held back and let go.
 #pragma once
 #include <string>
 
@@ -17,3 +17,8 @@ std::string absolute_path(const std::string &path);
 // Takes the lock on path (made when absent) for as long as this process
 // runs: "" or why not ("in use by process 1234").
 std::string lock_file(const std::string &path);
+
+// While held, what is written to the connection waits and goes out in
+// full segments; let go, what waits goes at once. Nothing where the
+// system cannot hold writes.
+void hold_writes(int socket, bool hold);

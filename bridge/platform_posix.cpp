@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -69,4 +72,15 @@ std::string lock_file(const std::string &path)
     if (ftruncate(fd, 0) != 0 || pwrite(fd, pid, static_cast<size_t>(len), 0) < 0)
         return "";
     return "";
+}
+
+void hold_writes(int socket, bool hold)
+{
+    int on = hold ? 1 : 0;
+#ifdef TCP_CORK
+    setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+#else
+    (void)socket;
+    (void)on;
+#endif
 }

@@ -487,7 +487,13 @@ int round(Bridge &b)
     if (sock < 0)
         return MOSQ_ERR_NO_CONN;
     pollfd p{sock, static_cast<short>(POLLIN | (mosquitto_want_write(b.mosq) ? POLLOUT : 0)), 0};
-    if (poll(&p, 1, 100) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)))
+    bool woke = poll(&p, 1, 100) > 0;
+    // What the round writes (the acknowledgements, the states) goes out
+    // in full segments, and the rest at once when it ends: neither a
+    // segment a packet nor a state held back for an acknowledgement.
+    if (woke)
+        hold_writes(sock, true);
+    if (woke && (p.revents & (POLLIN | POLLHUP | POLLERR)))
         for (int k = 0; k < 10000 && rc == MOSQ_ERR_SUCCESS && b.fault.empty(); ++k) {
             b.got = true;
             rc = mosquitto_loop_read(b.mosq, 1);
@@ -501,6 +507,8 @@ int round(Bridge &b)
         rc = mosquitto_loop_write(b.mosq, 1);
     if (rc == MOSQ_ERR_SUCCESS)
         rc = mosquitto_loop_misc(b.mosq);
+    if (woke && mosquitto_socket(b.mosq) == sock)
+        hold_writes(sock, false);
     return rc;
 }
 
@@ -581,6 +589,9 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
         // As many QoS 1 messages on their way to it as MQTT allows: a
         // burst waits in the connection, not in the broker's short queue.
         mosquitto_int_option(b.mosq, MOSQ_OPT_RECEIVE_MAXIMUM, 65535);
+        // What is written outside a round goes at once; a round's own
+        // writes are held together (round()).
+        mosquitto_int_option(b.mosq, MOSQ_OPT_TCP_NODELAY, 1);
         mosquitto_connect_callback_set(b.mosq, on_connect);
         mosquitto_disconnect_callback_set(b.mosq, on_disconnect);
         mosquitto_publish_callback_set(b.mosq, on_publish);
