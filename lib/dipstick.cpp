@@ -1,10 +1,10 @@
-// The library's C interface over the report layer: a tank judged as the
-// command line judges it, kept with its solver.
+// The library's C interface over the call: a tank judged as the command
+// line judges it, held with its solver; the books through the call.
 #include "dipstick.h"
 
-#include "exact.h"
 #include "call.h"
-#include "stick.h"
+#include "exact.h"
+#include "held.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,9 +19,7 @@
 #endif
 
 struct dipstick_tank {
-    Request request;
-    std::unique_ptr<Solver> solver;   // of request's tank
-    Asked asked;                      // what made it, for a fit to vary
+    Held held;
 };
 
 namespace {
@@ -100,12 +98,10 @@ dipstick_tank *made(Asked &a, const Origins &from)
         return nullptr;
     }
     auto t = std::make_unique<dipstick_tank>();
-    if (Refusal bad = request_of(a, t->request)) {
-        last_error = said(from_file(bad, a, from), shape_named(a.shape));
+    if (Refusals no = held_of(a, from, t->held); !no.empty()) {
+        last_error = said(no.front(), shape_named(a.shape));
         return nullptr;
     }
-    t->solver = std::make_unique<Solver>(solver_for(t->request.tank));
-    t->asked = a;
     last_error.clear();
     return t.release();
 }
@@ -190,15 +186,9 @@ double dipstick_fill(const dipstick_tank *tank, double reading)
         [&]() -> double {
             if (!tank)
                 return failed("no tank");
-            const Request &r = tank->request;
-            if (std::isnan(reading))
-                return failed("the reading: not a number");
-            if (!(reading >= stick_least(r) && reading <= stick_most(r)))
-                return failed("the reading must lie between " + shortest(stick_least(r)) + " and " + shortest(stick_most(r)) +
-                              ", not " + shortest(reading));
-            double f = fill_fraction(r.tank, level_at(r, reading), &tank->solver->kept);
-            if (!std::isfinite(f))
-                return failed(not_finite);
+            double f = 0;
+            if (Refusal no = held_fraction(tank->held, reading, f))
+                return failed(no.why);
             last_error.clear();
             return f;
         },
@@ -211,16 +201,11 @@ double dipstick_reading(const dipstick_tank *tank, double fraction)
         [&]() -> double {
             if (!tank)
                 return failed("no tank");
-            if (std::isnan(fraction))
-                return failed("the fraction: not a number");
-            if (!(fraction >= 0 && fraction <= 1))
-                return failed("the fraction must lie between 0 and 1, not " + shortest(fraction));
-            const Request &r = tank->request;
-            double h = stick_alone(*tank->solver, 0, r.tank.depth, fraction);
-            if (!std::isfinite(h))
-                return failed(not_finite);
+            double reading = 0;
+            if (Refusal no = held_reading(tank->held, fraction, reading))
+                return failed(no.why);
             last_error.clear();
-            return reading_at(r, h);
+            return reading;
         },
         NAN);
 }
@@ -230,7 +215,7 @@ double dipstick_capacity(const dipstick_tank *tank)
     if (!tank)
         return failed("no tank");
     last_error.clear();
-    return tank->request.volumes.capacity;
+    return tank->held.request.volumes.capacity;
 }
 
 double dipstick_depth(const dipstick_tank *tank)
@@ -238,7 +223,7 @@ double dipstick_depth(const dipstick_tank *tank)
     if (!tank)
         return failed("no tank");
     last_error.clear();
-    return stick_most(tank->request);
+    return stick_most(tank->held.request);
 }
 
 const char *dipstick_error(void) { return last_error.c_str(); }
@@ -304,7 +289,7 @@ bool books_answer(const dipstick_tank *tank, const char *csv, int argc, const ch
     }
     Call c;
     c.command = command;
-    c.asked = tank->asked;
+    c.asked = tank->held.asked;
     for (const Option &o : options)
         if (o.field && !(words.*o.field).empty())
             c.asked.*o.field = words.*o.field;

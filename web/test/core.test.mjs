@@ -9,7 +9,7 @@ import { before, test } from 'node:test';
 
 import { check, compareCsv, fill_ulps, fine_stick, fullUlps, run, site, tanks } from './common.mjs';
 
-let ask, exact, catalogue, call;
+let ask, exact, catalogue, call, books;
 
 // The command line's first text line for a tank with heads: the tank as
 // it was understood, which the page shows in its own way.
@@ -21,6 +21,7 @@ before(async () => {
   // Under node the loader cannot fetch the .wasm by its path: hand it over.
   const core = await createCore({ wasmBinary: readFileSync(path.join(site, 'core.wasm')) });
   ask = (r) => JSON.parse(core.UTF8ToString(core.ccall('dipstick_answer', 'number', ['string'], [JSON.stringify(r)])));
+  books = (r) => JSON.parse(core.UTF8ToString(core.ccall('dipstick_books', 'number', ['string'], [JSON.stringify(r)])));
   call = (r) => JSON.parse(core.UTF8ToString(core.ccall('dipstick_call', 'number', ['string'], [JSON.stringify(r)])));
   exact = (v) => core.UTF8ToString(core.ccall('dipstick_exact', 'number', ['number'], [v]));
   catalogue = JSON.parse(core.UTF8ToString(core.ccall('dipstick_catalogue', 'number', [], [])));
@@ -198,4 +199,16 @@ test('what the command line refuses, the core refuses for the same reason', () =
     }
     if (place !== 'shape') assert.ok(err.includes(a.why), `${err} / ${a.why}`);
   }
+});
+
+// A ledger's refusal is placed at its line and column, on the page as on
+// the command line ("FILE:LINE: COLUMN: why").
+test('the page\'s books refuse a ledger\'s row at its line and column', () => {
+  const ledger = 'date,stick,delivered,sold\n2026-03-01,1,0,0\n2026-03-02,0.9,0,"6,000"\n';
+  const a = books({ request: { shape: 'horizontal', dims: ['2', '6'], unit: 'm' }, ledger });
+  assert.equal(a.ok, false);
+  assert.equal(a.place, 'ledger');
+  assert.equal(a.line, 3);
+  assert.equal(a.column, 'sold');
+  assert.match(a.why, /^ledger:3: sold: /);
 });
