@@ -68,8 +68,23 @@ Refusal readings_of(const json &list, const std::string &key, Call &c)
 Refusal call_of(const std::string &text, Call &c)
 {
     c = Call{};
-    json req = json::parse(text, nullptr, false);
-    if (req.is_discarded() || !req.is_object())
+    // The key whose value is being read, for a number beyond a double's
+    // range, which is the value's fault, not the request's.
+    std::string at;
+    auto keys = [&at](int, json::parse_event_t e, json &parsed) {
+        if (e == json::parse_event_t::key)
+            at = parsed.get<std::string>();
+        return true;
+    };
+    json req;
+    try {
+        req = json::parse(text, keys);
+    } catch (const json::out_of_range &) {
+        return bad_key(at, "a number beyond the range of a double (at most about 1.8e308)");
+    } catch (const json::exception &) {
+        return bad_key("", "the request is not a json object");
+    }
+    if (!req.is_object())
         return bad_key("", "the request is not a json object");
     Asked &a = c.asked;
     for (const std::string &place : head_places())
@@ -137,6 +152,8 @@ Refusal call_of(const std::string &text, Call &c)
         std::string value;
         if (!typed_value(v, value))
             return bad_key(key, "must be a number or a text");
+        if (value.empty())   // as the command line refuses one
+            return bad_key(key, "an empty value");
         if (dim >= 0)
             named[static_cast<size_t>(dim)] = value;
         else if (o && o->id == Opt::tank)

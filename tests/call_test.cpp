@@ -268,6 +268,7 @@ TEST(Call, TableRulesAtTheirPlace)
         {{{"shape", "a"}, {"stick", "1"}, {"colour", "red"}}, "colour", "not an option"},
         {{{"command", "sing"}, {"shape", "a"}}, "command", "unknown command"},
         {{{"command", "watch"}, {"shape", "a"}}, "command", "the sensor bridge's, not the call's"},
+        {{{"shape", "a"}, {"length", ""}, {"stick", "1"}}, "length", "an empty value"},
         {{{"shape", "a"}, {"dims", {"x"}}, {"stick", "1"}}, "dims", "is not a number"},
     };
     for (const Case &c : cases) {
@@ -514,6 +515,15 @@ TEST(Call, RefusalsSpeakTheRequestsWords)
     // A tank file's name is what a request holds too.
     json named = json::parse(call(R"({"command":"fill","shape":"horizontal","dims":["1","2"],"stick":"0.5","name":"cellar"})"));
     EXPECT_FALSE(named.contains("error")) << named;
+    // A number no double holds is refused at its key, whether alone or in
+    // a list.
+    for (const char *key : {"length", "dims"}) {
+        std::string big(1000, '9');
+        std::string value = std::string(key) == "dims" ? "[" + big + "]" : big;
+        json e = json::parse(call(R"({"shape":"a","stick":"1",")" + std::string(key) + "\":" + value + "}"))["error"];
+        EXPECT_EQ(e["place"], key) << e;
+        EXPECT_NE(e.value("why", "").find("beyond the range of a double"), std::string::npos) << e;
+    }
     // A chart's bad row is refused at its line, as a value.
     json row = json::parse(call(cases[4].request))["error"];
     EXPECT_EQ(row["line"], 4) << row;
