@@ -19,7 +19,7 @@ std::string the_box(const Option &o)
 
 json refusal_of(const std::string &place, const std::string &why)
 {
-    return json{{"ok", false}, {"place", place}, {"why", spelled(why, the_box)}};
+    return json{{"error", {{"place", place}, {"why", spelled(why, the_box)}}}};
 }
 
 // A refusal as the page names its place: the request's own key ("dims"
@@ -60,16 +60,16 @@ json placed(const Refusal &r, const Shape *shape)
     return j;
 }
 
-// Every refusal of a request, the first as the answer's own.
+// Every refusal of a request, the first as the answer's own: the call's
+// {"error": {...}}, with every refusal in "all".
 json refused_json(const Refusals &all, const Shape *shape)
 {
-    json out = placed(all.front(), shape);
-    out["ok"] = false;
+    json first = placed(all.front(), shape);
     json list = json::array();
     for (const Refusal &r : all)
         list.push_back(placed(r, shape));
-    out["all"] = list;
-    return out;
+    first["all"] = list;
+    return json{{"error", first}};
 }
 
 json texts_json(const Texts &t)

@@ -46,6 +46,8 @@ onmessage = async (event) => {
     else if (kind === 'convert') answer = ask('dipstick_convert', request);
     else if (kind === 'books') answer = ask('dipstick_books', request);
     else answer = { ok: false, failed: true, place: '', why: `the core has no request '${kind}'` };
+    // A refusal comes as the call's: the page reads it beside its answers.
+    if (answer && answer.error) answer = { ok: false, ...answer.error };
   } catch (e) {
     // A failure inside the core (a C++ exception arrives as a bare number,
     // an abort as an error) leaves its memory as it was: the next request

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-// {"ok": false, "place", "why"}: a refusal of the request itself.
+// {"error": {"place", "why"}}: a refusal of the request itself, as the
+// call's.
 std::string page_refusal(const std::string &place, const std::string &why);
 
-// {"ok": false, "place", "why", "dim", "line", "column", "all": [...]}:
-// the first refusal as the answer's own, every one in "all".
+// {"error": {"place", "why", "dim", "line", "column", "all": [...]}}: the
+// first refusal as the answer's own, every one in "all".
 std::string page_refused(const Refusals &all, const Shape *shape);
 
 // What the page offers: the shapes, heads, units and options, and the

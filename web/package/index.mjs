@@ -90,7 +90,7 @@ export async function load() {
   };
   const answer = (json) => {
     const a = JSON.parse(core.UTF8ToString(json));
-    if (!a.ok) throw new DipstickError(a.place, a.why);
+    if (a.error) throw new DipstickError(a.error.place, a.error.why, a.error);
     return a;
   };
   const call = (name, request) => texts([JSON.stringify(carried(request))], (p) => answer(core[`_${name}`](p)));

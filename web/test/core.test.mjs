@@ -55,8 +55,8 @@ test('what the table of options excludes is refused alike everywhere', () => {
       const table = ['increment', 'step', 'volume_step'].includes(o.key);
       const books = o.key.startsWith('meter_');
       if (table || books) delete req.stick;
-      const page = ask(req);
-      assert.equal(page.ok, false, JSON.stringify(req));
+      const page = ask(req).error;
+      assert.ok(page, JSON.stringify(req));
       assert.equal(page.place, o.key, JSON.stringify(page));
       const command = table ? 'table' : books ? 'leak' : 'fill';
       const ledger = 'date,stick,delivered,sold\n2026-03-01,1,0,0\n2026-03-02,0.9,0,5\n';
@@ -187,8 +187,8 @@ test('what the command line refuses, the core refuses for the same reason', () =
     [{ shape: 'cone' }, ['cone'], 'shape'],
   ];
   for (const [req, args, place] of cases) {
-    const a = ask(req);
-    assert.equal(a.ok, false);
+    const a = ask(req).error;
+    assert.ok(a, JSON.stringify(req));
     assert.equal(a.place, place);
     const command = req.step ? ['table', ...args, '--step', req.step] : ['fill', ...args, '--stick', req.stick || '0'];
     let err = '';
@@ -205,8 +205,8 @@ test('what the command line refuses, the core refuses for the same reason', () =
 // the command line ("FILE:LINE: COLUMN: why").
 test('the page\'s books refuse a ledger\'s row at its line and column', () => {
   const ledger = 'date,stick,delivered,sold\n2026-03-01,1,0,0\n2026-03-02,0.9,0,"6,000"\n';
-  const a = books({ request: { shape: 'horizontal', dims: ['2', '6'], unit: 'm' }, ledger });
-  assert.equal(a.ok, false);
+  const a = books({ request: { shape: 'horizontal', dims: ['2', '6'], unit: 'm' }, ledger }).error;
+  assert.ok(a);
   assert.equal(a.place, 'ledger');
   assert.equal(a.line, 3);
   assert.equal(a.column, 'sold');
