@@ -192,10 +192,13 @@ std::string page_convert_of(const std::string &request)
     if (req.is_null() || !req["texts"].is_array() || !req["from"].is_string() || !req["to"].is_string())
         return page_refusal("", "give texts, from and to");
     const Unit *from = unit_named(req["from"].get<std::string>()), *to = unit_named(req["to"].get<std::string>());
-    json texts = json::array();
+    json texts = json::array(), values = json::object();
     for (const json &t : req["texts"])
         texts.push_back(t.is_string() ? json(converted(t.get<std::string>(), from, to)) : t);
-    return json{{"ok", true}, {"texts", texts}}.dump();
+    if (auto it = req.find("values"); it != req.end() && it->is_object())
+        for (auto &[key, v] : it->items())
+            values[key] = v.is_string() ? json(converted_as(key, v.get<std::string>(), from, to)) : v;
+    return json{{"ok", true}, {"texts", texts}, {"values", values}}.dump();
 }
 
 std::string page_open_of(Session &p, const std::string &request)

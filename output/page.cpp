@@ -278,10 +278,13 @@ std::string page_catalogue(const char *version)
     const char *boxes[] = {"", "tank", "zero", "product", "fractions", "table", "delivery", "ledger"};
     json options_j = json::array();
     for (const Option &o : options) {
-        json excludes = json::array();
+        json excludes = json::array(), on = json::array();
         for (Opt x : o.excludes)
             if (x != Opt::none)
                 excludes.push_back(key_of(option(x)));
+        for (const Shape &s : shapes)   // the shapes it applies to
+            if (applies_to(o, s))
+                on.push_back(s.name);
         options_j.push_back({{"key", key_of(o)},
                              {"flag", flag_of(o)},
                              {"noun", o.noun},
@@ -289,6 +292,7 @@ std::string page_catalogue(const char *version)
                              {"addressed", o.addressed},
                              {"applies", applies[static_cast<int>(o.applies)]},
                              {"excludes", excludes},
+                             {"shapes", on},
                              {"help", help_of(o)},
                              {"box", boxes[static_cast<int>(o.page.group)]},
                              {"length", o.value == Value::length},

@@ -340,6 +340,33 @@ std::string converted(const std::string &text, const Unit *from, const Unit *to)
     return out;
 }
 
+std::string converted_as(const std::string &key, const std::string &text, const Unit *from, const Unit *to)
+{
+    if (key == key_of(option(Opt::dips))) {   // X1:R1,X2:R2, each in its turn
+        std::string out, piece;
+        for (char c : text + ",") {
+            if (c != ',' && c != ':') {
+                piece += c;
+                continue;
+            }
+            out += converted(piece, from, to) + c;
+            piece.clear();
+        }
+        out.pop_back();
+        return out;
+    }
+    if (key != key_of(option(Opt::ends)) && head_place(key) < 0)
+        return converted(text, from, to);
+    size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return text;
+    std::string form = lowered(text.substr(0, colon));
+    for (const HeadForm &h : head_forms)
+        if (form == h.name && std::string(h.args).find("DEPTH") != std::string::npos)
+            return text.substr(0, colon + 1) + converted(text.substr(colon + 1), from, to);
+    return text;
+}
+
 std::string exact_decimal(const std::string &text, const Unit *unit)
 {
     long long num = 0, den = 1;

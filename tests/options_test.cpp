@@ -100,3 +100,27 @@ TEST(Options, TankFilesHoldWhatDescribesATank)
 }
 
 } // namespace
+
+// A change of unit converts what each option holds by its own syntax:
+// both dips' places and readings, a head's depth (not its angle, nor a
+// torispherical head's ratios), a length whole; what is no length stays.
+TEST(Options, ValuesConvertedByTheirSyntax)
+{
+    const Unit *m = unit_named("m"), *cm = unit_named("cm");
+    struct {
+        const char *key, *typed, *converted;
+    } cases[] = {
+        {"dips", "1.5:0.4,4.5:0.42", "150:40,450:42"},
+        {"dips", "1.5:,x:0.4", "150:,x:40"},
+        {"ends", "ellipsoidal:0.3", "ellipsoidal:30"},
+        {"left", "Spherical:0.25", "Spherical:25"},
+        {"right", "conical:30deg", "conical:30deg"},
+        {"ends", "conical:0.5", "conical:50"},
+        {"top", "torispherical:1,0.06", "torispherical:1,0.06"},
+        {"ends", "hemispherical", "hemispherical"},
+        {"dip_at", "2", "200"},
+        {"length", "abc", "abc"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(converted_as(c.key, c.typed, m, cm), c.converted) << c.key << " " << c.typed;
+}

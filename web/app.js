@@ -117,9 +117,7 @@
 
   // The core's table of options: what each applies to, and which the
   // form holds in a box of the option's own key (length, width, tilt, ...).
-  const applies = (o, shape) =>
-    ({ any: true, lying: shape.lies, sections: !shape.solid, heads: shape.ends.length > 0, charted: shape.charted,
-      walled: shape.dims.length > 0 && shape.dims[0].walls > 0 })[o.applies];
+  const applies = (o, shape) => o.shapes.includes(shape.name);
   const boxes = catalogue.options.filter((o) => o.addressed && o.box && !['table', 'delivery', 'ledger'].includes(o.box));
   const delivery = catalogue.options.filter((o) => o.box === 'delivery').map((o) => o.key);
   const ledgerKeys = catalogue.options.filter((o) => o.box === 'ledger').map((o) => o.key);
@@ -775,18 +773,15 @@
     const fields = [...shape.dims.map((_, i) => `dim${i}`), 'reading',
       ...boxes.filter((o) => o.length).map((o) => o.key), ...tables.filter((k) => catalogue.options.find((o) => o.key === k).length)];
     const texts = fields.map((id) => $(id).value.trim());
-    // Two dips: each opening and reading; a head's depth after its colon.
-    const dips = $('dips') ? $('dips').value.split(/([,:])/) : [];
-    const headIds = ['ends', ...shape.ends].map((p) => `head-${p}`).filter((id) => $(id));
-    const depthOf = (text) => /^(ellipsoidal|spherical|conical):([^,]*\d)$/i.exec(text.trim());
-    const heads = headIds.map((id) => depthOf($(id).value));
-    const ask = [...texts, ...dips, ...heads.map((m) => (m ? m[2] : ''))];
+    // The two dips and the heads, each converted by its own syntax.
+    const values = {};
+    const valueIds = { dips: 'dips', ...Object.fromEntries(['ends', ...shape.ends].map((p) => [p, `head-${p}`])) };
+    for (const [key, id] of Object.entries(valueIds)) if ($(id) && $(id).value.trim()) values[key] = $(id).value.trim();
     interrupt();
-    const c = await send({ kind: 'convert', request: { texts: ask, from, to } });
+    const c = await send({ kind: 'convert', request: { texts, values, from, to } });
     if (!c || !c.ok) return;
     fields.forEach((id, i) => { if (texts[i]) $(id).value = c.texts[i]; });
-    if (dips.length) $('dips').value = dips.map((d, i) => (/^[,:]$/.test(d) || !d.trim() ? d : c.texts[texts.length + i])).join('');
-    headIds.forEach((id, i) => { if (heads[i]) $(id).value = `${heads[i][1]}:${c.texts[texts.length + dips.length + i]}`; });
+    for (const [key, v] of Object.entries(c.values || {})) $(valueIds[key]).value = v;
     addressed = null;
     soon();
   });

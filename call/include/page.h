@@ -51,7 +51,9 @@ std::string page_books_of(const std::string &request);
 // {"temperature", "density", ...}: a product's correction alone.
 std::string page_correction_of(const std::string &request);
 
-// {"texts": [...], "from", "to"}: lengths typed in one unit, in another.
+// {"texts": [...], "values": {key: text}, "from", "to"}: lengths typed in
+// one unit, in another; each of values by its option's (or head place's)
+// own syntax.
 std::string page_convert_of(const std::string &request);
 
 // A tank held open for many readings: its handle and description.

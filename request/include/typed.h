@@ -90,6 +90,12 @@ std::string read_length(const std::string &text, const Unit *unit, double &v);
 // it is no length or a unit is missing.
 std::string converted(const std::string &text, const Unit *from, const Unit *to);
 
+// The value typed for an option or a head's place (its key), in another
+// unit, by its own syntax: each of the two dips' places and readings; a
+// head's depth after its form's name, where the form takes one (not an
+// angle, nor a ratio); the value whole otherwise.
+std::string converted_as(const std::string &key, const std::string &text, const Unit *from, const Unit *to);
+
 // The same length as an exact decimal ("47.625"), for a step: "" where
 // the text is a plain number already or its value has no exact decimal.
 std::string exact_decimal(const std::string &text, const Unit *unit);
