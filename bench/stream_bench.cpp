@@ -2,7 +2,7 @@
 // flat ends, turned into csv rows as a sensor's pipeline would have them
 // (`dipstick fill horizontal 2.5 8 --unit m --stick - --format csv`),
 // the line's reading judged, the fill computed and the row written.
-#include "output.h"
+#include "call.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,13 +14,11 @@ namespace {
 
 void readings(benchmark::State &state, const char *format, bool stamped)
 {
-    Asked a;
-    a.shape = "horizontal";
-    a.dims = {"2.5", "8"};
-    a.unit = "m";
-    a.format = format;
-    Request r;
-    request_of(a, r);
+    Call c;
+    c.asked.shape = "horizontal";
+    c.asked.dims = {"2.5", "8"};
+    c.asked.unit = "m";
+    c.asked.format = format;
     std::vector<std::string> lines;
     char buf[64];
     for (int k = 0; k < 1000000; ++k) {
@@ -34,11 +32,12 @@ void readings(benchmark::State &state, const char *format, bool stamped)
     FILE *null = fopen("/dev/null", "w");
     size_t done = 0;
     for (auto _ : state) {
-        Stream s{false, false, 0, {}, false, {}};
+        Bulk b;
+        bulk_of(c, b);
         std::string out;
         for (const std::string &line : lines) {
             Refusal why;
-            stream_row(r, s, line, out, why);
+            bulk_row(b, line, out, why);
             if (out.size() >= (1u << 16)) {
                 fwrite(out.data(), 1, out.size(), null);
                 out.clear();

@@ -294,7 +294,7 @@ void weather_message(Bridge &b, const std::string &topic, const std::string &pay
             if (!w.conf.heats)
                 continue;
             watched_refit(w);
-            if (!w.fill.empty()) {
+            if (w.filled) {
                 w.state = state_json(w);
                 moved(b, i);
             }
@@ -327,7 +327,7 @@ void check_silences(Bridge &b)
         Watched &w = b.tanks[i];
         if (watched_stale(w, c))
             urgently(b, i);
-        if (!w.fill.empty() && !w.stale)
+        if (w.filled && !w.stale)
             next = std::min(next, w.time + stale_after(w));
     }
     b.next_silence = next;
@@ -381,7 +381,7 @@ bool refused_unread(Bridge &b, const mosquitto_message *m, const std::string &to
         if (w.oversized++ == 0)
             fprintf(stderr, "dipstick: %s: a payload dropped unread: %s (said once)\n", w.conf.name.c_str(), why.c_str());
         ++w.dropped;
-        if (!w.fill.empty()) {
+        if (w.filled) {
             w.state = state_json(w);
             moved(b, i);
         }
@@ -416,7 +416,7 @@ void message(Bridge &b, const mosquitto_message *m)
             urgently(b, i);
         else if (w.state != before)
             moved(b, i);
-        if (!w.fill.empty())
+        if (w.filled)
             b.next_silence = std::min(b.next_silence, w.time + stale_after(w));
     }
     check_silences(b);
@@ -527,7 +527,7 @@ void recall(Store &s, Weather &weather, std::vector<Watched> &tanks)
         if (store_last(s, w.conf.name, until, last))
             watched_restored(w, last);
         watched_refit(w);
-        if (!w.fill.empty())
+        if (w.filled)
             w.state = state_json(w);
     }
 }

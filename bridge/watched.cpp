@@ -19,19 +19,6 @@ std::string said(const Refusal &r)
     return r.why;
 }
 
-// The number of a fill's json member ("percent", "litres").
-bool member_number(const std::string &json, const char *key, double &v)
-{
-    std::string k = std::string("\"") + key + "\":";
-    size_t at = json.find(k);
-    if (at == std::string::npos)
-        return false;
-    const char *from = json.c_str() + at + k.size();
-    char *end = nullptr;
-    v = strtod(from, &end);
-    return end != from;
-}
-
 // The sensor's noise as a volume: its scatter over the tank's mean
 // volume a unit of the sensor's reading.
 double volume_noise(const Watched &w)
@@ -62,7 +49,7 @@ std::string number_or_null(bool known, double v)
 const Alert alert_names[alert_count] = {
     {"low", "low", [](const Watched &w) { return w.low_on; }, false},
     {"sudden drop", "sudden_drop", [](const Watched &w) { return w.dropping; }, false},
-    {"rising water", "rising_water", [](const Watched &w) { return w.rising; }, true},
+    {"rising water", "rising_water", [](const Watched &w) { return w.wet && w.wet->rising; }, true},
     {"sensor noisy", "sensor_noisy", [](const Watched &w) { return w.noisy; }, false},
     {"sensor stuck", "sensor_stuck", [](const Watched &w) { return w.stuck; }, false},
     {"sensor stale", "sensor_stale", [](const Watched &w) { return w.stale; }, false},
@@ -130,7 +117,10 @@ std::string watched_of(const Tank_config &k, Watched &w)
     if (Refusal bad = bulk_of(c, w.bulk))
         return said(from_file(bad, c.asked, c.from));
     w.water = !k.water_field.empty();
-    w.call = c;
+    if (w.water) {
+        w.wet = std::make_unique<Wet>();
+        w.wet->bulk = w.bulk;
+    }
     const Request &r = w.bulk.request;
     if (!(r.volumes.capacity > 0) || !r.volumes.unit)
         return line_of(k, "tank") + ": tank: its volume is not known (a unit, or a chart's volumes, is needed)";
@@ -141,8 +131,12 @@ std::string watched_of(const Tank_config &k, Watched &w)
     w.capacity = w.gallons ? (r.volumes.capacity * tank_unit->cubic_inches) / gallon_cubic_inches
                            : r.volumes.capacity * tank_unit->litres;
     w.depth = (stick_most(r) - stick_least(r)) / w.per;
-    w.sensor.size = w.water_sensor.size = k.median;
-    w.sensor.spike_at = w.water_sensor.spike_at = 0.02 * w.depth;
+    w.sensor.size = k.median;
+    w.sensor.spike_at = 0.02 * w.depth;
+    if (w.wet) {
+        w.wet->sensor.size = k.median;
+        w.wet->sensor.spike_at = 0.02 * w.depth;
+    }
     w.use.capacity = w.capacity;
     if (!k.low.empty()) {
         if (!low_of(k.low, w.gallons, w.capacity, w.low))
@@ -157,16 +151,16 @@ std::string state_json(const Watched &w)
 {
     Json_object o;
     o.string("time", iso_of(w.time));
+    // The fill's own members, as the call has them (with the water's
+    // where the row is of the water's fill).
+    for (const Column &c : (w.wet_row ? w.wet->bulk : w.bulk).stream.columns)
+        o.number(c.name, w.at.*c.value);
     std::string s = o.text;
-    // The fill's own members, as the call wrote them.
-    size_t open = w.fill.find('{'), close = w.fill.rfind('}');
-    if (open != std::string::npos && close != std::string::npos && close > open + 1)
-        s += "," + w.fill.substr(open + 1, close - open - 1);
     Json_object m;
     if (w.conf.ullage)
         m.number("ullage", w.reading);
     if (w.water)
-        m.number("water", w.water_level);
+        m.number("water", w.wet->level);
     m.number("raw", w.raw);
     double rate = 0, r_lo = 0, r_hi = 0;
     bool known = week_rate(w.outlook, w.time, rate, r_lo, r_hi);
@@ -209,23 +203,23 @@ void water_at(Watched &w, double time, double level)
     // The last day's hours in order, each its lowest: a reading out of
     // order goes into its own hour, or nowhere when older than the day.
     long hour = static_cast<long>(std::floor(time / 3600));
-    long newest = w.water_hours.empty() ? hour : std::max(hour, w.water_hours.back().first);
-    auto at = std::lower_bound(w.water_hours.begin(), w.water_hours.end(), std::make_pair(hour, -1e300));
+    long newest = w.wet->hours.empty() ? hour : std::max(hour, w.wet->hours.back().first);
+    auto at = std::lower_bound(w.wet->hours.begin(), w.wet->hours.end(), std::make_pair(hour, -1e300));
     if (hour > newest - 24) {
-        if (at != w.water_hours.end() && at->first == hour)
+        if (at != w.wet->hours.end() && at->first == hour)
             at->second = std::min(at->second, level);
         else
-            w.water_hours.insert(at, {hour, level});
+            w.wet->hours.insert(at, {hour, level});
     }
     size_t old = 0;
-    while (old + 1 < w.water_hours.size() && w.water_hours[old].first <= newest - 24)
+    while (old + 1 < w.wet->hours.size() && w.wet->hours[old].first <= newest - 24)
         ++old;
-    w.water_hours.erase(w.water_hours.begin(), w.water_hours.begin() + static_cast<std::ptrdiff_t>(old));
+    w.wet->hours.erase(w.wet->hours.begin(), w.wet->hours.begin() + static_cast<std::ptrdiff_t>(old));
     double lowest = level;
-    for (const auto &[h, l] : w.water_hours)
+    for (const auto &[h, l] : w.wet->hours)
         lowest = std::min(lowest, l);
-    w.water_level = level;
-    w.rising = level - lowest > 0.005 * w.depth * w.per;
+    w.wet->level = level;
+    w.wet->rising = level - lowest > 0.005 * w.depth * w.per;
 }
 
 } // namespace
@@ -242,14 +236,14 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
         ++w.dropped;
         return false;
     }
-    if (w.retained && !w.fill.empty() && raw == w.raw && (w.conf.time_field.empty() || time <= w.time)) {
+    if (w.retained && w.filled && raw == w.raw && (w.conf.time_field.empty() || time <= w.time)) {
         why.clear();
         return false;
     }
     if (time > w.future_after) {
         why = "dated " + iso_of(time) + ", beyond the clock";
         ++w.dropped;
-        if (!w.fill.empty())
+        if (w.filled)
             state = w.state = state_json(w);
         return false;
     }
@@ -258,14 +252,14 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
     // The core judges each reading on its own: one outside the tank is
     // dropped before it reaches the median.
     double reading = 0;
-    std::string out;
+    Row at;
     Refusal bad;
-    if (!bulk_number(w.bulk, reading = in_tank(raw), out, bad)) {
+    if (!bulk_values(w.bulk, reading = in_tank(raw), at, bad)) {
         why = said(bad);
         ++w.dropped;
         bool was = w.out_of_range;
         w.out_of_range = true;
-        if (!was && !w.fill.empty())
+        if (!was && w.filled)
             state = w.state = state_json(w);
         return false;
     }
@@ -277,33 +271,22 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
         notice = line;
     }
     double water = 0;
-    if (w.water) {
+    if (w.wet) {
         // The water's reading through its own median into this reading's
-        // call: the fill's water and product volumes with it.
-        Call c = w.call;
-        water = in_tank(filtered(w.water_sensor, water_raw, time).value);
-        c.asked.water = shortest(water);   // the option as the call takes it: the same double back
-        Bulk b;
-        out.clear();
-        if (Refusal no = bulk_of(c, b); no || !bulk_number(b, reading = in_tank(f.value), out, bad)) {
+        // fill: its water and product volumes with it.
+        water = in_tank(filtered(w.wet->sensor, water_raw, time).value);
+        Refusal no = bulk_water(w.wet->bulk, water);
+        if (no || !bulk_values(w.wet->bulk, reading = in_tank(f.value), at, bad)) {
             why = said(no ? no : bad);
             ++w.dropped;
             return false;
         }
-    } else if (f.value != raw) {
-        out.clear();
-        if (!bulk_number(w.bulk, reading = in_tank(f.value), out, bad)) {
-            why = said(bad);
-            ++w.dropped;
-            return false;
-        }
-    }
-    double volume = 0, percent = 0;
-    if (!member_number(out, w.gallons ? "us_gallons" : "litres", volume) || !member_number(out, "percent", percent)) {
-        why = "the fill gave no volume";
+    } else if (f.value != raw && !bulk_values(w.bulk, reading = in_tank(f.value), at, bad)) {
+        why = said(bad);
         ++w.dropped;
         return false;
     }
+    double volume = w.gallons ? at.us_gallons : at.litres, percent = at.percent;
     w.noisy = f.noise > 0.01 * w.depth;
     w.sensor_noise = f.noise;
     if (w.use.day_last > 0 && time > w.use.day_last) {
@@ -343,7 +326,9 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
     w.reading = reading;
     w.volume = volume;
     w.percent = percent;
-    w.fill = out;
+    w.at = at;
+    w.filled = true;
+    w.wet_row = w.wet != nullptr;
     state = w.state = state_json(w);
     row = Stored{time, raw, reading, volume, percent};
     return true;
@@ -351,16 +336,18 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
 
 void watched_restored(Watched &w, const Stored &row)
 {
-    std::string out;
+    Row at;
     Refusal bad;
-    if (!bulk_number(w.bulk, row.reading, out, bad))
+    if (!bulk_values(w.bulk, row.reading, at, bad))
         return;
     w.time = row.time;
     w.raw = row.raw;
     w.reading = row.reading;
     w.volume = row.volume;
     w.percent = row.percent;
-    w.fill = out;
+    w.at = at;
+    w.filled = true;
+    w.wet_row = false;
     w.low_on = w.low_given && row.volume <= w.low;
 }
 
@@ -381,7 +368,7 @@ double stale_after(const Watched &w)
 
 bool watched_stale(Watched &w, double clock)
 {
-    if (w.fill.empty())
+    if (!w.filled)
         return false;
     bool stale = clock - w.time > stale_after(w);
     if (stale == w.stale)

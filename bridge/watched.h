@@ -10,6 +10,7 @@
 
 #include <vector>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,14 @@ constexpr int alert_count = 7;
 // reading dated later is dropped, never stored.
 constexpr double future_most = 300;
 extern const Alert alert_names[alert_count];
+
+struct Wet {
+    Bulk bulk;
+    Sensor sensor;
+    double level = 0;
+    std::vector<std::pair<long, double>> hours;   // oldest first
+    bool rising = false;
+};
 
 struct Watched {
     Tank_config conf;
@@ -59,22 +68,20 @@ struct Watched {
     bool retained = false;
     double future_after = std::numeric_limits<double>::infinity();
     long oversized = 0;                 // payloads dropped unread
-    // Where the payload carries the water's reading too: the call each
-    // reading's fill is judged from (its water differs from reading to
-    // reading), the water's filters, and each of the last day's hours'
-    // lowest water.
+    // Where the payload carries the water's reading too: the fill each
+    // reading's is judged in with its water (the water differing from
+    // reading to reading), the water's filters, and each of the last
+    // day's hours' lowest water. None for a tank without.
     bool water = false;
-    Call call;
-    Sensor water_sensor;
-    double water_level = 0;
-    std::vector<std::pair<long, double>> water_hours;   // oldest first
-    bool rising = false;
+    std::unique_ptr<Wet> wet;
     long dropped = 0;
     bool out_of_range = false, noisy = false, stuck = false, dropping = false;
     // The last reading taken: its time, the sensor's reading, what went
-    // to the fill, and the fill's json members.
+    // to the fill, and the fill's row (its columns the bulk's).
     double time = 0, raw = 0, reading = 0, volume = 0, percent = 0;
-    std::string fill;
+    bool filled = false;
+    Row at{};
+    bool wet_row = false;     // the row is of the water's fill
     std::string state;        // the last state, as published
 };
 

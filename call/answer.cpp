@@ -3,6 +3,10 @@
 #include "call.h"
 
 #include "cells.h"
+#include "csv.h"
+#include "exact.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -24,6 +28,64 @@ Refusal bridges(const Call &c)
     return refused_none(std::string("the sensor bridge answers ") + command_row(c.command).name + ", not the call");
 }
 
+// A line of readings in bulk: the reading, or a csv row whose last field
+// is the reading and whose other fields stand before the row's own. Its
+// row appended to out; false with no row for an empty line, for the
+// header (a first line whose reading is no number), and for a refusal
+// (why set).
+bool stream_line(const Request &r, Stream &s, const std::string &text, std::string &out, Refusal &why)
+{
+    why = {};
+    Opt place = s.ullage ? Opt::ullage : Opt::stick;
+    size_t end = text.size();
+    if (end && text[end - 1] == '\r')
+        --end;
+    for (size_t i = 0; i < end; ++i) {   // a NUL or another control byte: the line is no row, never a cut one
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            char x[8];
+            snprintf(x, sizeof x, "\\x%02x", c);
+            why = refused(place, std::string("a control character (") + x + ") in the line");
+            return false;
+        }
+    }
+    if (text.find_first_not_of(" \t") >= end)
+        return false;
+    std::vector<std::string> &passed = s.fields_read;
+    if (Refusal bad = csv_fields(end == text.size() ? text : text.substr(0, end), "", passed)) {
+        why = refused(place, bad.why);
+        return false;
+    }
+    std::string typed = std::move(passed.back());
+    passed.pop_back();
+    size_t fields = passed.size();
+    double v = 0;
+    bool number = read_length(typed, r.volumes.unit, v).empty();
+    // A first line whose reading is no number is the header: the fields'
+    // names. (A reading with digits in it is a reading refused.)
+    bool words = typed.find_first_of("0123456789") == std::string::npos;
+    if (!s.started && !s.headed && !number && (fields > 0 || words)) {
+        s.headed = true;
+        s.fields = fields;
+        s.names = passed;
+        return false;
+    }
+    if ((s.started || s.headed) && fields != s.fields) {
+        why = refused(place, std::to_string(fields + 1) + " fields, not " + std::to_string(s.fields + 1) +
+                                 " as in the first row");
+        return false;
+    }
+    if (s.columns.empty())
+        s.columns = bulk_columns(r);
+    Row at;
+    bool clamped = false;
+    if ((why = bulk_fill(r, s.columns, s.ullage, number, v, typed, at, clamped)))
+        return false;
+    s.fields = fields;
+    stream_write(r, s, at, clamped, out);
+    return true;
+}
+
 // Readings in bulk, each a row of one stream: csv under one header, text
 // a line each, json a list of the rows' objects.
 Refusal readings(const Call &c, const Request &r, std::string &out)
@@ -33,7 +95,7 @@ Refusal readings(const Call &c, const Request &r, std::string &out)
     for (size_t k = 0; k < c.readings.size(); ++k) {
         Refusal why;
         size_t before = rows.size();
-        if (!stream_row(r, s, c.readings[k], rows, why) && why) {
+        if (!stream_line(r, s, c.readings[k], rows, why) && why) {
             why.line = static_cast<long>(k + 1);
             return why;
         }
@@ -192,10 +254,39 @@ Refusal bulk_of(const Call &c, Bulk &b)
 
 bool bulk_number(Bulk &b, double reading, std::string &out, Refusal &why)
 {
-    return stream_number(b.request, b.stream, reading, out, why);
+    Row at;
+    if (!bulk_values(b, reading, at, why))
+        return false;
+    b.stream.fields_read.clear();
+    stream_write(b.request, b.stream, at, b.clamped, out);
+    return true;
+}
+
+bool bulk_values(Bulk &b, double reading, Row &at, Refusal &why)
+{
+    Stream &s = b.stream;
+    if (s.columns.empty())
+        s.columns = bulk_columns(b.request);
+    why = bulk_fill(b.request, s.columns, s.ullage, true, reading, shortest(reading), at, b.clamped);
+    return !why;
+}
+
+Refusal bulk_water(Bulk &b, double water)
+{
+    Request &r = b.request;
+    double at = 0;
+    if (Refusal bad = reading_number(r, false, water, shortest(water), at)) {
+        bad.at = Place::option;
+        bad.index = static_cast<int>(Opt::water);
+        return bad;
+    }
+    r.product.water_given = true;
+    r.product.water = at;
+    r.product.water_fraction = fill_fraction(r.tank, level_at(r, at));
+    return {};
 }
 
 bool bulk_row(Bulk &b, const std::string &line, std::string &out, Refusal &why)
 {
-    return stream_row(b.request, b.stream, line, out, why);
+    return stream_line(b.request, b.stream, line, out, why);
 }

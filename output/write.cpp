@@ -385,113 +385,10 @@ std::string report_text(const Request &r, const Report &p, Format f)
     return s;
 }
 
-// A reading v a little beyond empty or full, less than the request's
-// clamp, taken as empty or full: the stick's reading then. False when it
-// is farther out.
-static bool clamp(const Request &r, bool ullage, double v, double &reading)
-{
-    double span = stick_most(r), least = stick_least(r);
-    double stick = ullage ? (r.referenced ? r.reference : r.tank.depth) - v - r.offset : v;
-    if (stick < least && stick > least - r.clamp)
-        reading = least;
-    else if (stick > span && stick < span + r.clamp)
-        reading = span;
-    else
-        return false;
-    return true;
-}
-
-namespace {
-bool row_of(const Request &r, Stream &s, bool number, double v, const std::string &typed, size_t fields, std::string &out,
-            Refusal &why);
-} // namespace
-
-bool stream_row(const Request &r, Stream &s, const std::string &text, std::string &out, Refusal &why)
-{
-    why = {};
-    Opt place = s.ullage ? Opt::ullage : Opt::stick;
-    size_t end = text.size();
-    if (end && text[end - 1] == '\r')
-        --end;
-    for (size_t i = 0; i < end; ++i) {   // a NUL or another control byte: the line is no row, never a cut one
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7f) {
-            char x[8];
-            snprintf(x, sizeof x, "\\x%02x", c);
-            why = refused(place, std::string("a control character (") + x + ") in the line");
-            return false;
-        }
-    }
-    if (text.find_first_not_of(" \t") >= end)
-        return false;
-    std::vector<std::string> &passed = s.fields_read;
-    if (Refusal bad = csv_fields(end == text.size() ? text : text.substr(0, end), "", passed)) {
-        why = refused(place, bad.why);
-        return false;
-    }
-    std::string typed = std::move(passed.back());
-    passed.pop_back();
-    size_t fields = passed.size();
-    double v = 0;
-    bool number = read_length(typed, r.volumes.unit, v).empty();
-    // A first line whose reading is no number is the header: the fields'
-    // names. (A reading with digits in it is a reading refused.)
-    bool words = typed.find_first_of("0123456789") == std::string::npos;
-    if (!s.started && !s.headed && !number && (fields > 0 || words)) {
-        s.headed = true;
-        s.fields = fields;
-        s.names = passed;
-        return false;
-    }
-    if ((s.started || s.headed) && fields != s.fields) {
-        why = refused(place, std::to_string(fields + 1) + " fields, not " + std::to_string(s.fields + 1) +
-                                 " as in the first row");
-        return false;
-    }
-    return row_of(r, s, number, v, typed, fields, out, why);
-}
-
-bool stream_number(const Request &r, Stream &s, double v, std::string &out, Refusal &why)
-{
-    why = {};
-    s.fields_read.clear();
-    return row_of(r, s, true, v, shortest(v), 0, out, why);
-}
-
-namespace {
-
-// A row of readings in bulk, its reading read (v, where it is a number)
-// and the fields before it in s.fields_read: judged, filled and written.
-bool row_of(const Request &r, Stream &s, bool number, double v, const std::string &typed, size_t fields, std::string &out,
-            Refusal &why)
+void stream_write(const Request &r, Stream &s, const Row &at, bool clamped, std::string &out)
 {
     const std::vector<std::string> &passed = s.fields_read;
-    double reading = 0;
-    bool clamped = false;
-    if ((why = number ? reading_number(r, s.ullage, v, typed, reading)
-                      : reading_in(r, s.ullage ? "" : typed, s.ullage ? typed : "", reading))) {
-        if (!(number && r.clamp > 0 && clamp(r, s.ullage, v, reading)))
-            return false;
-        why = {};
-        clamped = true;
-    }
-    if (s.columns.empty()) {
-        s.columns = columns_of(r, Kind::fill);
-        product_columns(r, s.columns);
-    }
-    if (r.product.water_given && reading < r.product.water) {
-        why = refused(Opt::water, "the water's reading " + shortest(r.product.water) + " is above this reading, " +
-                                      shortest(reading));
-        return false;
-    }
-    Row at = fill_row(r, reading);
-    product_row(r, at);
-    if (s.ullage && r.referenced && !clamped)
-        at.ullage = v;   // as typed, not the level's difference from the reference
-    if (!finite_row(s.columns, at) || !std::isfinite(r.volumes.capacity)) {
-        why = refused_none(not_finite);
-        return false;
-    }
+    size_t fields = passed.size();
     if (!s.started && r.format == Format::csv) {
         Csv_row head{out};
         for (size_t k = 0; k < fields; ++k)
@@ -503,7 +400,6 @@ bool row_of(const Request &r, Stream &s, bool number, double v, const std::strin
         head.end();
     }
     s.started = true;
-    s.fields = fields;
     if (r.format == Format::csv) {
         Csv_row row{out};
         for (const std::string &f : passed)
@@ -533,10 +429,7 @@ bool row_of(const Request &r, Stream &s, bool number, double v, const std::strin
         if (clamped)
             out.insert(out.size() - 1, ", clamped");
     }
-    return true;
 }
-
-} // namespace
 
 std::string understood_line(const Request &r)
 {

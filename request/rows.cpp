@@ -213,3 +213,53 @@ Kind table_kind(const Request &r)
 {
     return r.by_step ? Kind::chart : r.by_volume ? Kind::volume : Kind::percent;
 }
+
+namespace {
+
+// A reading v a little beyond empty or full, less than the request's
+// clamp, taken as empty or full: the stick's reading then. False when it
+// is farther out.
+bool clamp(const Request &r, bool ullage, double v, double &reading)
+{
+    double span = stick_most(r), least = stick_least(r);
+    double stick = ullage ? (r.referenced ? r.reference : r.tank.depth) - v - r.offset : v;
+    if (stick < least && stick > least - r.clamp)
+        reading = least;
+    else if (stick > span && stick < span + r.clamp)
+        reading = span;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<Column> bulk_columns(const Request &r)
+{
+    std::vector<Column> cols = columns_of(r, Kind::fill);
+    product_columns(r, cols);
+    return cols;
+}
+
+Refusal bulk_fill(const Request &r, const std::vector<Column> &columns, bool ullage, bool number, double v,
+                  const std::string &typed, Row &at, bool &clamped)
+{
+    double reading = 0;
+    clamped = false;
+    if (Refusal why = number ? reading_number(r, ullage, v, typed, reading)
+                             : reading_in(r, ullage ? "" : typed, ullage ? typed : "", reading)) {
+        if (!(number && r.clamp > 0 && clamp(r, ullage, v, reading)))
+            return why;
+        clamped = true;
+    }
+    if (r.product.water_given && reading < r.product.water)
+        return refused(Opt::water, "the water's reading " + shortest(r.product.water) + " is above this reading, " +
+                                       shortest(reading));
+    at = fill_row(r, reading);
+    product_row(r, at);
+    if (ullage && r.referenced && !clamped)
+        at.ullage = v;   // as typed, not the level's difference from the reference
+    if (!finite_row(columns, at) || !std::isfinite(r.volumes.capacity))
+        return refused_none(not_finite);
+    return {};
+}

@@ -66,6 +66,7 @@ Refusal answer(const Call &c, const Sink &sink, Answered &more);
 struct Bulk {
     Request request;
     Stream stream;
+    bool clamped = false;   // the last reading's
 };
 Refusal bulk_of(const Call &c, Bulk &b);
 bool bulk_row(Bulk &b, const std::string &line, std::string &out, Refusal &why);
@@ -73,6 +74,13 @@ bool bulk_row(Bulk &b, const std::string &line, std::string &out, Refusal &why);
 // read back): the same row, and the same doubles, as its shortest text
 // gives.
 bool bulk_number(Bulk &b, double reading, std::string &out, Refusal &why);
+// The same row's values alone, its columns b.stream.columns: a reading
+// that is a number in, the row's numbers out, nothing written.
+bool bulk_values(Bulk &b, double reading, Row &at, Refusal &why);
+// The water's reading, a number, judged into the request as the call
+// judges its water: each reading's fill after it has the water's volume
+// and the product's.
+Refusal bulk_water(Bulk &b, double water);
 
 // A request's json text into a call: a refusal of what makes it none (a
 // key no option has, a value of the wrong kind), its place the key.

@@ -9,28 +9,24 @@
 #include <string>
 #include <vector>
 
-// Readings in bulk, a line each: the reading, or a csv row whose last
-// field is the reading and whose other fields (a time stamp) stand before
-// the row's own. Each line appends its row to out in the request's format
-// (csv under a header before the first row, a json object a line, or a
-// text line) and gives true, or gives a refusal and no row. Every row of
-// one stream has the first row's count of fields. An empty line gives
-// nothing; so does a first line whose reading is no number: it is the
-// header, whose names the fields passed through take. A reading is
-// echoed as typed; one less than the request's clamp beyond empty or
-// full is taken as empty or full, its row marked clamped.
+// Readings in bulk as one stream of rows: whether its readings are
+// ullages, whether a row has been written (a csv's header goes before the
+// first), the count of fields each row passes through before its own
+// columns, the columns (bulk_columns), and the names of the fields where
+// the first line was a header; the fields of the row being written.
 struct Stream {
-    bool ullage;                     // the readings are ullages
-    bool started;                    // a row has been given
-    size_t fields;                   // the first row's fields before the reading
-    std::vector<Column> columns;     // the rows' own columns
-    bool headed = false;             // the first line was a header,
-    std::vector<std::string> names;  // with these names for the fields
-    std::vector<std::string> fields_read = {};   // the line's fields, their room kept from line to line
+    bool ullage;
+    bool started;
+    size_t fields;
+    std::vector<Column> columns;
+    bool headed = false;
+    std::vector<std::string> names;
+    std::vector<std::string> fields_read = {};   // their room kept from row to row
 };
-bool stream_row(const Request &r, Stream &s, const std::string &line, std::string &out, Refusal &why);
-// The same of a reading that is a number already, without fields.
-bool stream_number(const Request &r, Stream &s, double v, std::string &out, Refusal &why);
+// A row appended to out in the request's format: csv under a header
+// before the first row, a json object a line, a text line; the fields
+// passed through before its columns, and whether it was clamped.
+void stream_write(const Request &r, Stream &s, const Row &at, bool clamped, std::string &out);
 
 
 // The texts of a row of this kind as the text output shows them: the

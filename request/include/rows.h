@@ -78,6 +78,16 @@ Refusal report_of(const Request &r, Kind kind, Report &out);
 // kept_for made for its tank (the same doubles, sooner).
 Row fill_row(const Request &r, double reading, const Kept *kept = nullptr);
 
+// The columns of readings in bulk: a fill's, and the product's.
+std::vector<Column> bulk_columns(const Request &r);
+// A reading of readings in bulk (as a number v where number, else as
+// typed; an ullage where ullage), judged and filled: the row. A reading
+// less than the request's clamp beyond empty or full is taken as empty or
+// full, and clamped set; a reading below the water's is refused, as is a
+// row whose columns (bulk_columns) are not all finite.
+Refusal bulk_fill(const Request &r, const std::vector<Column> &columns, bool ullage, bool number, double v,
+                  const std::string &typed, Row &at, bool &clamped);
+
 // A maker's chart against the request's tank, as rows: for each row of
 // the chart, its stick, its volume, the tank's volume at that reading and
 // the difference (the tank's less the chart's); written, they end with

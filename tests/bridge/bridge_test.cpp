@@ -628,9 +628,9 @@ TEST(BridgeTank, WaterUnderTheProduct)
     // a reading than in order.
     for (int h = 0; h < 500; ++h)
         ASSERT_TRUE(at(600, 50, t0 + ((h * 37) % 500) * 3600.0)) << why;
-    EXPECT_LE(w.water_hours.size(), 25u);
-    for (size_t i = 1; i < w.water_hours.size(); ++i)
-        EXPECT_LT(w.water_hours[i - 1].first, w.water_hours[i].first);
+    EXPECT_LE(w.wet->hours.size(), 25u);
+    for (size_t i = 1; i < w.wet->hours.size(); ++i)
+        EXPECT_LT(w.wet->hours[i - 1].first, w.wet->hours[i].first);
     // Water above the product, or no water in the payload: dropped.
     EXPECT_FALSE(at(300, 400, t0 + 26 * 3600.0));
     EXPECT_FALSE(watched_reading(w, "{\"level\": 600, \"t\": 1798977600}", 0, state, row, why, notice));
