@@ -39,9 +39,12 @@ std::string load(const std::string &path, Config &c, std::vector<Watched> &tanks
         if (std::string why = watched_of(c.tanks[i], tanks[i]); !why.empty())
             return why;
         // Where each key stood is for the config's refusals alone.
-        c.tanks[i].lines.clear();
         tanks[i].conf.lines.clear();
     }
+    // Each tank's config is its watched tank's own from now on.
+    c.tanks.clear();
+    c.tanks.shrink_to_fit();
+    give_back_memory();
     return "";
 }
 

@@ -1,7 +1,8 @@
 // What the bridge asks of the system: the signals that stop it
 // (SIGTERM, SIGINT: caught, so that it says it is offline and closes its
 // store before it ends), a file's absolute path, a lock that one
-// process a store holds, and a connection's writes held back and let go.
+// process a store holds, a connection's writes held back and let go, and
+// the memory freed handed back.
 #pragma once
 #include <string>
 
@@ -22,3 +23,7 @@ std::string lock_file(const std::string &path);
 // full segments; let go, what waits goes at once. Nothing where the
 // system cannot hold writes.
 void hold_writes(int socket, bool hold);
+
+// What the process freed (the config's parse, its tank files' texts)
+// handed back to the system, where the allocator keeps it otherwise.
+void give_back_memory();

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -82,5 +85,12 @@ void hold_writes(int socket, bool hold)
 #else
     (void)socket;
     (void)on;
+#endif
+}
+
+void give_back_memory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }
