@@ -113,11 +113,6 @@ int stream(const Call &c)
     return refused ? 2 : 0;
 }
 
-bool to_string(void *ctx, const std::string &text)
-{
-    *static_cast<std::string *>(ctx) += text;
-    return true;
-}
 
 // The request the arguments make, with the files they name read (a tank
 // file, a chart named where the dimensions stand, the command's ledger or
@@ -146,7 +141,7 @@ int run(Call c, const std::string &path, const std::string &text_path)
     Answered more;
     if (lowered(a.format) == "csv")
         term_exact(con_out());
-    if (Refusal bad = answer(c, direct ? Sink{put, con_out()} : Sink{to_string, &out}, more))
+    if (Refusal bad = answer(c, direct ? Sink{put, con_out()} : to_string_sink(out), more))
         refuse_typed(bad, shape_named(a.shape));
     if (!more.warning.empty() && lowered(a.format) != "json")
         fprintf(stderr, "dipstick: warning: %s\n", more.warning.c_str());

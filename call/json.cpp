@@ -234,11 +234,6 @@ std::string refusal_json(const Refusal &r, const Shape *shape)
 
 namespace {
 
-bool to_string(void *ctx, const std::string &text)
-{
-    *static_cast<std::string *>(ctx) += text;
-    return true;
-}
 
 } // namespace
 
@@ -253,7 +248,7 @@ std::string call(const std::string &request)
         c.asked.format = "json";
     std::string out;
     Answered more;
-    if (Refusal bad = answer(c, Sink{to_string, &out}, more))
+    if (Refusal bad = answer(c, to_string_sink(out), more))
         return refusal_json(bad, shape_named(c.asked.shape));
     if (json_out)
         return out;

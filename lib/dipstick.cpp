@@ -264,11 +264,6 @@ bool words_of(int argc, const char *const *argv, unsigned commands, Asked &a)
     return true;
 }
 
-bool to_string(void *ctx, const std::string &text)
-{
-    *static_cast<std::string *>(ctx) += text;
-    return true;
-}
 
 // A books command's answer for the tank, in this format, through the one
 // call: the tank as it was made, the words' options over it, the ledger's
@@ -296,7 +291,7 @@ bool books_answer(const dipstick_tank *tank, const char *csv, int argc, const ch
     c.asked.format = format;
     c.text = csv;
     c.text_name = "ledger";
-    if (Refusal bad = answer(c, Sink{to_string, &out}, more)) {
+    if (Refusal bad = answer(c, to_string_sink(out), more)) {
         last_error = said(bad, shape_named(c.asked.shape));
         return false;
     }

@@ -184,6 +184,11 @@ bool to_string(void *ctx, const std::string &text)
 
 } // namespace
 
+Sink to_string_sink(std::string &out)
+{
+    return Sink{to_string, &out};
+}
+
 void csv_rows(std::string &out, const Request &r, const Report &p, size_t from, size_t count)
 {
     bool marked = !p.asked.empty();   // a row no reading reaches: a column says which
@@ -381,7 +386,7 @@ std::string report_text(const Request &r, const Report &p, Format f)
     Request as = r;
     as.format = f;
     std::string s;
-    write_report(as, p, Sink{to_string, &s});
+    write_report(as, p, to_string_sink(s));
     return s;
 }
 

@@ -80,6 +80,9 @@ struct Sink {
     void *ctx;
 };
 
+// A sink that appends every piece to a string.
+Sink to_string_sink(std::string &out);
+
 // The whole output of the report in the request's format; false when the
 // sink stopped it.
 bool write_report(const Request &r, const Report &p, const Sink &sink);
