@@ -8,6 +8,7 @@
 #include "books.h"
 
 #include "csv.h"
+#include "dates.h"
 #include "exact.h"
 #include "trend.h"
 #include "typed.h"
@@ -49,31 +50,6 @@ std::string volume_typed(const std::string &text, const Books_unit &u, double &v
     std::string why = read_plain(number, v);
     v *= per;
     return why;
-}
-
-// Days since 1970-01-01 of an ISO 8601 date (YYYY-MM-DD), or -1.
-// A date as the calendar has it, YYYY-MM-DD in digits from 1900 on, as
-// days since 1970-01-01 into day; false for anything else.
-bool day_of(const std::string &text, long &day)
-{
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return false;
-    for (size_t i = 0; i < 10; ++i)
-        if (i != 4 && i != 7 && !(text[i] >= '0' && text[i] <= '9'))
-            return false;
-    int y = std::atoi(text.substr(0, 4).c_str()), m = std::atoi(text.substr(5, 2).c_str()),
-        d = std::atoi(text.substr(8, 2).c_str());
-    const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y < 1900 || m < 1 || m > 12 || d < 1 || d > days[m - 1] + (m == 2 && leap))
-        return false;
-    // Howard Hinnant's days_from_civil.
-    y -= m <= 2;
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yoe = y - era * 400, doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    day = era * 146097 + doe - 719468;
-    return true;
 }
 
 struct Allowance {

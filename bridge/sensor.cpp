@@ -1,5 +1,6 @@
 #include "sensor.h"
 
+#include "exact.h"
 #include "use.h"
 
 #include <nlohmann/json.hpp>
@@ -41,14 +42,11 @@ std::string trimmed(const std::string &s)
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
-// A decimal number, all of the text: no hex, no inf or nan.
+// A decimal number, all of the text: no hex, no inf or nan; none beyond
+// a double's range.
 bool decimal(const std::string &s, double &v)
 {
-    if (s.empty() || s.size() > 64 || s.find_first_of("xXnN") != std::string::npos)
-        return false;
-    char *end = nullptr;
-    v = strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size() && std::isfinite(v);
+    return plain_number(s, v) == Plain::number;
 }
 
 // The member a dotted path names, or nullptr.
@@ -93,30 +91,7 @@ bool field_of(const std::string &payload, const std::string &field, nlohmann::js
 
 } // namespace
 
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar
-// (Howard Hinnant's days_from_civil).
-long days_from_civil(long y, long m, long d)
-{
-    y -= m <= 2;
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yoe = y - era * 400;
-    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
-void civil_from_days(long z, long &y, long &m, long &d)
-{
-    z += 719468;
-    long era = (z >= 0 ? z : z - 146096) / 146097;
-    long doe = z - era * 146097;
-    long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = yoe + era * 400 + (m <= 2);
-}
 
 bool payload_number(const std::string &payload, const std::string &field, double &v, std::string &why)
 {
@@ -146,39 +121,6 @@ bool payload_number(const std::string &payload, const std::string &field, double
     return false;
 }
 
-bool iso_time(const std::string &text, double &t)
-{
-    // Digits where the form has them (sscanf would take a space for one).
-    static const size_t digits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-    for (size_t i : digits)
-        if (i >= text.size() || text[i] < '0' || text[i] > '9')
-            return false;
-    int y, mo, d, h, mi, used = 0;
-    char sep;
-    double s;
-    if (sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%lf%n", &y, &mo, &d, &sep, &h, &mi, &s, &used) != 7)
-        return false;
-    if ((sep != 'T' && sep != ' ') || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || !(s >= 0 && s < 61) ||
-        text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':')
-        return false;
-    long days = days_from_civil(y, mo, d);
-    long cy, cm, cd;
-    civil_from_days(days, cy, cm, cd);
-    if (cd != d)   // the 30th of February
-        return false;
-    std::string zone = text.substr(static_cast<size_t>(used));
-    double shift = 0;
-    if (zone == "Z" || zone.empty()) {
-    } else {
-        int zh, zm, n = 0;
-        if ((zone[0] != '+' && zone[0] != '-') || sscanf(zone.c_str() + 1, "%2d:%2d%n", &zh, &zm, &n) != 2 ||
-            static_cast<size_t>(n) + 1 != zone.size() || zh > 23 || zm > 59)
-            return false;
-        shift = (zone[0] == '+' ? 1 : -1) * (zh * 3600.0 + zm * 60.0);
-    }
-    t = static_cast<double>(days) * 86400 + h * 3600.0 + mi * 60.0 + s - shift;
-    return true;
-}
 
 bool payload_time(const std::string &payload, const std::string &field, double &t, std::string &why)
 {
@@ -197,29 +139,7 @@ bool payload_time(const std::string &payload, const std::string &field, double &
     return false;
 }
 
-std::string iso_of(double t)
-{
-    double whole = std::floor(t);
-    long secs = static_cast<long>(whole);
-    long days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
-    long rest = secs - days * 86400;
-    long y, m, d;
-    civil_from_days(days, y, m, d);
-    long ms = std::lround((t - whole) * 1000);
-    if (ms == 1000)
-        ms = 999;
-    char out[48];
-    if (ms)
-        snprintf(out, sizeof out, "%04ld-%02ld-%02ldT%02ld:%02ld:%02ld.%03ldZ", y, m, d, rest / 3600, rest / 60 % 60, rest % 60, ms);
-    else
-        snprintf(out, sizeof out, "%04ld-%02ld-%02ldT%02ld:%02ld:%02ldZ", y, m, d, rest / 3600, rest / 60 % 60, rest % 60);
-    return out;
-}
 
-std::string date_of(double t)
-{
-    return iso_of(std::floor(t / 86400) * 86400).substr(0, 10);
-}
 
 Filtered filtered(Sensor &s, double raw, double time)
 {

@@ -2,6 +2,8 @@
 // filters its readings go through (a rolling median, with what it sees
 // of spikes, noise and a stuck sensor).
 #pragma once
+#include "dates.h"
+
 #include <vector>
 #include <string>
 
@@ -13,17 +15,6 @@ bool payload_number(const std::string &payload, const std::string &field, double
 // The reading's time in a payload's field: ISO 8601 ("2027-01-03T12:00:00Z",
 // an offset or none for UTC) or seconds since 1970; false with why not.
 bool payload_time(const std::string &payload, const std::string &field, double &t, std::string &why);
-bool iso_time(const std::string &text, double &t);
-
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar,
-// and the date of such a day.
-long days_from_civil(long y, long m, long d);
-void civil_from_days(long z, long &y, long &m, long &d);
-
-// A time as ISO 8601 in UTC ("2027-01-03T12:00:00Z", with milliseconds
-// when it has them), and its date alone.
-std::string iso_of(double t);
-std::string date_of(double t);
 
 // A sensor's recent readings. The median of the last `size` is what goes
 // on; the last few more tell its noise (the robust scatter of successive
