@@ -38,15 +38,9 @@ double product_at(const Request &r, const Books_unit &u, double reading)
 // A number in the books' unit, as typed: plain, or ending in L or gal.
 std::string volume_typed(const std::string &text, const Books_unit &u, double &v)
 {
-    std::string number = text, low = lowered(text);
-    double per = 1;
-    for (const Books_unit &b : {litres_unit, gallons_unit()}) {
-        std::string s = lowered(b.short_name);
-        if (low.size() > s.size() && low.compare(low.size() - s.size(), s.size(), s) == 0) {
-            number = text.substr(0, text.size() - s.size());
-            per = b.litres / u.litres;
-        }
-    }
+    std::string number;
+    Volume_unit given = volume_suffix(text, number);
+    double per = given == Volume_unit::none ? 1 : litres_in(given) / u.litres;
     std::string why = read_plain(number, v);
     v *= per;
     return why;

@@ -77,22 +77,27 @@ unsigned alert_bits(const Watched &w)
 
 bool low_of(const std::string &text, bool gallons, double capacity, double &low)
 {
-    std::string t = lowered(text);
-    char *end = nullptr;
-    double v = strtod(t.c_str(), &end);
-    std::string unit = end ? std::string(end) : "";
-    while (!unit.empty() && unit.front() == ' ')
-        unit.erase(unit.begin());
-    if (end == t.c_str() || !std::isfinite(v) || v < 0 || t.find_first_of("xn") < static_cast<size_t>(end - t.c_str()))
-        return false;
-    if (unit == "%")
+    // A share of the tank, or a volume with its unit (the space between
+    // them allowed).
+    auto plain = [](std::string n, double &v) {
+        while (!n.empty() && (n.back() == ' ' || n.front() == ' '))
+            n.erase(n.back() == ' ' ? n.size() - 1 : 0, 1);
+        return read_plain(n, v).empty() && v >= 0;
+    };
+    double v = 0;
+    std::string number;
+    Volume_unit unit = volume_suffix(text, number);
+    if (unit == Volume_unit::none) {
+        if (text.empty() || text.back() != '%' || !plain(text.substr(0, text.size() - 1), v))
+            return false;
         low = v / 100 * capacity;
-    else if (unit == "l")
-        low = gallons ? v / gallon_litres() : v;
-    else if (unit == "gal")
-        low = gallons ? v : v * gallon_litres();
-    else
+    } else if (!plain(number, v)) {
         return false;
+    } else if (unit == Volume_unit::litres) {
+        low = gallons ? v / gallon_litres() : v;
+    } else {
+        low = gallons ? v : v * gallon_litres();
+    }
     return low <= capacity;
 }
 

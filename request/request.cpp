@@ -79,17 +79,12 @@ Refusal volume_step_of(const Asked &a, Request &r)
     const std::string &typed = a.volume_step;
     if (!(r.volumes.capacity > 0))
         return refused(Opt::volume_step, "the tank has no volume: give its length along the axis");
-    std::string number = typed, low = lowered(typed);
+    std::string number;
     double per_unit = 1;   // the step's unit in cubic units of the lengths
-    for (const char *suffix : {"l", "gal"}) {
-        size_t n = strlen(suffix);
-        if (low.size() > n && low.compare(low.size() - n, n, suffix) == 0) {
-            if (!r.volumes.unit)
-                return refused(Opt::volume_step,
-                               "litres and gallons need the unit of the lengths: give " + named(Opt::unit));
-            number = typed.substr(0, typed.size() - n);
-            per_unit = suffix[0] == 'l' ? 1 / r.volumes.unit->litres : gallon_litres() / r.volumes.unit->litres;
-        }
+    if (Volume_unit u = volume_suffix(typed, number); u != Volume_unit::none) {
+        if (!r.volumes.unit)
+            return refused(Opt::volume_step, "litres and gallons need the unit of the lengths: give " + named(Opt::unit));
+        per_unit = litres_in(u) / r.volumes.unit->litres;
     }
     double v = 0;
     if (std::string why = read_plain(number, v); !why.empty())

@@ -2,6 +2,9 @@
 
 #include "exact.h"
 
+#include <cstring>
+#include <utility>
+
 namespace {
 const char *const format_names[3] = {"text", "csv", "json"};
 }
@@ -44,3 +47,23 @@ std::vector<std::string> format_list()
     return {format_names, format_names + 3};
 }
 
+
+Volume_unit volume_suffix(const std::string &text, std::string &number)
+{
+    std::string low = lowered(text);
+    number = text;
+    // gal before l, which is its last letter.
+    for (auto [suffix, unit] : {std::pair<const char *, Volume_unit>{"gal", Volume_unit::us_gallons}, {"l", Volume_unit::litres}}) {
+        size_t n = std::strlen(suffix);
+        if (low.size() > n && low.compare(low.size() - n, n, suffix) == 0) {
+            number = text.substr(0, text.size() - n);
+            return unit;
+        }
+    }
+    return Volume_unit::none;
+}
+
+double litres_in(Volume_unit u)
+{
+    return u == Volume_unit::us_gallons ? gallon_litres() : 1;
+}

@@ -44,3 +44,11 @@ std::vector<std::string> base_names();
 // Cubic inches in a US gallon, and litres.
 constexpr double gallon_cubic_inches = 231;
 double gallon_litres();
+
+// A volume as typed with its unit: the number's text, and the unit its
+// suffix names (L or gal, in any case, after the number); none for a
+// plain number, the number then the whole text.
+enum class Volume_unit { none, litres, us_gallons };
+Volume_unit volume_suffix(const std::string &text, std::string &number);
+// The litres in one of the unit (1 for none).
+double litres_in(Volume_unit u);
