@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -230,12 +231,18 @@ bool typed_tank(const Shape &s, const Typed &t, Tank &tank, Refusals &no)
 
 namespace {
 
+// Whether lengths in this unit are read as inches and their fractions.
+bool by_inches(const Unit *unit)
+{
+    return unit && (std::strcmp(unit->name, "in") == 0 || std::strcmp(unit->name, "ft") == 0);
+}
+
 // A length in inches or feet as a US stick reads it: the whole units and
 // the fraction, or feet and inches by their marks, as an exact fraction
 // of the unit, num / den. False when the text is no such length.
 bool fraction_of(const std::string &text, const Unit *unit, long long &num, long long &den)
 {
-    if (!unit || (std::string(unit->name) != "in" && std::string(unit->name) != "ft"))
+    if (!by_inches(unit))
         return false;
     if (text.find_first_of("'\"/") == std::string::npos)
         return false;   // a plain number
@@ -321,8 +328,7 @@ std::string read_length(const std::string &text, const Unit *unit, double &v)
     long long num = 0, den = 1;
     if (!fraction_of(text, unit, num, den)) {
         std::string why = read_plain(text, v);
-        bool inches = unit && (std::string(unit->name) == "in" || std::string(unit->name) == "ft");
-        if (!why.empty() && !inches && text.find_first_of("'\"/") != std::string::npos)
+        if (!why.empty() && !by_inches(unit) && text.find_first_of("'\"/") != std::string::npos)
             why += " (fractions of an inch need " + named(Opt::unit) + " in or ft)";
         return why;
     }

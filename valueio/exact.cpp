@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -144,10 +145,21 @@ Plain plain_number(const std::string &text, double &v)
     if (text.find_first_not_of("0123456789+-.eE") != std::string::npos ||
         text.find_first_of("0123456789") == std::string::npos)
         return Plain::not_number;
-    char *end = nullptr;
-    errno = 0;
-    double d = strtod(text.c_str(), &end);
-    if (*end != '\0' || end == text.c_str())
+    // from_chars reads as strtod does, correctly rounded, without its
+    // locale, its leading '+' or its errno; beyond a double's range (either
+    // way) it leaves the value to strtod, which says which.
+    const char *from = text.data(), *end = text.data() + text.size();
+    if (*from == '+' && from + 1 < end && from[1] != '-' && from[1] != '+')
+        ++from;
+    double d = 0;
+    auto [at, ec] = std::from_chars(from, end, d);
+    if (ec == std::errc::result_out_of_range) {
+        char *stop = nullptr;
+        d = strtod(text.c_str(), &stop);
+        at = stop;
+        ec = std::errc();
+    }
+    if (ec != std::errc() || at != end)
         return Plain::not_number;
     if (std::isinf(d))
         return Plain::out_of_range;
