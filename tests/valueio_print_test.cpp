@@ -220,6 +220,10 @@ TEST(Fixed, AsPrintfWritesThem)
         for (long i = -20000; i <= 20000; ++i)
             differ += !same(d, static_cast<double>(i) / 1024) + !same(d, static_cast<double>(i) * 0.0005) +
                       !same(d, static_cast<double>(i) * 12345.678);
+        for (int i = 0; i < 20000; ++i) {   // the sizes a tank's numbers have, and their negatives
+            double v = std::ldexp(static_cast<double>(bits(gen) >> 11), -53) * std::pow(10.0, static_cast<double>(i % 20 - 6));
+            differ += !same(d, v) + !same(d, -v);
+        }
         for (int i = 0; i < 20000; ++i) {
             uint64_t b = bits(gen);
             double v;

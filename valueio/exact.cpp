@@ -217,12 +217,68 @@ bool same_bits(double a, double b)
     return memcmp(&a, &b, sizeof a) == 0;
 }
 
+namespace {
+
+// The fixed digits of a double with up to three decimals, exactly: the
+// double is m 2^e, so v 10^d is the integer m 10^d shifted by e, rounded
+// to the nearest, ties to even, as printf rounds. False where that integer
+// would not fit in 64 bits (numbers beyond 2^53 or below 2^-10, and more
+// decimals), for {fmt} to write.
+bool small_fixed(std::string &out, int decimals, double v)
+{
+    static const uint64_t tens[] = {1, 10, 100, 1000};
+    if (decimals < 0 || decimals > 3)
+        return false;
+    int exp = 0;
+    double frac = std::frexp(std::fabs(v), &exp);   // |v| = frac 2^exp, frac in [0.5, 1) or 0
+    uint64_t m = static_cast<uint64_t>(std::ldexp(frac, 53));
+    int e = exp - 53;
+    uint64_t scaled = m * tens[decimals], q = 0;   // m < 2^53, 10^3 < 2^10: no overflow
+    if (m == 0) {
+        q = 0;
+    } else if (e >= 0) {
+        if (e > 10 || (e > 0 && (scaled >> (64 - e)) != 0))
+            return false;   // beyond 64 bits
+        q = scaled << e;
+    } else {
+        int shift = -e;
+        if (shift > 63)
+            return false;
+        uint64_t rest = scaled & ((uint64_t{1} << shift) - 1), half = uint64_t{1} << (shift - 1);
+        q = scaled >> shift;
+        if (rest > half || (rest == half && (q & 1)))
+            ++q;
+    }
+    char digits[24];
+    char *end = std::to_chars(digits, digits + sizeof digits, q).ptr;
+    size_t n = static_cast<size_t>(end - digits), d = static_cast<size_t>(decimals);
+    if (std::signbit(v))
+        out += '-';
+    if (n <= d) {   // 0.0ddd
+        out += '0';
+        if (d) {
+            out += '.';
+            out.append(d - n, '0');
+            out.append(digits, n);
+        }
+        return true;
+    }
+    out.append(digits, n - d);
+    if (d) {
+        out += '.';
+        out.append(digits + (n - d), d);
+    }
+    return true;
+}
+
+} // namespace
+
 void append_fixed(std::string &out, int decimals, double v)
 {
-    if (std::isfinite(v))
-        fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:.{}f}"), v, decimals);
-    else
+    if (!std::isfinite(v))
         out += fixed(decimals, v);
+    else if (!small_fixed(out, decimals, v))
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:.{}f}"), v, decimals);
 }
 
 std::string fixed(int decimals, double v)
