@@ -145,13 +145,16 @@ Plain plain_number(const std::string &text, double &v)
     if (text.find_first_not_of("0123456789+-.eE") != std::string::npos ||
         text.find_first_of("0123456789") == std::string::npos)
         return Plain::not_number;
+    const char *end = text.data() + text.size();
+    double d = 0;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     // from_chars reads as strtod does, correctly rounded, without its
     // locale, its leading '+' or its errno; beyond a double's range (either
-    // way) it leaves the value to strtod, which says which.
-    const char *from = text.data(), *end = text.data() + text.size();
+    // way) it leaves the value to strtod, which says which. (Where the
+    // library has no from_chars for doubles, strtod alone.)
+    const char *from = text.data();
     if (*from == '+' && from + 1 < end && from[1] != '-' && from[1] != '+')
         ++from;
-    double d = 0;
     auto [at, ec] = std::from_chars(from, end, d);
     if (ec == std::errc::result_out_of_range) {
         char *stop = nullptr;
@@ -161,6 +164,12 @@ Plain plain_number(const std::string &text, double &v)
     }
     if (ec != std::errc() || at != end)
         return Plain::not_number;
+#else
+    char *at = nullptr;
+    d = strtod(text.c_str(), &at);
+    if (at != end || at == text.c_str())
+        return Plain::not_number;
+#endif
     if (std::isinf(d))
         return Plain::out_of_range;
     v = d;
