@@ -48,8 +48,24 @@ std::string load(const std::string &path, Config &c, std::vector<Watched> &tanks
     return "";
 }
 
-void history_text(const Watched &w, const std::vector<Stored> &rows, std::string &out)
+// What history writes, handed to standard output as it fills: never the
+// whole text at once.
+struct Out {
+    std::string text;
+    bool ok = true;
+    void spill(bool all = false)
+    {
+        if (!all && text.size() < (1u << 16))
+            return;
+        if (ok && !text.empty() && fwrite(text.data(), 1, text.size(), stdout) != text.size())
+            ok = false;
+        text.clear();
+    }
+};
+
+void history_text(const Watched &w, const std::vector<Stored> &rows, Out &o)
 {
+    std::string &out = o.text;
     char line[200];
     snprintf(line, sizeof line, "%-24s %12s %12s %14s %9s\n", "time", "raw", w.conf.ullage ? "ullage" : "stick",
              w.gallons ? "US gallons" : "litres", "percent");
@@ -58,11 +74,13 @@ void history_text(const Watched &w, const std::vector<Stored> &rows, std::string
         snprintf(line, sizeof line, "%-24s %12.3f %12.3f %14.3f %9.3f\n", iso_of(r.time).c_str(), r.raw, r.reading, r.volume,
                  r.percent);
         out += line;
+        o.spill();
     }
 }
 
-void history_csv(const Watched &w, const std::vector<Stored> &rows, std::string &out)
+void history_csv(const Watched &w, const std::vector<Stored> &rows, Out &o)
 {
+    std::string &out = o.text;
     Csv_row head{out};
     for (const char *name : {"time", "raw", w.conf.ullage ? "ullage" : "stick", w.gallons ? "us_gallons" : "litres", "percent"})
         head.word(name);
@@ -73,29 +91,33 @@ void history_csv(const Watched &w, const std::vector<Stored> &rows, std::string 
         for (double v : {r.raw, r.reading, r.volume, r.percent})
             row.number(v);
         row.end();
+        o.spill();
     }
 }
 
-void history_json(const Watched &w, const std::vector<Stored> &rows, std::string &out)
+void history_json(const Watched &w, const std::vector<Stored> &rows, Out &o)
 {
-    std::string list;
+    o.text += "{\"tank\":" + json_string(w.conf.name) + ",\"readings\":[";
+    bool first = true;
     for (const Stored &r : rows) {
-        Json_object o;
-        o.string("time", iso_of(r.time));
-        o.number("raw", r.raw);
-        o.number(w.conf.ullage ? "ullage" : "stick", r.reading);
-        o.number(w.gallons ? "us_gallons" : "litres", r.volume);
-        o.number("percent", r.percent);
-        list += (list.empty() ? "" : ",") + o.close();
+        Json_object x;
+        x.string("time", iso_of(r.time));
+        x.number("raw", r.raw);
+        x.number(w.conf.ullage ? "ullage" : "stick", r.reading);
+        x.number(w.gallons ? "us_gallons" : "litres", r.volume);
+        x.number("percent", r.percent);
+        if (!first)
+            o.text += ',';
+        first = false;
+        o.text += x.close();
+        o.spill();
     }
-    Json_object doc;
-    doc.string("tank", w.conf.name);
-    doc.member("readings", "[" + list + "]");
-    out += doc.close() + "\n";
+    o.text += "]}\n";
 }
 
-void deliveries_text(const Watched &w, const std::vector<Event> &events, std::string &out)
+void deliveries_text(const Watched &w, const std::vector<Event> &events, Out &o)
 {
+    std::string &out = o.text;
     char line[200];
     const char *unit = w.gallons ? "US gallons" : "litres";
     snprintf(line, sizeof line, "%-24s %14s %14s %14s  (%s)\n", "time", "volume", "before", "after", unit);
@@ -106,8 +128,9 @@ void deliveries_text(const Watched &w, const std::vector<Event> &events, std::st
     }
 }
 
-void deliveries_csv(const std::vector<Event> &events, std::string &out)
+void deliveries_csv(const std::vector<Event> &events, Out &o)
 {
+    std::string &out = o.text;
     Csv_row head{out};
     for (const char *name : {"time", "volume", "before", "after"})
         head.word(name);
@@ -121,8 +144,9 @@ void deliveries_csv(const std::vector<Event> &events, std::string &out)
     }
 }
 
-void deliveries_json(const Watched &w, const std::vector<Event> &events, std::string &out)
+void deliveries_json(const Watched &w, const std::vector<Event> &events, Out &o)
 {
+    std::string &out = o.text;
     std::string list;
     for (const Event &e : events)
         list += (list.empty() ? "" : ",") + event_json(e);
@@ -169,7 +193,7 @@ int history(const std::string &path, const std::string &name, const std::string 
         fprintf(stderr, "dipstick: %s\n", why.c_str());
         return 2;
     }
-    std::string out;
+    Out out;
     if (deliveries && format == "csv")
         deliveries_csv(events, out);
     else if (deliveries && format == "json")
@@ -182,7 +206,8 @@ int history(const std::string &path, const std::string &name, const std::string 
         history_json(*w, rows, out);
     else
         history_text(*w, rows, out);
-    if (fputs(out.c_str(), stdout) < 0 || fflush(stdout) != 0) {
+    out.spill(true);
+    if (!out.ok || fflush(stdout) != 0) {
         fprintf(stderr, "dipstick: cannot write output: %s\n", strerror(errno));
         return 2;
     }
