@@ -1,53 +1,18 @@
 // The page: reads the form, asks the core, and draws what it answers.
 // Every number shown comes from the core (core.js, the C++ geometry and
-// calibration in WebAssembly); this script only arranges them.
-'use strict';
+// calibration in WebAssembly, in a worker: client.js); this module only
+// arranges them, with the page's elements (dom.js) and the tanks saved in
+// this browser (saved.js).
+import { connect } from './client.js';
+import { $, make, measured, svg } from './dom.js';
+import { savedTanks } from './saved.js';
 
 (async function main() {
-  // The core in a worker: a request abandoned for newer input ends the
-  // worker, and a fresh one takes the next.
-  let worker = null, nextId = 0;
-  const waiting = new Map();
-  function start() {
-    worker = new Worker('worker.js');
-    worker.onmessage = (e) => {
-      const done = waiting.get(e.data.id);
-      waiting.delete(e.data.id);
-      if (done) done(e.data.answer);
-    };
-  }
-  const send = (message) => new Promise((ok) => {
-    const id = ++nextId;
-    waiting.set(id, ok);
-    worker.postMessage({ ...message, id });
-  });
-  start();
+  const core = connect();
+  const send = core.send;
   const catalogue = await send({ kind: 'catalogue' });
   // Kept for use offline, where the browser can.
   if ('serviceWorker' in navigator && window.isSecureContext) navigator.serviceWorker.register('sw.js').catch(() => {});
-
-  const $ = (id) => document.getElementById(id);
-  const make = (tag, props = {}, ...children) => {
-    const e = document.createElement(tag);
-    Object.assign(e, props);
-    e.append(...children);
-    return e;
-  };
-  const svg = (tag, attrs = {}) => {
-    const e = document.createElementNS('http://www.w3.org/2000/svg', tag);
-    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
-    return e;
-  };
-  // The box a text takes in a plot, measured there, so that the margins
-  // hold the labels.
-  const measured = (plot, text) => {
-    const probe = svg('text', { x: 0, y: 0 });
-    probe.textContent = text;
-    plot.append(probe);
-    const box = probe.getBBox();
-    probe.remove();
-    return box;
-  };
 
   // ---- The form -------------------------------------------------------
 
@@ -549,10 +514,7 @@
     ++generation;
     if (!computing && !booksBusy) return;
     booksBusy = false;
-    worker.terminate();
-    for (const done of waiting.values()) done(null);
-    waiting.clear();
-    start();
+    core.restart();
     computing = false;
   }
 
@@ -846,77 +808,9 @@
 
   // ---- Saved tanks: kept in this browser, by name ----------------------
 
-  // Saved tanks are a list of { name, request }, never an object's keys,
-  // so that no name (not even __proto__) can break it. An entry that
-  // cannot be read (in the list, or in the older form, an object by
-  // names) is never dropped: the unreadable ones are copied aside, each
-  // time under a key of its own (dipstick.tanks.unreadable.1, .2, ...),
-  // and only once the copy is written is the list stored without them
-  // and a notice shown. Where the copy cannot be written, nothing is
-  // changed and saving waits, said as such; the page works on.
-  const store = 'dipstick.tanks', setAside = 'dipstick.tanks.unreadable';
+  // Saved tanks (saved.js): what they say is said beside the list.
   const status = (text) => { $('saved-status').textContent = text; };
-  const full = (e) => (e && e.name === 'QuotaExceededError' ? 'its storage is full' : String(e));
-  let held = '';   // why the stored list may not be written over
-  const readable = (t) => t && typeof t === 'object' && typeof t.name === 'string' && t.request && typeof t.request === 'object' &&
-    !Array.isArray(t.request);
-  const saved = () => {
-    let raw = null;
-    try {
-      raw = localStorage.getItem(store);
-    } catch {
-      status('This browser keeps no saved tanks here (its storage cannot be read).');
-      return [];
-    }
-    const was = held;   // said already, when it is the same
-    held = '';
-    if (raw === null) return [];
-    let list, good = [], bad = [];
-    try {
-      list = JSON.parse(raw);
-    } catch { /* unreadable as a whole */ }
-    if (Array.isArray(list)) {
-      for (const t of list) (readable(t) ? good : bad).push(t);
-    } else if (list && typeof list === 'object') {   // the older form: an object by names
-      for (const [name, request] of Object.entries(list)) (readable({ name, request }) ? good : bad).push({ name, request });
-    } else {
-      bad = null;
-    }
-    if (bad !== null && bad.length === 0) return good;
-    let key = '';
-    try {
-      for (let n = 1; ; ++n)
-        if (localStorage.getItem(`${setAside}.${n}`) === null) { key = `${setAside}.${n}`; break; }
-      localStorage.setItem(key, good.length ? JSON.stringify(bad) : raw);
-    } catch (e) {
-      held = `some saved tanks could not be read, and the browser could not keep a copy of them aside (${full(e)})`;
-      if (held !== was) status(`Saved tanks: ${held}; nothing was changed, and saving waits until there is room.`);
-      return good;
-    }
-    try {
-      localStorage.setItem(store, JSON.stringify(good));
-      held = '';
-    } catch (e) {
-      held = `the saved tanks could not be stored again without the unreadable ones (${full(e)})`;
-    }
-    const names = (bad || []).filter((t) => t && typeof t.name === 'string').map((t) => `"${t.name}"`);
-    status(`${bad === null || good.length === 0 ? 'The saved tanks' : `Saved tanks ${names.length ? names.join(', ') : 'without a name'}`} ` +
-      `could not be read; they are kept aside under "${key}".`);
-    return good;
-  };
-  const keep = (tanks) => {
-    if (held) {
-      status(`Not saved: ${held}; nothing was changed.`);
-      return false;
-    }
-    try {
-      localStorage.setItem(store, JSON.stringify(tanks));
-      return true;
-    } catch (e) {
-      status(`Not saved: the browser refused to store it (${full(e)}).`);
-      return false;
-    }
-  };
+  const { saved, keep } = savedTanks(() => localStorage, status);
   const find = (tanks, name) => tanks.find((t) => t.name === name);
   function listSaved(selected) {
     const names = saved().map((t) => t.name).sort();

@@ -4,8 +4,8 @@
 'use strict';
 
 const cache = 'dipstick-@PROJECT_VERSION@';
-const files = ['./', 'index.html', 'app.js', 'worker.js', 'core.js', 'core.wasm', 'style.css',
-  'manifest.webmanifest', 'icon.svg'];
+const files = ['./', 'index.html', 'app.js', 'client.js', 'dom.js', 'saved.js', 'worker.js', 'core.js', 'core.wasm',
+  'style.css', 'manifest.webmanifest', 'icon.svg'];
 
 // Each file fetched past the browser's HTTP cache, so that a new version
 // keeps its own files and never the old ones the HTTP cache still holds.
