@@ -248,14 +248,19 @@ std::vector<double> errors(const Solved &s, size_t dof, double mark)
     return se;
 }
 
-} // namespace
+// What deciding between a tilt and the stick's zero needs of the fit.
+struct Apart {
+    const std::string &name;
+    size_t quiet;
+    double depth, mark, lo, hi;   // the tank's depth, the reading's mark, the lowest and highest stick
+    int tilt_at, offset_at;       // among the free parameters; -1 where not free
+    const std::vector<double> &first;   // the residuals at the start
+};
 
-Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Fit &fit)
+// The ledger's days as the fit reads them: each day's stick, water,
+// delivery and sales (none on the first), and the runs between deliveries.
+Days days_of(const Ledger &l, const Request &r)
 {
-    Ledger l;
-    if (Refusal bad = ledger_of(csv, name, a, r, l))
-        return bad;
-    fit.unit = l.unit;
     Days d;
     for (const Ledger_row &w : l.rows) {
         d.stick.push_back(w.stick);
@@ -264,9 +269,15 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
         d.sold.push_back(w.first ? 0 : w.sold);
     }
     d.runs = runs_of(l, r);
+    return d;
+}
+
+// The parameters to fit, as asked (the tilt and the offset unless asked;
+// a tank that does not lie has no tilt): each one the shape offers, once.
+Refusal free_of(const Asked &a, const Request &r, std::vector<Free> &free)
+{
     // What is free: the tilt and the offset unless asked (a tank that does
     // not lie has no tilt).
-    std::vector<Free> free;
     std::string list = !a.free.empty() ? lowered(a.free) : r.shape->is.lies ? "tilt,offset" : "offset";
     std::vector<std::pair<std::string, Free>> offered = parameters_of(*r.shape);
     std::vector<std::string> names, seen;
@@ -285,9 +296,17 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
         seen.push_back(one);
         free.push_back(it->second);
     }
-    std::vector<double> start;
-    bool sized = false;
-    int tilt_at = -1, offset_at = -1;
+    return {};
+}
+
+// Where the fit starts: each free parameter's value as the tank has it;
+// whether a size is free; where the tilt and the offset stand among them.
+Refusal starts_of(const Asked &a, const Request &r, const std::vector<Free> &free, std::vector<double> &start, bool &sized,
+                  int &tilt_at, int &offset_at)
+{
+    start.clear();
+    sized = false;
+    tilt_at = offset_at = -1;
     for (Free f : free) {
         size_t at = static_cast<size_t>(f.dim);
         if ((f == Free::dimension && a.dims.size() <= at) || (f == Free::axis && a.length.empty()))
@@ -306,28 +325,20 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
         sized = sized || f == Free::dimension || f == Free::axis;
         start.push_back(v);
     }
-    std::vector<double> back;
-    for (double h : d.runs.hours)
-        back.push_back(-h);
-    d.others = {back};
-    if (!sized)
-        d.others.push_back(d.runs.sold);
-    size_t n = d.stick.size(), quiet = n - static_cast<size_t>(d.runs.count), need = free.size() + d.others.size() + 3;
-    if (quiet < need)
-        return refused_file(name + ": " + std::to_string(quiet) + " days without a delivery cannot fit " +
-                            std::to_string(free.size()) + " parameters: give at least " + std::to_string(need));
-    double lo = d.stick[0], hi = d.stick[0];
-    for (double s : d.stick) {
-        lo = std::fmin(lo, s);
-        hi = std::fmax(hi, s);
-    }
-    if (hi - lo < 0.2 * r.tank.depth)
-        return refused_file(name + ": the level moves over " + shortest(hi - lo) + " of the depth " +
-                            shortest(r.tank.depth) + ": the ledger cannot tell the parameters apart (a fifth of it at least)");
-    std::vector<double> before = over_short(a, free, start.data(), d, fit.unit), first;
-    if (before.size() < 2 || !residuals(a, free, start.data(), d, fit.unit, first))
-        return refused_file(name + ": the tank as given gives no volumes");
-    double depth = r.tank.depth, mark = reading_mark(l, r);
+    return {};
+}
+
+// Where both the tilt and the offset are free: fitted both where the
+// ledger tells them apart, else (asked for both) refused with what each
+// alone gives, else the one it measures, said in the fit's note.
+Refusal tilt_or_zero(const Asked &a, const Days &d, const Apart &at_start, std::vector<Free> &free,
+                     std::vector<double> &start, Fit &fit)
+{
+    const std::string &name = at_start.name;
+    size_t n = d.stick.size(), quiet = at_start.quiet;
+    double depth = at_start.depth, mark = at_start.mark, lo = at_start.lo, hi = at_start.hi;
+    int tilt_at = at_start.tilt_at, offset_at = at_start.offset_at;
+    const std::vector<double> &first = at_start.first;
     // A tilt and a stick's zero both move the level at the opening, alike
     // unless the ledger goes down to where the surface no longer spans the
     // tank; and a tilt barely moves it at an opening near the middle.
@@ -371,16 +382,16 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
                        (k == 0 ? "tilt" : "zero") + " alone is fitted";
         }
     }
-    Solved s = solve(a, free, start, d, fit.unit, depth);
-    if (!s.why.empty())
-        return refused_file(name + ": " + s.why);
+    return {};
+}
+
+// The fitted parameters with their errors; a tilt whose mirror fits the
+// days alike (dipped at the middle of a tank whose ends are alike) known
+// by its size alone.
+void parameters_of(const Asked &a, const Request &r, const std::vector<Free> &free, const Days &d,
+                   const std::vector<double> &se, Eigen::VectorXd &x, Fit &fit)
+{
     size_t p = free.size();
-    std::vector<double> after = over_short(a, free, s.x.data(), d, fit.unit);
-    std::vector<double> se = errors(s, quiet - d.others.size() - p, mark);
-    for (double e : se)
-        if (!(e > 0 && std::isfinite(e)))
-            return refused_file(name + ": the ledger cannot tell the parameters apart");
-    Eigen::VectorXd &x = s.x;
     fit.parameters.clear();
     for (size_t k = 0; k < p; ++k) {
         fit.parameters.push_back({name_of(*r.shape, free[k]), x[static_cast<Eigen::Index>(k)], se[k]});
@@ -409,9 +420,13 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
                         "size is known, not its sign";
         }
     }
-    fit.spread_before = spread(before);
-    fit.spread_after = spread(after);
-    fit.days = static_cast<int>(quiet);
+}
+
+// The tank of the fit, as asked with the fitted parameters.
+Refusal fitted_tank(const Asked &a, const Request &r, const Ledger &l, const Days &d, const std::vector<Free> &free,
+                    const Eigen::VectorXd &x, const std::string &name, Fit &fit)
+{
+    size_t p = free.size();
     // The tank file of the fitted tank: its zero the tank's own plus the
     // fitted correction. A zero that puts a reading outside the tank is no
     // fit; one below the tank's bottom is the stick's zero below its foot.
@@ -433,6 +448,66 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
         case Free::axis: fit.tank.length = v; break;
         }
     }
+    return {};
+}
+
+} // namespace
+
+Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Fit &fit)
+{
+    Ledger l;
+    if (Refusal bad = ledger_of(csv, name, a, r, l))
+        return bad;
+    fit.unit = l.unit;
+    Days d = days_of(l, r);
+    std::vector<Free> free;
+    if (Refusal bad = free_of(a, r, free))
+        return bad;
+    std::vector<double> start;
+    bool sized = false;
+    int tilt_at = -1, offset_at = -1;
+    if (Refusal bad = starts_of(a, r, free, start, sized, tilt_at, offset_at))
+        return bad;
+    std::vector<double> back;
+    for (double h : d.runs.hours)
+        back.push_back(-h);
+    d.others = {back};
+    if (!sized)
+        d.others.push_back(d.runs.sold);
+    size_t n = d.stick.size(), quiet = n - static_cast<size_t>(d.runs.count), need = free.size() + d.others.size() + 3;
+    if (quiet < need)
+        return refused_file(name + ": " + std::to_string(quiet) + " days without a delivery cannot fit " +
+                            std::to_string(free.size()) + " parameters: give at least " + std::to_string(need));
+    double lo = d.stick[0], hi = d.stick[0];
+    for (double s : d.stick) {
+        lo = std::fmin(lo, s);
+        hi = std::fmax(hi, s);
+    }
+    if (hi - lo < 0.2 * r.tank.depth)
+        return refused_file(name + ": the level moves over " + shortest(hi - lo) + " of the depth " +
+                            shortest(r.tank.depth) + ": the ledger cannot tell the parameters apart (a fifth of it at least)");
+    std::vector<double> before = over_short(a, free, start.data(), d, fit.unit), first;
+    if (before.size() < 2 || !residuals(a, free, start.data(), d, fit.unit, first))
+        return refused_file(name + ": the tank as given gives no volumes");
+    double depth = r.tank.depth, mark = reading_mark(l, r);
+    Apart apart{name, quiet, depth, mark, lo, hi, tilt_at, offset_at, first};
+    if (Refusal bad = tilt_or_zero(a, d, apart, free, start, fit))
+        return bad;
+    Solved s = solve(a, free, start, d, fit.unit, depth);
+    if (!s.why.empty())
+        return refused_file(name + ": " + s.why);
+    size_t p = free.size();
+    std::vector<double> after = over_short(a, free, s.x.data(), d, fit.unit);
+    std::vector<double> se = errors(s, quiet - d.others.size() - p, mark);
+    for (double e : se)
+        if (!(e > 0 && std::isfinite(e)))
+            return refused_file(name + ": the ledger cannot tell the parameters apart");
+    parameters_of(a, r, free, d, se, s.x, fit);
+    fit.spread_before = spread(before);
+    fit.spread_after = spread(after);
+    fit.days = static_cast<int>(quiet);
+    if (Refusal bad = fitted_tank(a, r, l, d, free, s.x, name, fit))
+        return bad;
     if (Refusal bad = request_of(without_product(fit.tank), fit.request))
         return bad;
     return {};
