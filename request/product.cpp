@@ -60,24 +60,85 @@ std::vector<std::string> product_names()
 
 std::vector<std::string> base_names() { return {"15C", "60F"}; }
 
+namespace {
+
+// The water's reading under the product: judged as a reading, and at most
+// the product's own.
+void water_of(const Asked &a, Request &r, Refusals &no)
+{
+    Product &p = r.product;
+    if (a.water.empty())
+        return;
+    double w;
+    if (Refusal bad = reading_in(r, a.water, "", w)) {
+        bad.at = Place::option;
+        bad.index = static_cast<int>(Opt::water);
+        no.push_back(bad);
+    } else if (!r.defaulted && w > r.stick) {
+        no.push_back(refused(Opt::water, "must be at most the reading " + shortest(r.stick) + ", not " + shown(a.water)));
+    } else {
+        p.water_given = true;
+        p.water = w;
+        p.water_fraction = fill_fraction(r.tank, level_at(r, w));
+    }
+}
+
+// What the product is, as its tables know it (refined products unless
+// named), and in words.
+Refusal commodity_of(const Asked &a, Commodity &c, const char *&words)
+{
+    c = Commodity::refined;
+    words = "refined products";
+    if (a.product.empty())
+        return {};
+    const Product_name *found = nullptr;
+    for (const Product_name &n : products)
+        if (lowered(a.product) == n.name)
+            found = &n;
+    if (!found)
+        return refused(Opt::product, "unknown product '" + shown(a.product) + "' (" + either(product_names()) + ")");
+    c = found->is;
+    words = found->words;
+    return {};
+}
+
+// What the product's weight is given by: a coefficient (a special liquid
+// then), an API gravity, a relative density (as its gravity) or a density
+// at 15 °C; one of them is needed.
+Refusal weight_of(const Asked &a, Commodity &c, const char *&words, double &density, double &api, double &alpha)
+{
+    density = api = alpha = 0;
+    if (!a.alpha.empty()) {
+        if (std::string why = read_plain(a.alpha, alpha); !why.empty())
+            return refused(Opt::alpha, why);
+        c = Commodity::special;
+        words = "a special liquid";
+    } else if (!a.api.empty()) {
+        if (std::string why = read_plain(a.api, api); !why.empty())
+            return refused(Opt::api, why);
+    } else if (!a.relative_density.empty()) {
+        double rd;
+        if (std::string why = read_plain(a.relative_density, rd); !why.empty())
+            return refused(Opt::relative_density, why);
+        if (!(rd > 0))
+            return refused(Opt::relative_density, "must be more than 0, not " + shown(a.relative_density));
+        api = 141.5 / rd - 131.5;   // for the 1980 tables, which take the gravity
+    } else if (!a.density.empty()) {
+        if (std::string why = read_plain(a.density, density); !why.empty())
+            return refused(Opt::density, why);
+    } else {
+        return refused(Opt::density, "give the product's density at 15 °C (or " + named(Opt::api) + " or " +
+                                         named(Opt::alpha) + ")");
+    }
+    return {};
+}
+
+} // namespace
+
 void judge_product(const Asked &a, Request &r, Refusals &no)
 {
     Product &p = r.product;
-    if (!a.water.empty()) {
-        double w;
-        if (Refusal bad = reading_in(r, a.water, "", w)) {
-            bad.at = Place::option;
-            bad.index = static_cast<int>(Opt::water);
-            no.push_back(bad);
-        } else if (!r.defaulted && w > r.stick) {
-            no.push_back(refused(Opt::water, "must be at most the reading " + shortest(r.stick) + ", not " +
-                                                 shown(a.water)));
-        } else {
-            p.water_given = true;
-            p.water = w;
-            p.water_fraction = fill_fraction(r.tank, level_at(r, w));
-        }
-    }
+    water_of(a, r, no);
     bool asks = !a.density.empty() || !a.api.empty() || !a.relative_density.empty() || !a.alpha.empty() || !a.product.empty() || !a.base.empty() ||
                 !a.tables.empty() || !a.temperature_unit.empty();
     if (a.temperature.empty()) {
@@ -91,43 +152,13 @@ void judge_product(const Asked &a, Request &r, Refusals &no)
         no.push_back(refused(Opt::temperature, why));
         return;
     }
-    Commodity c = Commodity::refined;
-    const char *words = "refined products";
-    if (!a.product.empty()) {
-        const Product_name *found = nullptr;
-        for (const Product_name &n : products)
-            if (lowered(a.product) == n.name)
-                found = &n;
-        if (!found) {
-            no.push_back(refused(Opt::product, "unknown product '" + shown(a.product) + "' (" + either(product_names()) + ")"));
-            return;
-        }
-        c = found->is;
-        words = found->words;
-    }
-    double density = 0, api = 0, alpha = 0;
-    if (!a.alpha.empty()) {
-        if (std::string why = read_plain(a.alpha, alpha); !why.empty())
-            return no.push_back(refused(Opt::alpha, why));
-        c = Commodity::special;
-        words = "a special liquid";
-    } else if (!a.api.empty()) {
-        if (std::string why = read_plain(a.api, api); !why.empty())
-            return no.push_back(refused(Opt::api, why));
-    } else if (!a.relative_density.empty()) {
-        double rd;
-        if (std::string why = read_plain(a.relative_density, rd); !why.empty())
-            return no.push_back(refused(Opt::relative_density, why));
-        if (!(rd > 0))
-            return no.push_back(refused(Opt::relative_density, "must be more than 0, not " + shown(a.relative_density)));
-        api = 141.5 / rd - 131.5;   // for the 1980 tables, which take the gravity
-    } else if (!a.density.empty()) {
-        if (std::string why = read_plain(a.density, density); !why.empty())
-            return no.push_back(refused(Opt::density, why));
-    } else {
-        return no.push_back(refused(Opt::density, "give the product's density at 15 °C (or " +
-                                                      named(Opt::api) + " or " + named(Opt::alpha) + ")"));
-    }
+    Commodity c;
+    const char *words;
+    double density, api, alpha;
+    if (Refusal bad = commodity_of(a, c, words))
+        return no.push_back(bad);
+    if (Refusal bad = weight_of(a, c, words, density, api, alpha))
+        return no.push_back(bad);
     // A gravity or a relative density is at 60 °F; the density itself, at 15 °C.
     bool at60 = !a.api.empty() || (!a.relative_density.empty() && a.alpha.empty());
     double rho60_in = !a.api.empty() ? api_density(api) : at60 ? read_rd(a.relative_density) * water_60f : 0;
