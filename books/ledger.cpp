@@ -156,6 +156,137 @@ Refusal delivery_of(const Asked &a, const Request &r, Delivery &d)
     return {};
 }
 
+namespace {
+
+// A spreadsheet's ledger as the books read it: its own headers for the
+// columns read, the headers left unread (each in any case), how its dates
+// are written, and the separator of its thousands (0: none).
+struct Sheet {
+    std::vector<std::pair<std::string, std::string>> mapped;   // a header, and the column it is
+    std::vector<std::string> ignored;
+    std::string date_format = date_formats[0];
+    char thousands = 0;
+};
+
+// A list of an option's items, split at commas outside double quotes; an
+// item's quotes are taken off ("" inside for a quote).
+bool items_of(const std::string &text, std::vector<std::string> &items)
+{
+    std::string item;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"' && quoted && i + 1 < text.size() && text[i + 1] == '"') {
+            item += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            items.push_back(item);
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    items.push_back(item);
+    return !quoted;
+}
+
+Refusal sheet_of(const Asked &a, const std::vector<std::string> &known, Sheet &sheet)
+{
+    std::vector<std::string> items;
+    if (!a.columns.empty()) {
+        if (!items_of(a.columns, items))
+            return refused(Opt::columns, "a quote is not closed");
+        for (const std::string &item : items) {
+            size_t eq = item.find('=');
+            std::string column = lowered(item.substr(0, eq)), header = eq == std::string::npos ? "" : item.substr(eq + 1);
+            if (eq == std::string::npos || header.empty())
+                return refused(Opt::columns, "each is a column and its header (date=Date), not '" + shown(item) + "'");
+            if (std::find(known.begin(), known.end(), column) == known.end())
+                return refused(Opt::columns, "'" + shown(column) + "' is not a column a ledger is read by (" + either(known) + ")");
+            for (const auto &[h, c] : sheet.mapped)
+                if (c == column || h == lowered(header))
+                    return refused(Opt::columns, "'" + shown(c == column ? column : header) + "' is mapped twice");
+            sheet.mapped.push_back({lowered(header), column});
+        }
+    }
+    if (!a.ignore.empty()) {
+        items.clear();
+        if (!items_of(a.ignore, items))
+            return refused(Opt::ignore, "a quote is not closed");
+        for (const std::string &item : items)
+            sheet.ignored.push_back(lowered(item));
+    }
+    if (!a.date_format.empty()) {
+        std::string iso;
+        bool known_format = false;
+        for (const char *f : date_formats)
+            known_format = known_format || a.date_format == f;
+        if (!known_format)
+            return refused(Opt::date_format, "must be " + either(std::vector<std::string>(date_formats, date_formats + 4)) +
+                                                 ", not " + shown(a.date_format));
+        sheet.date_format = a.date_format;
+    }
+    if (!a.thousands.empty()) {
+        const std::string &t = a.thousands;
+        if (t != "," && t != " " && t != "'")
+            return refused(Opt::thousands, "must be a comma, a space or an apostrophe, not '" + shown(t) + "'");
+        sheet.thousands = t[0];
+    }
+    return {};
+}
+
+// A date format as a person reads it: %m/%d/%Y is MM/DD/YYYY.
+std::string date_words(const std::string &format)
+{
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            char c = format[++i];
+            out += c == 'Y' ? "YYYY" : c == 'm' ? "MM" : "DD";
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+// A volume with its thousands separated by sep, as a plain number's text:
+// the digits grouped in threes before the point; false where they are not.
+bool without_thousands(const std::string &text, char sep, std::string &plain)
+{
+    plain = text;
+    if (!sep || text.find(sep) == std::string::npos)
+        return true;
+    size_t from = text[0] == '-' || text[0] == '+' ? 1 : 0, point = text.find('.');
+    size_t end = point == std::string::npos ? text.size() : point;
+    std::string whole = text.substr(from, end - from);
+    // From the point back: three digits, a separator, ... and one to three
+    // digits first.
+    size_t run = 0;
+    for (size_t i = whole.size(); i-- > 0;) {
+        if (whole[i] == sep) {
+            if (run != 3)
+                return false;
+            run = 0;
+        } else if (whole[i] >= '0' && whole[i] <= '9') {
+            ++run;
+        } else {
+            return false;
+        }
+    }
+    if (run == 0 || run > 3)
+        return false;
+    plain.clear();
+    for (char c : text)
+        if (c != sep)
+            plain += c;
+    return true;
+}
+
+} // namespace
+
 Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Ledger &l)
 {
     if (Refusal bad = books_unit(a, r, l.unit))
@@ -190,8 +321,17 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
     std::vector<std::string> needed = {"date", "stick", "delivered", "sold"};
     if (net)   // net volumes need each day's temperature
         needed.push_back("temperature");
+    Sheet sheet;
+    if (Refusal bad = sheet_of(a, known, sheet))
+        return bad;
+    for (std::string &header : t.names)   // a spreadsheet's own headers as the columns they are
+        for (const auto &[h, column] : sheet.mapped)
+            if (lowered(header) == h)
+                header = column;
     std::vector<int> at;
-    if (Refusal bad = csv_columns(t, name, known, needed, at))
+    if (Refusal bad = csv_columns(t, name, known, needed, at, sheet.ignored,
+                                  "not a column dipstick reads: " + either(known) + "; map it with " + named(Opt::columns) +
+                                      " or leave it with " + named(Opt::ignore)))
         return bad;
     std::vector<Ledger_row> rows;
     for (size_t k = 0; k < t.rows.size(); ++k) {
@@ -202,9 +342,10 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
             return i >= 0 ? f[static_cast<size_t>(i)] : std::string();
         };
         Ledger_row row{};
-        row.date = field("date");
-        if (!day_of(row.date, row.day))
-            return at_line(name, n, "date", "'" + shown(row.date) + "' is no date (YYYY-MM-DD, from 1900 on)");
+        std::string written = field("date");
+        if (!date_as(written, sheet.date_format, row.date) || !day_of(row.date, row.day))
+            return at_line(name, n, "date", "'" + shown(written) + "' is no date (" + date_words(sheet.date_format) +
+                                                ", from 1900 on)");
         if (!rows.empty() && row.day <= rows.back().day)
             return at_line(name, n, "date", row.date + " is not after " + rows.back().date);
         if (Refusal bad = reading_in(r, field("stick"), "", row.stick))
@@ -217,7 +358,10 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
         }
         for (const char *col : {"delivered", "sold"}) {
             double v = 0;
-            std::string text = field(col);
+            std::string typed = field(col), text;
+            if (!without_thousands(typed, sheet.thousands, text))
+                return at_line(name, n, col, "'" + shown(typed) + "' is not a number with its thousands separated by '" +
+                                                 std::string(1, sheet.thousands) + "'");
             if (!text.empty()) {
                 if (std::string why = read_plain(text, v); !why.empty())
                     return at_line(name, n, col, why);

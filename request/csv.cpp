@@ -138,15 +138,18 @@ Refusal csv_table(const std::string &text, const std::string &name, Csv_table &t
 }
 
 Refusal csv_columns(const Csv_table &t, const std::string &name, const std::vector<std::string> &known,
-                    const std::vector<std::string> &needed, std::vector<int> &at)
+                    const std::vector<std::string> &needed, std::vector<int> &at,
+                    const std::vector<std::string> &skipped, const std::string &why)
 {
     at.assign(known.size(), -1);
     for (size_t i = 0; i < t.names.size(); ++i) {
         std::string n = lowered(t.names[i]);
+        if (std::find(skipped.begin(), skipped.end(), n) != skipped.end())
+            continue;
         auto it = std::find(known.begin(), known.end(), n);
         if (it == known.end())
             return refused_at(name, t.header_line, shown(t.names[i]),
-                              "not a column of this file (" + listed(known) + ")");
+                              why.empty() ? "not a column of this file (" + listed(known) + ")" : why);
         size_t k = static_cast<size_t>(it - known.begin());
         if (at[k] >= 0)
             return refused_at(name, t.header_line, n, "named twice");

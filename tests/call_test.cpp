@@ -310,7 +310,7 @@ TEST(Call, MalformedLedgersRefusedByLineAndColumn)
         {head + "2026-03-02,83,0\n", 3, "", "3 fields, not 4"},            // a short row
         {head + "2026-03-02,83,0,38,12\n", 3, "", "5 fields, not 4"},      // an extra field
         {"date,stick,delivered,sold,sold\n2026-03-01,85,0,0,0\n", 1, "sold", "named twice"},
-        {"date,stick,delivered,sold,watr\n2026-03-01,85,0,0,1\n", 1, "watr", "not a column of this file"},
+        {"date,stick,delivered,sold,watr\n2026-03-01,85,0,0,1\n", 1, "watr", "not a column dipstick reads"},
         {"date,stick,sold\n2026-03-01,85,0\n", 1, "delivered", "a column it needs"},
         {head + "2026-03-02,\"83,0,38\n", 3, "", "a quote that is never closed"},
         {head + "2026-03-02,83,0,-38\n", 3, "sold", "must not be negative"},
@@ -536,4 +536,74 @@ TEST(Call, RefusalsSpeakTheRequestsWords)
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("--"), std::string::npos) << said;
+}
+
+// A spreadsheet's ledger as it is: its own headers mapped, a column left
+// unread, US dates, thousands separated by commas: the same books, to the
+// bit, as the plain ledger they write; and what is not so, refused at its
+// place.
+TEST(Call, SpreadsheetLedgersReadAsThePlainOne)
+{
+    std::string plain = "date,stick,delivered,sold\n", sheet = "Date,Closing Stick (in),Notes,Received,Sales\n";
+    double stick = 50;
+    for (int day = 1; day <= 40; ++day) {
+        double sold = 300 + 37 * (day % 7), delivered = day % 12 == 0 ? 6150 : 0;
+        stick += (delivered - sold) / 300;
+        char p[128], s[160], d[16];
+        snprintf(p, sizeof p, "2026-%02d-%02d,%.2f,%g,%g\n", 3 + (day - 1) / 31, (day - 1) % 31 + 1, stick, delivered, sold);
+        snprintf(d, sizeof d, "%g", delivered);
+        std::string with_commas = delivered >= 1000 ? "\"6,150\"" : d;
+        snprintf(s, sizeof s, "%d/%d/2026,%.2f,\"driver, late\",%s,%g\n", 3 + (day - 1) / 31, (day - 1) % 31 + 1, stick,
+                 with_commas.c_str(), sold);
+        plain += p;
+        sheet += s;
+    }
+    json tank = {{"shape", "horizontal"}, {"dims", {"96", "240"}}, {"unit", "in"}};
+    json mapping = {{"columns", "date=Date,stick=\"Closing Stick (in)\",delivered=Received,sold=Sales"},
+                    {"ignore", "Notes"},
+                    {"date_format", "%m/%d/%Y"},
+                    {"thousands", ","}};
+    for (const char *command : {"ledger", "leak"}) {
+        SCOPED_TRACE(command);
+        json a = tank, b = tank;
+        a["command"] = b["command"] = command;
+        a["ledger"] = plain;
+        b["ledger"] = sheet;
+        b.update(mapping);
+        std::string want = call(a.dump()), got = call(b.dump());
+        EXPECT_EQ(json::parse(want).count("error"), 0u) << want;
+        EXPECT_EQ(got, want);
+    }
+    struct Case {
+        json change;
+        const char *place, *why;
+        long line;
+    } cases[] = {
+        {{{"ignore", ""}}, "ledger", "not a column dipstick reads: date, stick, delivered, sold, water, temperature or "
+                                     "ticket_temperature; map it with columns or leave it with ignore", 1},
+        {{{"date_format", "%Y/%m/%d"}}, "date_format", "must be %Y-%m-%d, %m/%d/%Y, %d/%m/%Y or %d.%m.%Y", 0},
+        {{{"date_format", "%d/%m/%Y"}}, "ledger", "'3/13/2026' is no date (DD/MM/YYYY, from 1900 on)", 14},
+        {{{"thousands", ""}}, "ledger", "'6,150' is not a number", 13},
+        {{{"thousands", "."}}, "thousands", "must be a comma, a space or an apostrophe", 0},
+        {{{"columns", "date=Date,stik=Sales"}}, "columns", "'stik' is not a column a ledger is read by", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change.dump());
+        json b = tank;
+        b["command"] = "ledger";
+        b["ledger"] = sheet;
+        b.update(mapping);
+        for (auto &[k, v] : c.change.items()) {
+            if (v == "")
+                b.erase(k);
+            else
+                b[k] = v;
+        }
+        json e = json::parse(call(b.dump()))["error"];
+        EXPECT_EQ(e["place"], c.place) << e;
+        EXPECT_NE(e.value("why", "").find(c.why), std::string::npos) << e;
+        if (c.line) {
+            EXPECT_EQ(e["line"], c.line) << e;
+        }
+    }
 }

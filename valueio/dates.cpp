@@ -50,6 +50,41 @@ bool day_of(const std::string &text, long &day)
     return true;
 }
 
+const char *const date_formats[4] = {"%Y-%m-%d", "%m/%d/%Y", "%d/%m/%Y", "%d.%m.%Y"};
+
+bool date_as(const std::string &text, const std::string &format, std::string &iso)
+{
+    if (format == date_formats[0]) {
+        iso = text;
+        return true;
+    }
+    bool known = false;
+    for (const char *f : date_formats)
+        known = known || format == f;
+    if (!known)
+        return false;
+    char sep = format[2];
+    // Its three parts, digits each: the day and the month of one or two,
+    // the year of four.
+    std::string part[3];
+    size_t k = 0;
+    for (char c : text) {
+        if (c == sep) {
+            if (++k > 2)
+                return false;
+        } else if (c >= '0' && c <= '9') {
+            part[k] += c;
+        } else {
+            return false;
+        }
+    }
+    if (k != 2 || part[2].size() != 4 || part[0].empty() || part[0].size() > 2 || part[1].empty() || part[1].size() > 2)
+        return false;
+    const std::string &day = format[1] == 'd' ? part[0] : part[1], &month = format[1] == 'd' ? part[1] : part[0];
+    iso = part[2] + "-" + (month.size() == 1 ? "0" : "") + month + "-" + (day.size() == 1 ? "0" : "") + day;
+    return true;
+}
+
 bool iso_time(const std::string &text, double &t)
 {
     // Digits where the form has them (sscanf would take a space for one).

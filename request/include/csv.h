@@ -24,7 +24,9 @@ struct Csv_table {
 Refusal csv_table(const std::string &text, const std::string &name, Csv_table &t);
 
 // Where the header has each known column (in any case), -1 where it has
-// none: each of its names once and one of known, every one of needed
-// there.
+// none: each of its names once and one of known (or of skipped, a column
+// left unread), every one of needed there. A name of none is refused with
+// why, where given, else with the known names.
 Refusal csv_columns(const Csv_table &t, const std::string &name, const std::vector<std::string> &known,
-                    const std::vector<std::string> &needed, std::vector<int> &at);
+                    const std::vector<std::string> &needed, std::vector<int> &at,
+                    const std::vector<std::string> &skipped = {}, const std::string &why = "");

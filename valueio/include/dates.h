@@ -14,6 +14,12 @@ void civil_from_days(long z, long &y, long &m, long &d);
 // days since 1970-01-01 into day; false for anything else.
 bool day_of(const std::string &text, long &day);
 
+// A date written as format says, one of date_formats ("%Y-%m-%d",
+// "%m/%d/%Y", "%d/%m/%Y", "%d.%m.%Y"; a day or a month of one digit
+// taken too, the year of four), as YYYY-MM-DD; false for anything else.
+extern const char *const date_formats[4];
+bool date_as(const std::string &text, const std::string &format, std::string &iso);
+
 // An ISO 8601 time ("2027-01-03T12:00:00Z", a space for the T, an offset
 // or none for UTC) as seconds since 1970; false for anything else.
 bool iso_time(const std::string &text, double &t);

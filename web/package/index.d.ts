@@ -5,6 +5,17 @@ export type Typed = string | number;
 
 /** A tank as the command line's options describe it, each by its key
  * (the option's name with '_' for '-'). */
+/** A spreadsheet's ledger as it is: its own headers for the columns read
+ * ('date=Date,stick="Closing Stick (in)",delivered=Received,sold=Sales'),
+ * the columns left unread ('Notes'), how its dates are written, and the
+ * separator of its volumes' thousands. */
+export interface Sheet {
+  columns?: string;
+  ignore?: string;
+  date_format?: '%Y-%m-%d' | '%m/%d/%Y' | '%d/%m/%Y' | '%d.%m.%Y';
+  thousands?: ',' | ' ' | "'";
+}
+
 export interface TankDescription {
   shape?: string;
   dims?: Typed[];
@@ -151,9 +162,9 @@ export interface Tank {
   /** The tank file of this tank. */
   toml(name?: string): string;
   delivery(asked: { before: Typed; after: Typed; ticket?: Typed; volumes?: 'L' | 'gal' } & Partial<Product>): Delivery;
-  ledger(csv: string, asked?: { volumes?: 'L' | 'gal'; rule?: string; water_limit?: Typed } & Partial<Product>): Ledger;
-  leak(csv: string, asked?: { volumes?: 'L' | 'gal'; detect?: Typed } & Partial<Product>): Leak;
-  fit(csv: string, asked?: { free?: string; volumes?: 'L' | 'gal' }): Fit;
+  ledger(csv: string, asked?: { volumes?: 'L' | 'gal'; rule?: string; water_limit?: Typed } & Sheet & Partial<Product>): Ledger;
+  leak(csv: string, asked?: { volumes?: 'L' | 'gal'; detect?: Typed } & Sheet & Partial<Product>): Leak;
+  fit(csv: string, asked?: { free?: string; volumes?: 'L' | 'gal' } & Sheet): Fit;
   /** Lets the core forget the tank now (else when it is collected). */
   close(): void;
 }
