@@ -12,8 +12,8 @@
 
 namespace {
 
-// A ledger of days: sales of 300 to 700 litres, a delivery every `every`
-// days (0: none), the stick to the millimetre from the true tank.
+// A ledger of days a station could keep: a delivery every `every` days
+// (0: none), the stick to the millimetre from the true tank.
 std::string ledger(int days, int every)
 {
     Asked a;
@@ -23,11 +23,15 @@ std::string ledger(int days, int every)
     Request r;
     request_of(a, r);
     std::string csv = "date,stick,delivered,sold\n";
-    double capacity = r.volumes.capacity * 1000, stock = 0.8 * capacity;
+    double capacity = r.volumes.capacity * 1000, stock = 0.85 * capacity;
     for (int d = 0; d < days; ++d) {
-        double sold = d ? 300 + 400 * std::fabs(std::sin(d * 12.9898)) : 0, delivered = 0;
+        // With deliveries, a station's sales: 2 to 6 % of the tank a day,
+        // each delivery bringing it back to 85 % (so that the level moves
+        // over half the tank between them); without, 300 to 700 litres.
+        double wave = std::fabs(std::sin(d * 12.9898));
+        double sold = !d ? 0 : every ? capacity * (0.02 + 0.04 * wave) : 300 + 400 * wave, delivered = 0;
         if (every && d && d % every == 0)
-            delivered = sold;
+            delivered = 0.85 * capacity - stock + sold;
         stock += delivered - sold;
         if (!every && stock < 0.1 * capacity)
             stock = 0.1 * capacity;   // one run: the level kept in the tank, as the sales allow
@@ -45,7 +49,7 @@ std::string ledger(int days, int every)
     return csv;
 }
 
-void books(benchmark::State &state, Command command, int every)
+void books(benchmark::State &state, Command command, int every, bool tilted = false)
 {
     Call c;
     c.command = command;
@@ -55,6 +59,11 @@ void books(benchmark::State &state, Command command, int every)
     c.asked.format = "json";
     if (command == Command::fit)
         c.asked.free = "offset";
+    if (tilted) {   // dipped away from the middle of a tilted tank: its tilt fitted
+        c.asked.tilt = "0.01";
+        c.asked.dip_at = "2";
+        c.asked.free = "tilt";
+    }
     c.text = ledger(static_cast<int>(state.range(0)), every);
     c.text_name = "ledger";
     for (auto _ : state) {
@@ -74,4 +83,5 @@ void books(benchmark::State &state, Command command, int every)
 BENCHMARK_CAPTURE(books, leak_one_run, Command::leak, 0)->Arg(300)->Arg(3000)->Arg(36500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(books, leak_runs_of_ten, Command::leak, 10)->Arg(300)->Arg(3000)->Arg(36500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(books, fit_runs_of_ten, Command::fit, 10)->Arg(300)->Arg(3000)->Arg(36500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(books, fit_tilted_runs_of_ten, Command::fit, 10, true)->Arg(300)->Arg(3000)->Arg(36500)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

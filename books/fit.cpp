@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <cstdio>
 
 namespace {
@@ -79,13 +80,21 @@ bool tank_at(const Asked &base, const std::vector<Free> &free, const double *x, 
     return !request_of(without_product(a), r);
 }
 
-// Each day's stock at the stick, in the books' unit, for this tank.
+// Each day's stock at the stick, in the books' unit, for this tank: each
+// reading filled once (a station's days repeat their readings: a stick
+// read to 1/8 inch has a few hundred over a century of days).
 std::vector<double> stocks(const Request &r, double zero, const Days &d, const Books_unit &u)
 {
     double top = r.tank.depth - r.offset;
+    std::unordered_map<double, double> filled;
     auto volume = [&](double reading) {
+        auto it = filled.find(reading);
+        if (it != filled.end())
+            return it->second;
         double at = std::fmin(std::fmax(reading + zero, 0.0), top);
-        return fill_row(r, at).volume * r.volumes.unit->litres / u.litres;
+        double v = fill_row(r, at).volume * r.volumes.unit->litres / u.litres;
+        filled.emplace(reading, v);
+        return v;
     };
     std::vector<double> v;
     for (size_t i = 0; i < d.stick.size(); ++i)
