@@ -158,6 +158,16 @@ Refusal delivery_of(const Asked &a, const Request &r, Delivery &d)
 
 namespace {
 
+// The most the water on the stick may rise and still be the stick's own
+// scatter: the ledger's reading mark (the finest mark of all, a tenth of a
+// millimetre, where its readings are finer than any).
+double water_rise_most(const Ledger &l, const Request &r)
+{
+    double mark = reading_mark(l, r);
+    double finest = 0.1 / (r.volumes.unit ? r.volumes.unit->millimetres : 1);
+    return (mark > 0 ? mark : finest) * (1 + 1e-9);
+}
+
 // A spreadsheet's ledger as the books read it: its own headers for the
 // columns read, the headers left unread (each in any case), how its dates
 // are written, and the separator of its thousands (0: none).
@@ -441,6 +451,30 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
     }
     close();
     l.rows = rows;
+    // Water entering: the water on the stick risen within a period beyond
+    // the stick's resolution (above its lowest since the period opened)
+    // fails it, whatever its over or short.
+    double rise = water_rise_most(l, r);
+    current = -1;
+    size_t in = 0;   // the period the row is in
+    double low = 0;
+    for (size_t k = 1; k < l.rows.size(); ++k) {
+        long now = period_of(l.rows[k]);
+        if (now != current) {
+            in += current != -1;
+            current = now;
+            low = l.rows[k - 1].water;
+        }
+        if (l.rows[k].water - low > rise)
+            l.periods[in].water_entering = true;
+        low = std::fmin(low, l.rows[k].water);
+    }
+    failed_before = false;
+    for (Period &q : l.periods) {
+        q.pass = q.pass && !q.water_entering;
+        q.repeated = !q.pass && failed_before;
+        failed_before = !q.pass;
+    }
     return {};
 }
 
@@ -567,6 +601,18 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
     k.verdict = k.rate >= k.threshold && (shown || lost) ? Verdict::fail : shown ? Verdict::pass : Verdict::inconclusive;
     if (k.verdict == Verdict::inconclusive)
         k.reason = undecided(k, correlation, std::string(k.unit.name) + " an hour");
+    // Water entering fails the tank whatever the product's rate: the water
+    // on the stick risen beyond its resolution above its lowest before.
+    double rise = water_rise_most(l, r), low = l.rows[0].water, most = 0;
+    for (const Ledger_row &w : l.rows) {
+        most = std::fmax(most, w.water - low);
+        low = std::fmin(low, w.water);
+    }
+    if (most > rise) {
+        k.verdict = Verdict::fail;
+        k.water_entering = true;
+        k.reason = "water entering: the water on the stick rose " + shortest(most) + ", beyond the stick's resolution";
+    }
     return {};
 }
 

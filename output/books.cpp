@@ -180,6 +180,8 @@ std::string ledger_text(const Request &r, const Ledger &l)
             o.number("cumulative", p.cumulative);
             o.string("verdict", p.pass ? "pass" : "fail");
             o.flag("repeated", p.repeated);
+            if (p.water_entering)
+                o.flag("water_entering", true);
             periods += (k ? ",\n" : "\n") + o.close();
         }
         Json_object j;
@@ -207,7 +209,10 @@ std::string ledger_text(const Request &r, const Ledger &l)
     for (const Period &p : l.periods)
         s += printed("Period %s to %s: flow-through %.3f %s, allowance %.3f %s, cumulative %+.3f %s: %s%s\n",
                      p.start.c_str(), p.end.c_str(), p.flow_through, u, p.allowance, u, p.cumulative, u,
-                     p.pass ? "pass" : "fail", p.repeated ? " (the second period in a row over its allowance)" : "");
+                     p.pass ? "pass" : "fail",
+                     p.water_entering ? " (water entering: the water on the stick rose beyond its resolution)"
+                     : p.repeated     ? " (the second period in a row over its allowance)"
+                                      : "");
     return s;
 }
 
@@ -240,6 +245,8 @@ std::string leak_text(const Request &r, const Leak &k)
                  k.detectable, unit.c_str(), k.threshold);
     if (k.verdict == Verdict::inconclusive)
         s += printed("Inconclusive: these days cannot show a leak of %.4f %s: %s\n", k.detect, unit.c_str(), k.reason.c_str());
+    else if (k.verdict == Verdict::fail && k.water_entering)
+        s += "Fail: " + k.reason + "; have the tank tested for tightness\n";
     else if (k.verdict == Verdict::fail)
         s += "Fail: the leak rate reaches the threshold; have the tank tested for tightness\n";
     else

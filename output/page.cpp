@@ -370,7 +370,7 @@ std::string page_ledger(const Request &r, const Ledger &l, bool with_rows, const
     for (const Period &p : l.periods)
         periods.push_back({{"start", p.start}, {"end", p.end}, {"flow_through", p.flow_through},
                            {"allowance", p.allowance}, {"cumulative", p.cumulative},
-                           {"verdict", p.pass ? "pass" : "fail"}, {"repeated", p.repeated},
+                           {"verdict", p.pass ? "pass" : "fail"}, {"repeated", p.repeated}, {"water_entering", p.water_entering},
                            {"texts", {fixed(3, p.flow_through), fixed(3, p.allowance), fixed(3, p.cumulative)}}});
     Request as_csv = r;
     as_csv.format = Format::csv;

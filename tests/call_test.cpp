@@ -607,3 +607,47 @@ TEST(Call, SpreadsheetLedgersReadAsThePlainOne)
         }
     }
 }
+
+// Water entering fails the month and the tank whatever the product's
+// numbers: the water on the stick risen beyond the stick's resolution
+// above its lowest before; water that only wavers within a mark does not.
+TEST(Call, WaterEnteringNeverPasses)
+{
+    // The water rising a little each day, or wavering by one mark.
+    auto ledger = [](double rise_per_day) {
+        std::string csv = "date,stick,water,delivered,sold\n";
+        double stick = 60, water = 0.5;
+        for (int day = 1; day <= 30; ++day) {
+            double sold = day == 1 ? 0 : 200 + 17 * (day % 5);
+            stick -= sold / 300;
+            water = rise_per_day >= 0 ? water + rise_per_day : 0.5 + (day % 2) * 0.125;
+            char line[128];
+            // Read to an eighth of an inch, as a stick is.
+            snprintf(line, sizeof line, "2026-04-%02d,%.3f,%.3f,0,%g\n", day, std::round(stick * 8) / 8,
+                     std::round(water * 8) / 8, sold);
+            csv += line;
+        }
+        return csv;
+    };
+    for (double rise : {0.0, -1.0, 0.05}) {
+        SCOPED_TRACE(rise);
+        json req = {{"shape", "horizontal"}, {"dims", {"96", "240"}}, {"unit", "in"}, {"ledger", ledger(rise)}};
+        req["command"] = "ledger";
+        json l = json::parse(call(req.dump()));
+        ASSERT_TRUE(l.contains("periods")) << l;
+        bool entering = rise > 0;
+        EXPECT_EQ(l["periods"][0].value("water_entering", false), entering) << l["periods"][0];
+        if (entering) {
+            EXPECT_EQ(l["periods"][0]["verdict"], "fail");
+        }
+        req["command"] = "leak";
+        json k = json::parse(call(req.dump()));
+        ASSERT_TRUE(k.contains("verdict")) << k;
+        if (entering) {
+            EXPECT_EQ(k["verdict"], "fail");
+            EXPECT_NE(k.value("reason", "").find("water entering"), std::string::npos) << k;
+        } else {
+            EXPECT_EQ(k.value("reason", "").find("water entering"), std::string::npos) << k;
+        }
+    }
+}

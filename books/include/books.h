@@ -47,6 +47,7 @@ struct Period {
     std::string start, end;
     double flow_through, allowance, cumulative;
     bool pass, repeated;
+    bool water_entering = false;   // the water rose in it beyond the stick's resolution: it fails
 };
 struct Ledger {
     Books_unit unit;
@@ -88,7 +89,8 @@ struct Leak {
     Verdict verdict;
     double tolerance = 0;         // the meters held within this share (0: fitted freely, or a factor known)
     double factor = 0;            // the meters' known factor (0: none)
-    std::string reason;           // of an inconclusive verdict, in words
+    std::string reason;           // of an inconclusive verdict, or of water entering, in words
+    bool water_entering = false;  // the water rose beyond the stick's resolution: a fail whatever the rate
 };
 Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k);
 
