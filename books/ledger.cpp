@@ -427,7 +427,8 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
     bool failed_before = false;
     auto close = [&] {
         p.allowance = p.flow_through * rule.percent / 100 + rule.constant;
-        p.pass = std::fabs(p.cumulative) <= p.allowance;
+        p.within = std::fabs(p.cumulative) <= p.allowance;
+        p.pass = p.within;
         p.repeated = !p.pass && failed_before;
         failed_before = !p.pass;
         l.periods.push_back(p);

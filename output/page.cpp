@@ -371,6 +371,7 @@ std::string page_ledger(const Request &r, const Ledger &l, bool with_rows, const
         periods.push_back({{"start", p.start}, {"end", p.end}, {"flow_through", p.flow_through},
                            {"allowance", p.allowance}, {"cumulative", p.cumulative},
                            {"verdict", p.pass ? "pass" : "fail"}, {"repeated", p.repeated}, {"water_entering", p.water_entering},
+                           {"within", p.within},
                            {"texts", {fixed(3, p.flow_through), fixed(3, p.allowance), fixed(3, p.cumulative)}}});
     Request as_csv = r;
     as_csv.format = Format::csv;
@@ -403,6 +404,9 @@ std::string page_ledger(const Request &r, const Ledger &l, bool with_rows, const
                        {"verdict", verdict_name(k.verdict)}, {"days", k.days},
                        {"texts", {fixed(4, k.rate), fixed(4, k.standard_error), fixed(4, k.detectable),
                                   fixed(4, k.threshold), fixed(4, k.detect)}}};
+        if (!k.reason.empty())
+            out["leak"]["reason"] = k.reason;
+        out["leak"]["water_entering"] = k.water_entering;
     }
     return out.dump();
 }

@@ -611,9 +611,10 @@ import { savedTanks } from './saved.js';
     const u = g.unit;
     $('ledger-verdict').replaceChildren(make('p', { textContent: `Volumes in ${u}; allowance ${g.rule}.` }),
       ...g.periods.map((p) => make('p', { className: p.verdict,
-        textContent: `${p.start} to ${p.end}: ${p.verdict === 'pass' ? 'within' : 'over'} its allowance of ${p.texts[1]} ${u} ` +
+        textContent: `${p.start} to ${p.end}: ${p.within ? 'within' : 'over'} its allowance of ${p.texts[1]} ${u} ` +
           `(over or short ${p.texts[2]} ${u} on a flow-through of ${p.texts[0]} ${u})` +
-          `${p.repeated ? '; the second period in a row over it: have the tank tested for tightness' : ''}.` })));
+          `${p.water_entering ? '; water entering (the water on the stick rose beyond its resolution): a fail, have the tank tested for tightness'
+            : p.repeated ? '; the second period in a row over it: have the tank tested for tightness' : ''}.` })));
     const heads = ['Date', 'Stick', 'Water', 'Volume', 'Opening', 'Delivered', 'Sold', 'Book', 'Over/short', 'Cumulative', ''];
     $('ledger-table').tHead.replaceChildren(make('tr', {}, ...heads.map((h) => make('th', { textContent: h }))));
     ledgerRows = g.rows;
@@ -634,7 +635,7 @@ import { savedTanks } from './saved.js';
     if (k.ok && k.leak) {
       const t = k.leak.texts;
       const words = k.leak.verdict === 'inconclusive' ? `inconclusive: these days cannot show a leak of ${t[4]} ${k.leak.unit}`
-        : k.leak.verdict === 'fail' ? 'fail: the leak rate reaches the threshold; have the tank tested for tightness'
+        : k.leak.verdict === 'fail' ? `fail: ${k.leak.water_entering ? k.leak.reason : 'the leak rate reaches the threshold'}; have the tank tested for tightness`
           : `pass: no leak of ${t[4]} ${k.leak.unit}`;
       $('ledger-verdict').append(make('p', { className: k.leak.verdict === 'pass' ? 'pass' : 'fail', textContent:
         `Leak rate ${t[0]} ${k.leak.unit} (standard error ${t[1]}, from ${k.leak.days} days without a delivery); ` +

@@ -48,6 +48,7 @@ struct Period {
     double flow_through, allowance, cumulative;
     bool pass, repeated;
     bool water_entering = false;   // the water rose in it beyond the stick's resolution: it fails
+    bool within = false;           // its over or short within its allowance
 };
 struct Ledger {
     Books_unit unit;

@@ -685,8 +685,11 @@ test('a delivery is checked and a ledger reconciled as the command line does', a
   // The leak rate follows the worksheet, from its own request.
   await page.waitForFunction(() => document.getElementById('ledger-verdict').textContent.includes('Leak rate'));
   const verdict = await page.$eval('#ledger-verdict', (e) => e.textContent);
-  assert.match(verdict, /2026-11-01 to 2026-11-30: within its allowance of 847\.452 litres/);
-  assert.equal(j.periods[0].verdict, 'pass');
+  // Within its allowance, and failed all the same: the water on the stick
+  // rose from 0 to 6 mm in the month, beyond the stick's millimetre.
+  assert.match(verdict, /2026-11-01 to 2026-11-30: within its allowance of 847\.452 litres .*water entering/);
+  assert.equal(j.periods[0].verdict, 'fail');
+  assert.equal(j.periods[0].water_entering, true);
   // The leak rate the days show, as the command line gives it.
   const leak = JSON.parse(run(['leak', ledger, ...tank, '--format', 'json']));
   assert.match(verdict, new RegExp(`Leak rate ${leak.rate.toFixed(4)} litres an hour .*: ${leak.verdict}`));
