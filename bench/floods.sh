@@ -7,15 +7,7 @@
 # bench/floods.sh [BUILD]
 set -euo pipefail
 build=${1:-build}
-export PATH=/usr/sbin:$PATH
-work=$(mktemp -d)
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mosquitto -p "$port" > "$work/broker.log" 2>&1 &
-broker=$!
-bridge=
-trap 'kill $broker $bridge 2>/dev/null; rm -rf "$work"' EXIT
-sleep 0.5
-printf 'shape = "horizontal"\ndiameter = 1000\nlength = 2000\nunit = "mm"\n' > "$work/oil.toml"
+. "$(dirname "$0")/broker.sh"
 { echo "broker = \"127.0.0.1:$port\""; echo 'client_id = "floods"'
   for ((i = 0; i < 100; i++)); do printf '[[tank]]\nname = "t%d"\ntank = "oil.toml"\ntopic = "bench/t%d"\n' "$i" "$i"; done; } > "$work/tanks.toml"
 

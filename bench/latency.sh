@@ -8,15 +8,7 @@
 set -euo pipefail
 build=${1:-build}
 length=${2:-60}
-export PATH=/usr/sbin:$PATH
-work=$(mktemp -d)
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mosquitto -p "$port" > "$work/broker.log" 2>&1 &
-broker=$!
-bridge=
-trap 'kill $bridge $broker 2>/dev/null; rm -rf "$work"' EXIT
-sleep 0.5
-printf 'shape = "horizontal"\ndiameter = 1000\nlength = 2000\nunit = "mm"\n' > "$work/oil.toml"
+. "$(dirname "$0")/broker.sh"
 
 for spec in "100 100" "10000 166.67"; do
     set -- $spec

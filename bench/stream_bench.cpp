@@ -16,6 +16,15 @@
 
 namespace {
 
+// What was written, to the file once it fills 64 KiB (or at the end).
+void spill(std::string &out, FILE *to, bool all = false)
+{
+    if (!all && out.size() < (1u << 16))
+        return;
+    fwrite(out.data(), 1, out.size(), to);
+    out.clear();
+}
+
 void readings(benchmark::State &state, const char *format, bool stamped)
 {
     Call c;
@@ -42,12 +51,9 @@ void readings(benchmark::State &state, const char *format, bool stamped)
         for (const std::string &line : lines) {
             Refusal why;
             bulk_row(b, line, out, why);
-            if (out.size() >= (1u << 16)) {
-                fwrite(out.data(), 1, out.size(), null);
-                out.clear();
-            }
+            spill(out, null);
         }
-        fwrite(out.data(), 1, out.size(), null);
+        spill(out, null, true);
         done += lines.size();
     }
     fclose(null);
@@ -78,12 +84,9 @@ void floor_of(benchmark::State &state)
                 out.append(cell, end);
                 out += i < 4 ? ',' : '\n';
             }
-            if (out.size() >= (1u << 16)) {
-                fwrite(out.data(), 1, out.size(), null);
-                out.clear();
-            }
+            spill(out, null);
         }
-        fwrite(out.data(), 1, out.size(), null);
+        spill(out, null, true);
         done += lines.size();
     }
     fclose(null);
