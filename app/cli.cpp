@@ -155,6 +155,9 @@ int run(Call c, const std::string &path, const std::string &text_path)
     }
     if (!out.empty())
         put(con_out(), out);
+    // Asked for, the books' verdict as the exit status too.
+    if (!a.status.empty() && more.judged)
+        return more.verdict == Verdict::fail ? 3 : more.verdict == Verdict::inconclusive ? 4 : 0;
     return 0;
 }
 
@@ -232,6 +235,11 @@ void add_options(CLI::App *sub, unsigned command, Asked &a, std::vector<Given> &
     for (const Option &o : options) {
         if (!(o.commands & command) || (!*o.type && o.value == Value::text))
             continue;
+        if (o.value == Value::flag) {
+            std::string *field = &(a.*o.field);
+            sub->add_flag_callback(flag_of(o), [field] { *field = "yes"; }, help_of(o));
+            continue;
+        }
         if (command == on_export && o.id == Opt::ullage) {   // alone: the sensor reads down
             sub->add_flag_callback(flag_of(o), [&a] { a.ullage = "-"; }, help_of(o));
             continue;

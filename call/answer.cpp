@@ -153,6 +153,10 @@ Refusal answered(const Call &c, const Request &r, const Sink &sink, std::string 
             return bad;
         if (c.command == Command::ledger) {
             out = understood(ledger_text(r, l));
+            more.judged = true;
+            for (const Period &p : l.periods)
+                if (!p.pass)
+                    more.verdict = Verdict::fail;
             return {};
         }
         Leak k;
@@ -161,6 +165,8 @@ Refusal answered(const Call &c, const Request &r, const Sink &sink, std::string 
         out = understood(leak_text(r, k));
         more.leaked = true;
         more.leak = k;
+        more.judged = true;
+        more.verdict = k.verdict;
         return {};
     }
     case Command::compare: {

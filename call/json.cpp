@@ -149,6 +149,12 @@ Refusal call_of(const std::string &text, Call &c)
                 return bad;
             continue;
         }
+        if (o && o->value == Value::flag) {   // true or false
+            if (!v.is_boolean())
+                return bad_key(key, "must be true or false");
+            a.*o->field = v.get<bool>() ? "yes" : "";
+            continue;
+        }
         std::string value;
         if (!typed_value(v, value))
             return bad_key(key, "must be a number or a text");

@@ -82,7 +82,10 @@ bool option_words(const std::vector<std::string> &words, unsigned commands, Aske
             why = "'" + shown(w) + "' is not an option here";
             return false;
         }
-        std::string value = eq != std::string::npos ? w.substr(eq + 1) : k + 1 < words.size() ? words[++k] : "";
+        std::string value = o->value == Value::flag && eq == std::string::npos ? "yes"   // a flag stands alone
+                            : eq != std::string::npos                            ? w.substr(eq + 1)
+                            : k + 1 < words.size()                               ? words[++k]
+                                                                                 : "";
         for (char c : value)
             if (!(c >= 0x20 && c < 0x7f)) {
                 why = "'" + shown(value) + "': only printable ASCII characters are understood";

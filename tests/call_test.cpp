@@ -651,3 +651,48 @@ TEST(Call, WaterEnteringNeverPasses)
         }
     }
 }
+
+// Asked for, the books' verdict is the exit status too: 3 for a fail (a
+// period over its allowance or with water entering, a leak), 4 for an
+// inconclusive leak test, 0 for a pass; without it, 0 whatever the verdict.
+TEST(Call, VerdictAsTheExitStatus)
+{
+    const std::string month = EXAMPLES "/ledger-30-days.csv", sixty = EXAMPLES "/ledger-60-days-tilted.csv";
+    std::string first_days;
+    {
+        std::string all = slurp(sixty);
+        size_t at = 0;
+        for (int line = 0; line < 12; ++line)
+            at = all.find('\n', at) + 1;
+        first_days = all.substr(0, at);
+    }
+    Temp few(first_days);
+    const std::vector<std::string> month_tank = {"horizontal", "2.5", "8", "--ends", "asme-fd", "--unit", "m"},
+                                   sixty_tank = {"horizontal", "96", "240", "--unit", "in", "--dip-at", "30"};
+    struct Case {
+        const char *command;
+        std::string ledger;
+        std::vector<std::string> tank;
+        int status;
+    } cases[] = {
+        {"ledger", month, month_tank, 3},       // within its allowance, but the water came in
+        {"leak", month, month_tank, 3},
+        {"ledger", sixty, sixty_tank, 0},
+        {"leak", sixty, sixty_tank, 0},
+        {"leak", few.path, sixty_tank, 4},      // ten days: too few to decide
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.ledger);
+        std::vector<std::string> args = {c.command, c.ledger};
+        args.insert(args.end(), c.tank.begin(), c.tank.end());
+        Outcome plain = run_args(args);
+        EXPECT_EQ(plain.status, 0) << plain.err;
+        args.push_back("--status");
+        Outcome told = run_args(args);
+        EXPECT_EQ(told.status, c.status) << told.err;
+        EXPECT_EQ(told.out, plain.out);
+    }
+    // Through the call it is a flag as json has them.
+    json e = json::parse(call(R"({"command":"leak","shape":"a","ledger":"date,stick,delivered,sold\n","status":"yes"})"))["error"];
+    EXPECT_EQ(e["place"], "status") << e;
+}

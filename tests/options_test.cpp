@@ -40,7 +40,7 @@ TEST(Options, TheManualDescribesEveryOptionOfTheCommandLine)
 {
     std::set<std::string> offered = {"--help", "--version"};
     for (const Option &o : options)
-        if (o.commands && *o.type)
+        if (o.commands && (*o.type || o.value == Value::flag))   // not an argument of its own
             offered.insert(flag_of(o));
     for (const std::string &place : head_places())
         offered.insert("--" + place);

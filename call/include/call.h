@@ -47,6 +47,8 @@ struct Answered {
     std::string tank_file;
     bool leaked = false;
     Leak leak{};
+    bool judged = false;                    // a ledger's periods or a leak test gave a verdict:
+    Verdict verdict = Verdict::pass;        // a fail where any did, else the leak test's
 };
 
 // Judges the request by the rules of the table of options (every option
