@@ -10,8 +10,8 @@ build=${1:-build}
 length=${2:-60}
 . "$(dirname "$0")/broker.sh"
 
-for spec in "100 100" "10000 166.67"; do
-    set -- $spec
+for pace in "100 100" "10000 166.67"; do
+    set -- $pace
     tanks=$1 rate=$2
     cfg="$work/latency$tanks.toml"
     { echo "broker = \"127.0.0.1:$port\""; echo "discovery = \"\""; echo "store = \"latency$tanks.db\""
