@@ -163,7 +163,6 @@ Refusal answered(const Call &c, const Request &r, const Sink &sink, std::string 
         if (Refusal bad = leak_of(l, a, r, k))
             return bad;
         out = understood(leak_text(r, k));
-        more.leaked = true;
         more.leak = k;
         more.judged = true;
         more.verdict = k.verdict;

@@ -41,11 +41,10 @@ struct Call {
 
 // What an answer holds beside its output: a comparison's warning, a
 // fit's tank file, a leak's numbers (for a caller that wants them as
-// doubles, not as the answer's text).
+// doubles, not as the answer's text), and the books' verdict.
 struct Answered {
     std::string warning;
     std::string tank_file;
-    bool leaked = false;
     Leak leak{};
     bool judged = false;                    // a ledger's periods or a leak test gave a verdict:
     Verdict verdict = Verdict::pass;        // a fail where any did, else the leak test's
