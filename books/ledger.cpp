@@ -617,3 +617,34 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
     return {};
 }
 
+
+Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &whole, std::vector<Month_leak> &months)
+{
+    if (lowered(a.by) != "month")
+        return refused(Opt::by, "must be month, not " + shown(a.by));
+    Asked each = a;
+    each.by.clear();
+    if (Refusal bad = leak_of(l, each, r, whole))
+        return bad;
+    // The meters' factor of the whole history: what left the tank for what
+    // they recorded.
+    each.meter_tolerance.clear();
+    each.meter_factor = shortest(whole.factor > 0 ? whole.factor : 1 - whole.meter);
+    months.clear();
+    for (size_t i = 0; i < l.rows.size();) {
+        std::string month = l.rows[i].date.substr(0, 7);
+        Ledger in{l.unit, l.rule, {}, {}};
+        for (; i < l.rows.size() && l.rows[i].date.compare(0, 7, month) == 0; ++i)
+            in.rows.push_back(l.rows[i]);
+        Month_leak m{month, Leak{}};
+        if (Refusal why = leak_of(in, each, r, m.leak)) {
+            m.leak.unit = l.unit;
+            m.leak.verdict = Verdict::inconclusive;
+            m.leak.reason = why.why;
+            m.leak.days = 0;
+            m.leak.rate = m.leak.standard_error = m.leak.detectable = NAN;
+        }
+        months.push_back(m);
+    }
+    return {};
+}

@@ -160,6 +160,19 @@ Refusal answered(const Call &c, const Request &r, const Sink &sink, std::string 
             return {};
         }
         Leak k;
+        if (!a.by.empty()) {   // each month too: a fail where any fails
+            std::vector<Month_leak> months;
+            if (Refusal bad = leaks_by_month(l, a, r, k, months))
+                return bad;
+            out = understood(leak_months_text(r, k, months));
+            more.leak = k;
+            more.judged = true;
+            more.verdict = Verdict::pass;
+            for (const Month_leak &m : months)
+                if (m.leak.verdict == Verdict::fail || (m.leak.verdict == Verdict::inconclusive && more.verdict == Verdict::pass))
+                    more.verdict = m.leak.verdict;
+            return {};
+        }
         if (Refusal bad = leak_of(l, a, r, k))
             return bad;
         out = understood(leak_text(r, k));

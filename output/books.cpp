@@ -216,23 +216,32 @@ std::string ledger_text(const Request &r, const Ledger &l)
     return s;
 }
 
+namespace {
+
+// A leak test's cells, as json and csv write them.
+std::vector<Cell> leak_cells(Format f, const Leak &k)
+{
+    std::string unit = std::string(k.unit.name) + " an hour";
+    std::vector<Cell> cells = {text_cell("unit", unit), whole_cell("days", k.days), number_cell("rate", k.rate),
+                               number_cell("standard_error", k.standard_error), number_cell("meter", k.meter)};
+    if (f == Format::json) {   // csv keeps the columns it always had
+        cells.push_back(number_cell("meter_error", k.meter_error));
+        cells.push_back(text_cell("meters", meters_words(k)));
+    }
+    cells.insert(cells.end(), {number_cell("detectable", k.detectable), number_cell("threshold", k.threshold),
+                               text_cell("verdict", verdict_word(k.verdict))});
+    if (f == Format::json && !k.reason.empty())
+        cells.push_back(text_cell("reason", k.reason));
+    return cells;
+}
+
+} // namespace
+
 std::string leak_text(const Request &r, const Leak &k)
 {
     std::string unit = std::string(k.unit.name) + " an hour";
-    const char *verdict = verdict_word(k.verdict);
-    if (r.format != Format::text) {
-        std::vector<Cell> cells = {text_cell("unit", unit), whole_cell("days", k.days), number_cell("rate", k.rate),
-                                   number_cell("standard_error", k.standard_error), number_cell("meter", k.meter)};
-        if (r.format == Format::json) {   // csv keeps the columns it always had
-            cells.push_back(number_cell("meter_error", k.meter_error));
-            cells.push_back(text_cell("meters", meters_words(k)));
-        }
-        cells.insert(cells.end(), {number_cell("detectable", k.detectable), number_cell("threshold", k.threshold),
-                                   text_cell("verdict", verdict)});
-        if (r.format == Format::json && !k.reason.empty())
-            cells.push_back(text_cell("reason", k.reason));
-        return record(r.format, cells);
-    }
+    if (r.format != Format::text)
+        return record(r.format, leak_cells(r.format, k));
     std::string s;
     s += printed("Leak rate = %.4f %s (standard error %.4f), from %d days without a delivery\n", k.rate, unit.c_str(),
                  k.standard_error, k.days);
@@ -298,4 +307,67 @@ std::string fit_text(const Request &r, const Fit &f, const std::string &tank_fil
     s += printed("Over or short: spread %.3f %s a day as given, %.3f fitted (%d days without a delivery)\n", f.spread_before,
                  f.unit.name, f.spread_after, f.days);
     return f.note.empty() ? s : s + f.note + "\n";
+}
+
+std::string leak_months_text(const Request &r, const Leak &whole, const std::vector<Month_leak> &months)
+{
+    auto tested = [](const Leak &k) { return k.days > 0; };
+    if (r.format == Format::csv) {
+        std::string s;
+        Csv_row head{s};
+        for (const char *name : {"month", "days", "rate", "standard_error", "detectable", "threshold", "verdict", "reason"})
+            head.word(name);
+        head.end();
+        for (const Month_leak &m : months) {
+            Csv_row row{s};
+            row.text(m.month);
+            row.word(std::to_string(m.leak.days).c_str());
+            for (double v : {m.leak.rate, m.leak.standard_error, m.leak.detectable, m.leak.threshold})
+                if (tested(m.leak))
+                    row.number(v);
+                else
+                    row.empty();
+            row.word(verdict_word(m.leak.verdict));
+            row.text(m.leak.reason);
+            row.end();
+        }
+        return s;
+    }
+    if (r.format == Format::json) {
+        std::string list = "[";
+        for (size_t i = 0; i < months.size(); ++i) {
+            const Leak &k = months[i].leak;
+            Json_object o;
+            o.string("month", months[i].month);
+            o.member("days", std::to_string(k.days));
+            for (auto [name, v] : {std::pair<const char *, double>{"rate", k.rate}, {"standard_error", k.standard_error},
+                                   {"detectable", k.detectable}})
+                if (tested(k))
+                    o.number(name, v);
+                else
+                    o.member(name, "null");
+            o.string("verdict", verdict_word(k.verdict));
+            if (!k.reason.empty())
+                o.string("reason", k.reason);
+            list += (i ? ",\n" : "\n") + o.close();
+        }
+        std::vector<Cell> cells = leak_cells(r.format, whole);
+        cells.push_back({"months", Cell::whole, list + "\n]", 0});
+        return record(r.format, cells);
+    }
+    std::string unit = std::string(whole.unit.name) + " an hour";
+    std::string s = leak_text(r, whole);
+    s += "By month, the meters' factor " + fixed(5, whole.factor > 0 ? whole.factor : 1 - whole.meter) +
+         " from the whole ledger:\n";
+    for (const Month_leak &m : months) {
+        const Leak &k = m.leak;
+        if (!tested(k)) {
+            s += m.month + ": inconclusive: " + k.reason + "\n";
+            continue;
+        }
+        s += printed("%s: %s, leak rate %.4f %s (standard error %.4f, %d days), smallest detected %.4f", m.month.c_str(),
+                     verdict_word(k.verdict), k.rate, unit.c_str(), k.standard_error, k.days, k.detectable);
+        s += k.reason.empty() ? "\n" : ": " + k.reason + "\n";
+    }
+    return s;
 }

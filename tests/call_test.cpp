@@ -696,3 +696,62 @@ TEST(Call, VerdictAsTheExitStatus)
     json e = json::parse(call(R"({"command":"leak","shape":"a","ledger":"date,stick,delivered,sold\n","status":"yes"})"))["error"];
     EXPECT_EQ(e["place"], "status") << e;
 }
+
+// Each calendar month's leak test on its own, the meters' factor taken
+// from the whole ledger: named YYYY-MM, a month with a clear leak failed
+// and the tight ones passed, a month of too few days inconclusive with
+// why; with --status, a fail where any month fails.
+TEST(Call, LeakByMonth)
+{
+    // A lying tank of 96 by 240 inches, read to a hundredth of an inch;
+    // sales of 400 to 700 gallons a day, a delivery each 10 days; in
+    // November 3 gallons an hour leak away. December has 3 days.
+    Asked a;
+    a.shape = "horizontal";
+    a.dims = {"96", "240"};
+    a.unit = "in";
+    Request r;
+    ASSERT_FALSE(request_of(a, r));
+    double gallon = 231, capacity = r.volumes.capacity / gallon, stock = 0.8 * capacity;
+    std::string csv = "date,stick,delivered,sold\n";
+    int day = 0;
+    for (int m = 9; m <= 12; ++m)
+        for (int d = 1; d <= (m == 12 ? 3 : 30); ++d, ++day) {
+            double sold = day ? 400 + 300 * std::fabs(std::sin(day * 1.7)) : 0, delivered = 0;
+            if (day && day % 10 == 0)
+                delivered = 0.8 * capacity - stock + sold;
+            stock += delivered - sold - (m == 11 ? 3 * 24 : 0);
+            double lo = 0, hi = r.tank.depth;
+            for (int k = 0; k < 60; ++k) {
+                double mid = 0.5 * (lo + hi);
+                (fill_row(r, mid).volume / gallon < stock ? lo : hi) = mid;
+            }
+            char line[96];
+            snprintf(line, sizeof line, "2026-%02d-%02d,%.2f,%.1f,%.1f\n", m, d, std::round(lo * 100) / 100, delivered, sold);
+            csv += line;
+        }
+    json req = {{"command", "leak"}, {"shape", "horizontal"}, {"dims", {"96", "240"}}, {"unit", "in"},
+                {"ledger", csv}, {"by", "month"}};
+    json j = json::parse(call(req.dump()));
+    ASSERT_TRUE(j.contains("months")) << j;
+    ASSERT_EQ(j["months"].size(), 4u) << j;
+    const char *names[] = {"2026-09", "2026-10", "2026-11", "2026-12"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(j["months"][i]["month"], names[i]);
+    EXPECT_EQ(j["months"][0]["verdict"], "pass") << j["months"][0];
+    EXPECT_EQ(j["months"][1]["verdict"], "pass") << j["months"][1];
+    EXPECT_EQ(j["months"][2]["verdict"], "fail") << j["months"][2];
+    EXPECT_NEAR(j["months"][2]["rate"].get<double>(), 3, 0.5) << j["months"][2];
+    EXPECT_EQ(j["months"][3]["verdict"], "inconclusive");
+    EXPECT_TRUE(j["months"][3]["rate"].is_null());
+    EXPECT_NE(j["months"][3].value("reason", "").find("at least 6"), std::string::npos) << j["months"][3];
+    // The command line's text says the same months, and tells the fail.
+    Temp file(csv);
+    Outcome o = run_args({"leak", file.path, "horizontal", "96", "240", "--unit", "in", "--by", "month", "--status"});
+    EXPECT_EQ(o.status, 3) << o.err;
+    EXPECT_NE(o.out.find("\n2026-11: fail, leak rate "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\n2026-09: pass, leak rate "), std::string::npos) << o.out;
+    // A known factor is the whole ledger's to give, not the months'.
+    req["meter_factor"] = "1";
+    EXPECT_EQ(json::parse(call(req.dump()))["error"]["place"], "by");
+}

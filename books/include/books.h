@@ -95,6 +95,16 @@ struct Leak {
 };
 Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k);
 
+// The leak test of each calendar month of a ledger (YYYY-MM), the meters'
+// factor taken from the whole ledger's test (whole): each month's test
+// with it known, or why the month cannot be tested (too few days), as an
+// inconclusive verdict with its reason.
+struct Month_leak {
+    std::string month;
+    Leak leak;
+};
+Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &whole, std::vector<Month_leak> &months);
+
 // The tank fitted to a ledger: the free parameters (tilt, offset, the
 // stick's zero, which may be below its foot; diameter, length; "tilt,
 // offset" unless asked) that make the stick's stock follow the meters

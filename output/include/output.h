@@ -101,6 +101,9 @@ std::string report_text(const Request &r, const Report &p, Format f);
 std::string delivery_text(const Request &r, const Delivery &d);
 std::string ledger_text(const Request &r, const Ledger &l);
 std::string leak_text(const Request &r, const Leak &k);
+// The leak test of the whole ledger and of each of its months: a line a
+// month in text, a row a month in csv, "months" in json.
+std::string leak_months_text(const Request &r, const Leak &whole, const std::vector<Month_leak> &months);
 std::string fit_text(const Request &r, const Fit &f, const std::string &tank_file);
 
 // The tank's curve exported for a sensor's system: text, the system's own

@@ -27,6 +27,7 @@ struct Asked {
     std::string columns, ignore;                  // a ledger's own headers for the columns read, and those left unread
     std::string date_format, thousands;           // how its dates are written, and the separator of its thousands
     std::string status;                           // "yes": the verdict told by the exit status
+    std::string by;                               // "month": the leak test of each calendar month
     std::string detect;                           // the leak rate to detect
     std::string meter_tolerance, meter_factor;    // what the meters' error is known to be
     std::string free, output;                     // what a fit may change, and the file for the fitted tank
