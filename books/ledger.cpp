@@ -440,7 +440,10 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
             if (current != -1)
                 close();
             current = at_period;
-            p = Period{row.date, row.date, 0, 0, 0, false, false};
+            p = Period{};
+            p.start = p.end = row.date;
+            if (!rule.days)
+                p.month = row.date.substr(0, 7);
         }
         row.opening = rows[k - 1].volume;
         row.book = row.opening + row.delivered - row.sold;

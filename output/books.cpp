@@ -173,6 +173,8 @@ std::string ledger_text(const Request &r, const Ledger &l)
         for (size_t k = 0; k < l.periods.size(); ++k) {
             const Period &p = l.periods[k];
             Json_object o;
+            if (!p.month.empty())
+                o.string("month", p.month);
             o.string("start", p.start);
             o.string("end", p.end);
             o.number("flow_through", p.flow_through);

@@ -371,7 +371,7 @@ std::string page_ledger(const Request &r, const Ledger &l, bool with_rows, const
         periods.push_back({{"start", p.start}, {"end", p.end}, {"flow_through", p.flow_through},
                            {"allowance", p.allowance}, {"cumulative", p.cumulative},
                            {"verdict", p.pass ? "pass" : "fail"}, {"repeated", p.repeated}, {"water_entering", p.water_entering},
-                           {"within", p.within},
+                           {"within", p.within}, {"month", p.month},
                            {"texts", {fixed(3, p.flow_through), fixed(3, p.allowance), fixed(3, p.cumulative)}}});
     Request as_csv = r;
     as_csv.format = Format::csv;

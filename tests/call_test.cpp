@@ -751,6 +751,15 @@ TEST(Call, LeakByMonth)
     EXPECT_EQ(o.status, 3) << o.err;
     EXPECT_NE(o.out.find("\n2026-11: fail, leak rate "), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\n2026-09: pass, leak rate "), std::string::npos) << o.out;
+    // The ledger names its monthly periods the same way.
+    json books = req;
+    books["command"] = "ledger";
+    books.erase("by");
+    json l = json::parse(call(books.dump()));
+    ASSERT_TRUE(l.contains("periods")) << l;
+    ASSERT_EQ(l["periods"].size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(l["periods"][i]["month"], names[i]);
     // A known factor is the whole ledger's to give, not the months'.
     req["meter_factor"] = "1";
     EXPECT_EQ(json::parse(call(req.dump()))["error"]["place"], "by");

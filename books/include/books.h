@@ -49,6 +49,7 @@ struct Period {
     bool pass, repeated;
     bool water_entering = false;   // the water rose in it beyond the stick's resolution: it fails
     bool within = false;           // its over or short within its allowance
+    std::string month;             // YYYY-MM, where the periods are calendar months (as leak --by month names them)
 };
 struct Ledger {
     Books_unit unit;
