@@ -58,6 +58,15 @@ std::string slurp(const std::string &path)
     return s.str();
 }
 
+// How many times text stands in what was said.
+size_t times_in(const std::string &said, const std::string &text)
+{
+    size_t n = 0;
+    for (size_t at = 0; (at = said.find(text, at)) != std::string::npos; ++at)
+        ++n;
+    return n;
+}
+
 // Waits (30 s at most) until the file holds the text.
 bool file_says(const std::string &path, const std::string &text)
 {
@@ -293,10 +302,7 @@ TEST_F(Broker, StateIsTheFillOfTheMedianAndBadPayloadsAreDropped)
     EXPECT_EQ(s["alerts"], json::array());
     EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
     std::string lines = slurp(err);
-    size_t n = 0;
-    for (size_t at = 0; (at = lines.find("a reading dropped", at)) != std::string::npos; ++at)
-        ++n;
-    EXPECT_EQ(n, 6u) << lines;
+    EXPECT_EQ(times_in(lines, "a reading dropped"), 6u) << lines;
 }
 
 TEST_F(Broker, ReconnectsWhenTheBrokerComesBack)
@@ -827,10 +833,7 @@ TEST_F(Broker, TlsFailureSaid)
     ASSERT_TRUE(file_says(err, "certificate verify failed")) << slurp(err);
     ASSERT_TRUE(file_says(err, "(the same again: 2 tries)")) << slurp(err);   // tried again, counted, not said again
     std::string said = slurp(err);
-    size_t n = 0;
-    for (size_t at = 0; (at = said.find("certificate verify failed", at)) != std::string::npos; ++at)
-        ++n;
-    EXPECT_LE(n, 2u) << said;
+    EXPECT_LE(times_in(said, "certificate verify failed"), 2u) << said;
 }
 
 // A store the bridge cannot write: refused at its start, in words.
