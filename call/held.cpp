@@ -60,3 +60,17 @@ bool held_values(Held &h, double reading)
         h.values[i] = at.*h.columns[i].value;
     return true;
 }
+
+Refusals product_alone(const Asked &a, Product &p)
+{
+    Refusals no;
+    table_rules(a, nullptr, no);
+    if (!no.empty())
+        return no;
+    if (a.temperature.empty())
+        return {refused(Opt::temperature, "give the product's temperature (15C, 59F)")};
+    Request r{};
+    judge_product(a, r, no);
+    p = r.product;
+    return no;
+}

@@ -172,18 +172,10 @@ std::string page_correction_of(const std::string &request)
     for (const Option &o : options)
         if (given(a, o.id) && (!(o.commands & on_product) || o.id == Opt::water))
             return page_refusal(key_of(o), "not an option of a product");
-    Refusals rules;
-    table_rules(a, nullptr, rules);
-    if (!rules.empty())
-        return page_refused(rules, nullptr);
-    if (a.temperature.empty())
-        return page_refusal(key_of(option(Opt::temperature)), "give the product's temperature (15C, 59F)");
-    Request r{};
-    Refusals no;
-    judge_product(a, r, no);
-    if (!no.empty())
+    Product p;
+    if (Refusals no = product_alone(a, p); !no.empty())
         return page_refused(no, nullptr);
-    return page_correction(r.product);
+    return page_correction(p);
 }
 
 std::string page_convert_of(const std::string &request)

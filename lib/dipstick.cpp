@@ -307,17 +307,11 @@ double dipstick_correction(int argc, const char *const *argv)
             Asked a;
             if (!words_of(argc, argv, on_fill, a))
                 return NAN;
-            if (a.temperature.empty())
-                return failed("the temperature: give the product's temperature (15C, 59F)");
-            Request r{};
-            Refusals no;
-            table_rules(a, nullptr, no);
-            if (no.empty())
-                judge_product(a, r, no);
-            if (!no.empty())
+            Product p;
+            if (Refusals no = product_alone(a, p); !no.empty())
                 return failed(said(no[0], nullptr));
             last_error.clear();
-            return r.product.ctl;
+            return p.ctl;
         },
         NAN);
 }

@@ -33,3 +33,8 @@ Refusal held_reading(const Held &h, double fraction, double &reading);
 // The fill's values at a reading into h.values, a column each; false
 // where the reading is refused (outside the tank, or no finite fill).
 bool held_values(Held &h, double reading);
+
+// A product's correction to its base temperature alone, with no tank:
+// what was asked judged by the table's rules and the product's own (its
+// temperature needed); every refusal, or none with p corrected.
+Refusals product_alone(const Asked &a, Product &p);
