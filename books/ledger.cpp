@@ -229,11 +229,7 @@ Refusal sheet_of(const Asked &a, const std::vector<std::string> &known, Sheet &s
             sheet.ignored.push_back(lowered(item));
     }
     if (!a.date_format.empty()) {
-        std::string iso;
-        bool known_format = false;
-        for (const char *f : date_formats)
-            known_format = known_format || a.date_format == f;
-        if (!known_format)
+        if (!date_format_known(a.date_format))
             return refused(Opt::date_format, "must be " + either(std::vector<std::string>(date_formats, date_formats + 4)) +
                                                  ", not " + shown(a.date_format));
         sheet.date_format = a.date_format;

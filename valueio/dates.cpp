@@ -52,16 +52,21 @@ bool day_of(const std::string &text, long &day)
 
 const char *const date_formats[4] = {"%Y-%m-%d", "%m/%d/%Y", "%d/%m/%Y", "%d.%m.%Y"};
 
+bool date_format_known(const std::string &format)
+{
+    for (const char *f : date_formats)
+        if (format == f)
+            return true;
+    return false;
+}
+
 bool date_as(const std::string &text, const std::string &format, std::string &iso)
 {
     if (format == date_formats[0]) {
         iso = text;
         return true;
     }
-    bool known = false;
-    for (const char *f : date_formats)
-        known = known || format == f;
-    if (!known)
+    if (!date_format_known(format))
         return false;
     char sep = format[2];
     // Its three parts, digits each: the day and the month of one or two,

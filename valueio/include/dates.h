@@ -18,6 +18,7 @@ bool day_of(const std::string &text, long &day);
 // "%m/%d/%Y", "%d/%m/%Y", "%d.%m.%Y"; a day or a month of one digit
 // taken too, the year of four), as YYYY-MM-DD; false for anything else.
 extern const char *const date_formats[4];
+bool date_format_known(const std::string &format);
 bool date_as(const std::string &text, const std::string &format, std::string &iso);
 
 // An ISO 8601 time ("2027-01-03T12:00:00Z", a space for the T, an offset
