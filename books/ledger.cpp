@@ -530,7 +530,63 @@ std::string undecided(const Leak &k, double correlation, const std::string &unit
 
 } // namespace
 
-Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
+namespace {
+
+// What a station's other months say of its meters: their share and its
+// standard deviation, for one month's prior.
+struct Known_meters {
+    double mean, sd;
+};
+
+// The runs' least squares of y on these columns, and on the chart's own
+// error too where the days show it (its coefficient beyond its own error,
+// two-sided at 0.95): a term the days do not support only widens the
+// others' errors. A surface that does not change (a box, a straight wall)
+// has none to tell from the runs' levels at all. False when the columns
+// cannot be told apart.
+bool charted_trend(const Runs &runs, const std::vector<std::vector<double>> &columns, const std::vector<double> &y,
+                   double floor, Trend &t)
+{
+    std::vector<std::vector<double>> charted = columns;
+    charted.push_back(runs.area);
+    bool chart = trend_scattered(runs, charted, y, t);
+    if (chart) {
+        size_t at = charted.size() - 1, m = t.coef.size();
+        double se = std::sqrt(std::fmax(t.s2, floor) * t.covariance[at * m + at]);
+        chart = std::fabs(t.coef[at]) >= t975(t.dof) * se;
+    }
+    return chart || trend_scattered(runs, columns, y, t) || trend_scattered(runs, charted, y, t);
+}
+
+// The stock at the stick plus what the meters recorded since each run
+// began (times a known factor).
+std::vector<double> stock_and_sold(const Ledger &l, const Runs &runs, double factor)
+{
+    std::vector<double> y;
+    for (size_t i = 0; i < l.rows.size(); ++i)
+        y.push_back(l.rows[i].volume + factor * runs.sold[i]);
+    return y;
+}
+
+// The meters' share a month's days show with no leak, and its variance;
+// false where they cannot show it.
+bool meters_alone(const Ledger &l, const Request &r, double &share, double &variance)
+{
+    Runs runs = runs_of(l, r);
+    if (l.rows.size() < static_cast<size_t>(runs.count) + 6)
+        return false;
+    double mark = reading_mark(l, r), floor = mark * mark / 12;
+    Trend t;
+    if (!charted_trend(runs, {runs.sold}, stock_and_sold(l, runs, 1), floor, t))
+        return false;
+    share = t.coef[0];
+    variance = std::fmax(t.s2, floor) * t.covariance[0];
+    return std::isfinite(share) && variance > 0;
+}
+
+// The leak test of leak_of, the meters' error known from the station's
+// other months where given.
+Refusal leak_judged(const Ledger &l, const Asked &a, const Request &r, const Known_meters *known, Leak &k)
 {
     k.unit = l.unit;
     k.detect = 0.2 * gallons_unit().litres / l.unit.litres;
@@ -551,11 +607,9 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
     // term.
     Runs runs = runs_of(l, r);
     double factor = k.factor > 0 ? k.factor : 1;
-    std::vector<double> y, back;
-    for (size_t i = 0; i < l.rows.size(); ++i) {
-        y.push_back(l.rows[i].volume + factor * runs.sold[i]);
+    std::vector<double> y = stock_and_sold(l, runs, factor), back;
+    for (size_t i = 0; i < l.rows.size(); ++i)
         back.push_back(-runs.hours[i]);
-    }
     size_t n = l.rows.size() - static_cast<size_t>(runs.count);
     k.days = static_cast<int>(n);
     if (n < 6)
@@ -563,27 +617,16 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
     // The stick's readings are no better than their marks: a rounding of
     // half a mark either way, uniform, at the least.
     double mark = reading_mark(l, r), floor = mark * mark / 12;
-    // The chart's error only where the days show it (its coefficient
-    // beyond its own error, two-sided at 0.95): a term the days do not
-    // support only widens the rate's error. A surface that does not
-    // change (a box, a straight wall) has none to tell from the runs'
-    // levels at all.
     std::vector<std::vector<double>> columns = {back};
     if (k.factor == 0)
         columns.push_back(runs.sold);
     Trend t;
-    std::vector<std::vector<double>> charted = columns;
-    charted.push_back(runs.area);
-    bool chart = trend_scattered(runs, charted, y, t);
-    if (chart) {
-        size_t at = charted.size() - 1, m = t.coef.size();
-        double se = std::sqrt(std::fmax(t.s2, floor) * t.covariance[at * m + at]);
-        chart = std::fabs(t.coef[at]) >= t975(t.dof) * se;
-    }
-    if (!chart && !trend_scattered(runs, columns, y, t) && !trend_scattered(runs, charted, y, t))
+    if (!charted_trend(runs, columns, y, floor, t))
         return refused_file("the days' sales do not vary enough to tell a leak from a meter's error");
-    if (k.tolerance > 0)   // held within it at two standard deviations
-        with_prior(t, 1, 0.5 * k.tolerance, floor);
+    if (known)   // as the station's other months show them
+        with_prior(t, 1, known->mean, known->sd, floor);
+    else if (k.tolerance > 0)   // held within it at two standard deviations
+        with_prior(t, 1, 0, 0.5 * k.tolerance, floor);
     double s2 = std::fmax(t.s2, floor);
     size_t c = t.coef.size();
     k.rate = t.coef[0];
@@ -616,6 +659,12 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
     return {};
 }
 
+} // namespace
+
+Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
+{
+    return leak_judged(l, a, r, nullptr, k);
+}
 
 Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &whole, std::vector<Month_leak> &months)
 {
@@ -625,25 +674,57 @@ Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &
     each.by.clear();
     if (Refusal bad = leak_of(l, each, r, whole))
         return bad;
-    // The meters' factor of the whole history: what left the tank for what
-    // they recorded.
-    each.meter_tolerance.clear();
-    each.meter_factor = shortest(whole.factor > 0 ? whole.factor : 1 - whole.meter);
+    // The calendar months, each opening with the day before it.
+    std::vector<Ledger> parts;
     months.clear();
-    for (size_t i = 0; i < l.rows.size();) {
+    for (size_t i = 1; i < l.rows.size();) {
         std::string month = l.rows[i].date.substr(0, 7);
-        Ledger in{l.unit, l.rule, {}, {}};
+        Ledger in{l.unit, l.rule, {l.rows[i - 1]}, {}};
         for (; i < l.rows.size() && l.rows[i].date.compare(0, 7, month) == 0; ++i)
             in.rows.push_back(l.rows[i]);
-        Month_leak m{month, Leak{}};
-        if (Refusal why = leak_of(in, each, r, m.leak)) {
-            m.leak.unit = l.unit;
-            m.leak.verdict = Verdict::inconclusive;
-            m.leak.reason = why.why;
-            m.leak.days = 0;
-            m.leak.rate = m.leak.standard_error = m.leak.detectable = NAN;
+        parts.push_back(in);
+        months.push_back(Month_leak{month, Leak{}});
+    }
+    // A station's meters stay as they are from month to month, and a leak
+    // begins: each month is judged with its meters as the other months
+    // show them with no leak (their shares pooled by their precision, the
+    // pooled error widened where they scatter more than their own errors
+    // say), held within their tolerance: a history whose meters would lie
+    // beyond it shows the excess as a leak. A known factor is known alike
+    // for every month.
+    std::vector<double> share(parts.size(), 0), variance(parts.size(), 0);
+    bool history = whole.factor == 0;
+    for (size_t j = 0; history && j < parts.size(); ++j)
+        if (!meters_alone(parts[j], r, share[j], variance[j]))
+            variance[j] = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        double weight = 0, sum = 0, spread = 0;
+        int others = 0;
+        for (size_t j = 0; j < parts.size(); ++j)
+            if (j != k && variance[j] > 0) {
+                weight += 1 / variance[j];
+                sum += share[j] / variance[j];
+                ++others;
+            }
+        Known_meters known{0, 0};
+        if (history && others > 0) {
+            known.mean = sum / weight;
+            for (size_t j = 0; j < parts.size(); ++j)
+                if (j != k && variance[j] > 0)
+                    spread += (share[j] - known.mean) * (share[j] - known.mean) / variance[j];
+            double scatter = others > 1 ? std::fmax(1.0, spread / (others - 1)) : 1.0;
+            known.sd = std::sqrt(scatter / weight);
+            if (whole.tolerance > 0)
+                known.mean = std::fmin(std::fmax(known.mean, -whole.tolerance), whole.tolerance);
         }
-        months.push_back(m);
+        Leak &m = months[k].leak;
+        if (Refusal why = leak_judged(parts[k], each, r, known.sd > 0 ? &known : nullptr, m)) {
+            m.unit = l.unit;
+            m.verdict = Verdict::inconclusive;
+            m.reason = why.why;
+            m.days = 0;
+            m.rate = m.standard_error = m.detectable = NAN;
+        }
     }
     return {};
 }

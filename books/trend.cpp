@@ -204,7 +204,7 @@ bool trend_scattered(const Runs &runs, const std::vector<std::vector<double>> &c
     return true;
 }
 
-void with_prior(Trend &t, size_t column, double sd, double floor)
+void with_prior(Trend &t, size_t column, double mean, double sd, double floor)
 {
     const Eigen::Index c = static_cast<Eigen::Index>(t.coef.size());
     Eigen::Map<const Eigen::MatrixXd> N(t.normal.data(), c, c);
@@ -217,8 +217,10 @@ void with_prior(Trend &t, size_t column, double sd, double floor)
     for (int round = 0; round < 4; ++round) {
         A = N;
         A(static_cast<Eigen::Index>(column), static_cast<Eigen::Index>(column)) += s2 / (sd * sd);
+        Eigen::VectorXd h = g;
+        h(static_cast<Eigen::Index>(column)) += s2 / (sd * sd) * mean;
         Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(A);
-        b = qr.solve(Eigen::VectorXd(g));
+        b = qr.solve(h);
         Eigen::VectorXd d = b - free;
         s2 = std::fmax((rss_free + d.dot(N.lazyProduct(d))) / t.dof, floor);
         if (round == 3)

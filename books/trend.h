@@ -42,10 +42,10 @@ bool trend_scattered(const Runs &runs, const std::vector<std::vector<double>> &c
                      Trend &t);
 
 // The same fit with what is known of one column's coefficient beside
-// the days: a normal prior about 0 with this standard deviation, weighed
-// against the residuals' own variance as it comes out (no less than
-// floor).
-void with_prior(Trend &t, size_t column, double sd, double floor);
+// the days: a normal prior about mean with this standard deviation,
+// weighed against the residuals' own variance as it comes out (no less
+// than floor).
+void with_prior(Trend &t, size_t column, double mean, double sd, double floor);
 
 // The finest mark every reading sits on (an eighth of an inch, a
 // millimetre...) in the tank's length unit; 0 when none is found.
