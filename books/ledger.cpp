@@ -323,7 +323,8 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
     Csv_table t;
     if (Refusal bad = csv_table(csv, name, t))
         return bad;
-    const std::vector<std::string> known = {"date", "stick", "delivered", "sold", "water", "temperature", "ticket_temperature"};
+    const std::vector<std::string> known = {"date",  "stick",       "delivered",         "sold",
+                                            "water", "temperature", "ticket_temperature", "recalibrated"};
     std::vector<std::string> needed = {"date", "stick", "delivered", "sold"};
     if (net)   // net volumes need each day's temperature
         needed.push_back("temperature");
@@ -354,6 +355,10 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
                                                 ", from 1900 on)");
         if (!rows.empty() && row.day <= rows.back().day)
             return at_line(name, n, "date", row.date + " is not after " + rows.back().date);
+        std::string mark = lowered(field("recalibrated"));
+        row.recalibrated = !mark.empty() && mark != "0" && mark != "no" && mark != "false";
+        if (row.recalibrated)
+            l.recalibrations.push_back(row.day);
         if (Refusal bad = reading_in(r, field("stick"), "", row.stick))
             return at_line(name, n, "stick", bad.why);
         if (!field("water").empty()) {
@@ -407,6 +412,18 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
     }
     if (rows.size() < 2)
         return refused_file(name + ": a ledger needs its opening day and at least one more");
+    if (!a.recalibrated.empty()) {
+        std::vector<std::string> days;
+        items_of(a.recalibrated, days);
+        for (const std::string &typed : days) {
+            std::string iso;
+            long day = 0;
+            if (!date_as(typed, sheet.date_format, iso) || !day_of(iso, day))
+                return refused(Opt::recalibrated, "'" + shown(typed) + "' is no date (" + date_words(sheet.date_format) + ")");
+            l.recalibrations.push_back(day);
+        }
+        std::sort(l.recalibrations.begin(), l.recalibrations.end());
+    }
     // The worksheet, period by period: calendar months, or runs of days
     // from the first day after the opening.
     rows[0].first = true;
@@ -674,14 +691,19 @@ Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &
     each.by.clear();
     if (Refusal bad = leak_of(l, each, r, whole))
         return bad;
-    // The calendar months, each opening with the day before it.
+    // The calendar months, each opening with the day before it, and the
+    // meters' calibration each is of: those since the last recalibration
+    // up to its end.
     std::vector<Ledger> parts;
+    std::vector<size_t> calibration;
     months.clear();
     for (size_t i = 1; i < l.rows.size();) {
         std::string month = l.rows[i].date.substr(0, 7);
-        Ledger in{l.unit, l.rule, {l.rows[i - 1]}, {}};
+        Ledger in{l.unit, l.rule, {l.rows[i - 1]}, {}, {}};
         for (; i < l.rows.size() && l.rows[i].date.compare(0, 7, month) == 0; ++i)
             in.rows.push_back(l.rows[i]);
+        calibration.push_back(static_cast<size_t>(
+            std::upper_bound(l.recalibrations.begin(), l.recalibrations.end(), in.rows.back().day) - l.recalibrations.begin()));
         parts.push_back(in);
         months.push_back(Month_leak{month, Leak{}});
     }
@@ -690,8 +712,9 @@ Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &
     // show them with no leak (their shares pooled by their precision, the
     // pooled error widened where they scatter more than their own errors
     // say), held within their tolerance: a history whose meters would lie
-    // beyond it shows the excess as a leak. A known factor is known alike
-    // for every month.
+    // beyond it shows the excess as a leak. Only months of the same
+    // calibration are pooled. A known factor is known alike for every
+    // month.
     std::vector<double> share(parts.size(), 0), variance(parts.size(), 0);
     bool history = whole.factor == 0;
     for (size_t j = 0; history && j < parts.size(); ++j)
@@ -701,7 +724,7 @@ Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &
         double weight = 0, sum = 0, spread = 0;
         int others = 0;
         for (size_t j = 0; j < parts.size(); ++j)
-            if (j != k && variance[j] > 0) {
+            if (j != k && variance[j] > 0 && calibration[j] == calibration[k]) {
                 weight += 1 / variance[j];
                 sum += share[j] / variance[j];
                 ++others;
@@ -710,7 +733,7 @@ Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &
         if (history && others > 0) {
             known.mean = sum / weight;
             for (size_t j = 0; j < parts.size(); ++j)
-                if (j != k && variance[j] > 0)
+                if (j != k && variance[j] > 0 && calibration[j] == calibration[k])
                     spread += (share[j] - known.mean) * (share[j] - known.mean) / variance[j];
             double scatter = others > 1 ? std::fmax(1.0, spread / (others - 1)) : 1.0;
             known.sd = std::sqrt(scatter / weight);

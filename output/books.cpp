@@ -317,14 +317,14 @@ std::string leak_months_text(const Request &r, const Leak &whole, const std::vec
     if (r.format == Format::csv) {
         std::string s;
         Csv_row head{s};
-        for (const char *name : {"month", "days", "rate", "standard_error", "detectable", "threshold", "verdict", "reason"})
+        for (const char *name : {"month", "days", "rate", "standard_error", "meter", "detectable", "threshold", "verdict", "reason"})
             head.word(name);
         head.end();
         for (const Month_leak &m : months) {
             Csv_row row{s};
             row.text(m.month);
             row.word(std::to_string(m.leak.days).c_str());
-            for (double v : {m.leak.rate, m.leak.standard_error, m.leak.detectable, m.leak.threshold})
+            for (double v : {m.leak.rate, m.leak.standard_error, m.leak.meter, m.leak.detectable, m.leak.threshold})
                 if (tested(m.leak))
                     row.number(v);
                 else
@@ -343,7 +343,7 @@ std::string leak_months_text(const Request &r, const Leak &whole, const std::vec
             o.string("month", months[i].month);
             o.member("days", std::to_string(k.days));
             for (auto [name, v] : {std::pair<const char *, double>{"rate", k.rate}, {"standard_error", k.standard_error},
-                                   {"detectable", k.detectable}})
+                                   {"meter", k.meter}, {"detectable", k.detectable}})
                 if (tested(k))
                     o.number(name, v);
                 else
@@ -359,8 +359,8 @@ std::string leak_months_text(const Request &r, const Leak &whole, const std::vec
     }
     std::string unit = std::string(whole.unit.name) + " an hour";
     std::string s = leak_text(r, whole);
-    s += "By month, the meters' factor " + fixed(5, whole.factor > 0 ? whole.factor : 1 - whole.meter) +
-         " from the whole ledger:\n";
+    s += whole.factor > 0 ? "By month, the meters at their known factor:\n"
+                          : "By month, each with its meters as the ledger's other months show them:\n";
     for (const Month_leak &m : months) {
         const Leak &k = m.leak;
         if (!tested(k)) {
@@ -369,6 +369,8 @@ std::string leak_months_text(const Request &r, const Leak &whole, const std::vec
         }
         s += printed("%s: %s, leak rate %.4f %s (standard error %.4f, %d days), smallest detected %.4f", m.month.c_str(),
                      verdict_word(k.verdict), k.rate, unit.c_str(), k.standard_error, k.days, k.detectable);
+        if (k.factor == 0)
+            s += printed(", meters %+.3f%%", k.meter * 100);
         s += k.reason.empty() ? "\n" : ": " + k.reason + "\n";
     }
     return s;

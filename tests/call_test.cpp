@@ -4,6 +4,7 @@
 // place; and the books read their csv by its header, strictly.
 #include "call.h"
 #include "e2e/run.h"
+#include "dates.h"
 #include "exact.h"
 
 #include <gtest/gtest.h>
@@ -579,8 +580,8 @@ TEST(Call, SpreadsheetLedgersReadAsThePlainOne)
         const char *place, *why;
         long line;
     } cases[] = {
-        {{{"ignore", ""}}, "ledger", "not a column dipstick reads: date, stick, delivered, sold, water, temperature or "
-                                     "ticket_temperature; map it with columns or leave it with ignore", 1},
+        {{{"ignore", ""}}, "ledger", "not a column dipstick reads: date, stick, delivered, sold, water, temperature, "
+                                     "ticket_temperature or recalibrated; map it with columns or leave it with ignore", 1},
         {{{"date_format", "%Y/%m/%d"}}, "date_format", "must be %Y-%m-%d, %m/%d/%Y, %d/%m/%Y or %d.%m.%Y", 0},
         {{{"date_format", "%d/%m/%Y"}}, "ledger", "'3/13/2026' is no date (DD/MM/YYYY, from 1900 on)", 14},
         {{{"thousands", ""}}, "ledger", "'6,150' is not a number", 13},
@@ -763,4 +764,95 @@ TEST(Call, LeakByMonth)
     // A known factor is the whole ledger's to give, not the months'.
     req["meter_factor"] = "1";
     EXPECT_EQ(json::parse(call(req.dump()))["error"]["place"], "by");
+}
+
+// A station's year, month by month: its meters are as slow as their
+// tolerance allows (they record 0.22 % less than leaves the tank, which
+// reads as a loss), sales of 1,500 US gallons a day, a 10,000-gallon tank
+// read to 1/8 inch. Judged with the other months' meters no tight month
+// fails; a leak of 0.2 gallons an hour in December does. Meters
+// recalibrated in July (to 0.2 % fast) are told apart only by the date.
+namespace {
+
+std::string station_year(double before, double after, double leak)
+{
+    Asked a;
+    a.shape = "horizontal";
+    a.dims = {"96", "320"};
+    a.unit = "in";
+    Request r;
+    request_of(a, r);
+    const double week[] = {1.1, 1.0, 1.0, 1.05, 1.2, 0.85, 0.8};
+    double capacity = r.volumes.capacity / 231, stock = 0.7 * capacity;
+    std::string csv = "date,stick,delivered,sold\n";
+    long first = 0;
+    day_of("2025-12-31", first);
+    for (int d = 0; d <= 365; ++d) {
+        std::string date = date_of(86400.0 * static_cast<double>(first + d));
+        double drawn = d ? 1500 * week[d % 7] * (1 + 0.15 * std::sin(2.3 * d)) : 0, delivered = 0;
+        stock -= drawn + (date >= "2026-12" ? 24 * leak : 0);
+        if (stock < 0.25 * capacity) {
+            stock += 0.5 * capacity;
+            delivered = 0.5 * capacity * (1 + 0.005 * std::sin(1.1 * d));
+        }
+        double lo = 0, hi = r.tank.depth;
+        for (int k = 0; k < 60; ++k) {
+            double mid = 0.5 * (lo + hi);
+            (fill_row(r, mid).volume / 231 < stock ? lo : hi) = mid;
+        }
+        double meter = date >= "2026-07" ? after : before;
+        char line[96];
+        snprintf(line, sizeof line, "%s,%.3f,%.1f,%.1f\n", date.c_str(), std::round(lo * 8) / 8, delivered,
+                 drawn * (1 + meter));
+        csv += line;
+    }
+    return csv;
+}
+
+std::vector<std::string> month_verdicts(const std::string &csv, const std::string &recalibrated = "")
+{
+    json req = {{"command", "leak"}, {"shape", "horizontal"}, {"dims", {"96", "320"}}, {"unit", "in"},
+                {"ledger", csv},      {"by", "month"},         {"meter_tolerance", "0.25%"}};
+    if (!recalibrated.empty())
+        req["recalibrated"] = recalibrated;
+    json j = json::parse(call(req.dump()));
+    std::vector<std::string> out;
+    for (const json &m : j.value("months", json::array()))
+        out.push_back(m["month"].get<std::string>() + " " + m["verdict"].get<std::string>());
+    return out;
+}
+
+} // namespace
+
+TEST(Call, LeakByMonthWithTheStationsHistory)
+{
+    std::vector<std::string> tight = month_verdicts(station_year(-0.0022, -0.0022, 0));
+    ASSERT_EQ(tight.size(), 12u);   // the opening day is no month of its own
+    EXPECT_EQ(tight.front(), "2026-01 pass");
+    for (const std::string &m : tight)
+        EXPECT_NE(m.substr(8), "fail") << m;
+    std::vector<std::string> leaking = month_verdicts(station_year(-0.0022, -0.0022, 0.2));
+    ASSERT_EQ(leaking.size(), 12u);
+    EXPECT_EQ(leaking.back(), "2026-12 fail");
+    for (size_t i = 0; i + 1 < leaking.size(); ++i)
+        EXPECT_NE(leaking[i].substr(8), "fail") << leaking[i];
+    // Recalibrated: the months of each calibration pooled alone pass.
+    std::string csv = station_year(-0.0022, 0.002, 0);
+    std::vector<std::string> apart = month_verdicts(csv, "2026-07-01");
+    ASSERT_EQ(apart.size(), 12u);
+    for (const std::string &m : apart)
+        EXPECT_NE(m.substr(8), "fail") << m;
+    // Pooled across it, the slow months' meters read as a leak.
+    std::vector<std::string> pooled = month_verdicts(csv);
+    EXPECT_TRUE(std::any_of(pooled.begin(), pooled.end(), [](const std::string &m) { return m.substr(8) == "fail"; }));
+    // A recalibrated column says the same as the option.
+    std::string marked;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);)
+        marked += line + (line.rfind("date", 0) == 0 ? ",recalibrated" : line.rfind("2026-07-01", 0) == 0 ? ",yes" : ",") + "\n";
+    EXPECT_EQ(month_verdicts(marked), apart);
+    json bad = json::parse(call(json{{"command", "leak"}, {"shape", "horizontal"}, {"dims", {"96", "320"}}, {"unit", "in"},
+                                     {"ledger", csv}, {"by", "month"}, {"recalibrated", "July"}}
+                                    .dump()));
+    EXPECT_EQ(bad["error"]["place"], "recalibrated") << bad;
 }

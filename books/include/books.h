@@ -41,6 +41,7 @@ struct Ledger_row {
     double volume, water_volume; // the product's volume at the stick, the water's
     double opening, delivered, sold, book, over_short, cumulative;
     bool first;                  // the ledger's first day: its opening stock
+    bool recalibrated;           // the meters were recalibrated that day
     std::string flags;           // the water above its limit, or rising
 };
 struct Period {
@@ -56,6 +57,7 @@ struct Ledger {
     std::string rule;            // the allowance in words
     std::vector<Ledger_row> rows;
     std::vector<Period> periods;
+    std::vector<long> recalibrations;   // the days the meters were recalibrated, in order
 };
 
 // Reads a ledger's csv (a header naming the columns date, stick,

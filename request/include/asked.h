@@ -28,6 +28,7 @@ struct Asked {
     std::string date_format, thousands;           // how its dates are written, and the separator of its thousands
     std::string status;                           // "yes": the verdict told by the exit status
     std::string by;                               // "month": the leak test of each calendar month
+    std::string recalibrated;                     // the days the meters were recalibrated
     std::string detect;                           // the leak rate to detect
     std::string meter_tolerance, meter_factor;    // what the meters' error is known to be
     std::string free, output;                     // what a fit may change, and the file for the fitted tank
