@@ -145,9 +145,10 @@ int run(Call c, const std::string &path, const std::string &text_path)
         refuse_typed(bad, shape_named(a.shape));
     if (!more.warning.empty() && lowered(a.format) != "json")
         fprintf(stderr, "dipstick: warning: %s\n", more.warning.c_str());
-    if (c.command == Command::fit && !a.output.empty()) {
+    if ((c.command == Command::fit || c.command == Command::record) && !a.output.empty()) {   // the tank file, or the PDF
+        const std::string &bytes = c.command == Command::fit ? more.tank_file : more.document;
         FILE *file = fopen(a.output.c_str(), "wb");
-        bool ok = file && fputs(more.tank_file.c_str(), file) >= 0;
+        bool ok = file && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         if (file && fclose(file) != 0)
             ok = false;
         if (!ok)
@@ -322,7 +323,7 @@ std::string tamed(std::string msg, const std::vector<std::string> &args)
 
 } // namespace
 
-int cli(const std::vector<std::string> &args)
+int cli(const std::vector<std::string> &args, Record_drawer draw)
 {
     CLI::App app{"Tank fill and dipstick calibration from a wetted stick length.\n"
                  "Without arguments: the interactive dialogue.", "dipstick"};
@@ -385,6 +386,7 @@ int cli(const std::vector<std::string> &args)
             if (g.opt->count() > 0 && g.value->empty())
                 throw Bad{g.opt->get_name() + ": an empty value"};
         c.command = parsed->id;
+        c.draw = draw;
         return run(c, path, text_path);
     } catch (const CLI::CallForHelp &) {
         fputs(app.help().c_str(), con_out());

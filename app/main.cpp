@@ -3,6 +3,9 @@
 #include "console.h"
 #include "dialogue.h"
 #include "term.h"
+#ifdef DIPSTICK_DRAWS
+#include "record_pdf.h"
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +29,21 @@ int run(int argc, char **argv)
         return 2;
     }
 #endif
-    int status = argc > 1 ? cli(term_args(argc, argv)) : dialogue();
+#ifdef DIPSTICK_DRAWS
+    Record_drawer draw = record_pdf;
+#else
+    Record_drawer draw = nullptr;
+#ifdef DIPSTICK_RECORDS
+    // A record's PDF is drawn by the program beside this one that links
+    // cairo: only it loads the drawing libraries.
+    if (argc > 1 && command_named(argv[1]) && command_named(argv[1])->id == Command::record) {
+        term_run_beside("dipstick-record", argc, argv);
+        fprintf(stderr, "dipstick: cannot run dipstick-record beside dipstick: %s\n", strerror(errno));
+        return 2;
+    }
+#endif
+#endif
+    int status = argc > 1 ? cli(term_args(argc, argv), draw) : dialogue();
     if (int err = con_read_error()) {
         fprintf(stderr, "dipstick: cannot read input: %s\n", strerror(err));
         return 2;

@@ -6,6 +6,7 @@
 #include "csv.h"
 #include "exact.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -199,6 +200,23 @@ Refusal answered(const Call &c, const Request &r, const Sink &sink, std::string 
         out = export_text(r, e);
         return {};
     }
+    case Command::record: {
+        Record rec;
+        if (Refusal bad = record_of(c.text, c.text_name, a, r, rec))
+            return bad;
+        out = record_text(r, rec);
+        if (!a.output.empty() && !c.draw)
+            return refused(Opt::output, "this build writes no PDF (it was built without cairo)");
+        if (!a.output.empty() && !c.draw(r, rec, more.document))
+            return refused(Opt::output, "the PDF could not be drawn");
+        more.judged = true;
+        for (const Record_month &m : rec.months)
+            if (m.leak.verdict == Verdict::fail || std::any_of(m.periods.begin(), m.periods.end(), [](const Period &p) { return !p.pass; }))
+                more.verdict = Verdict::fail;
+            else if (m.leak.verdict == Verdict::inconclusive && more.verdict == Verdict::pass)
+                more.verdict = Verdict::inconclusive;
+        return {};
+    }
     case Command::watch:
     case Command::history:
         return bridges(c);
@@ -241,7 +259,8 @@ Refusal judge_call(const Call &c, Request &r)
     }
     if (c.command == Command::fill && !c.bulk && a.stick.empty() && a.ullage.empty() && a.dips.empty())
         return refused_none(named(Opt::stick) + " or " + named(Opt::ullage) + " is needed");
-    bool books = c.command == Command::ledger || c.command == Command::leak || c.command == Command::fit;
+    bool books = c.command == Command::ledger || c.command == Command::leak || c.command == Command::fit ||
+                 c.command == Command::record;
     if (Refusal bad = request_of(books ? without_product(a) : a, r))
         return from_file(bad, c.asked, c.from);
     return {};

@@ -10,6 +10,8 @@ const Command_row commands[command_count] = {
     {Command::leak, "leak", on_leak, "LEDGER", "The leak rate a ledger's days show, and the verdict", ""},
     {Command::fit, "fit", on_fit, "LEDGER", "The tank's tilt, stick zero and size fitted to a ledger's meters", ""},
     {Command::exported, "export", on_export, "", "The tank's curve as a sensor's points: esphome or victron", ""},
+    {Command::record, "record", on_record, "LEDGER",
+     "A month's record for an inspector (PDF): reconciliation, leak test, water, ullage, lines to sign", ""},
     {Command::watch, "watch", 0, "", "The sensor bridge: level sensors on an MQTT broker to Home Assistant",
      "dipstick-bridge"},
     {Command::history, "history", 0, "", "What the sensor bridge stored of a tank",

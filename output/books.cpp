@@ -2,16 +2,14 @@
 // rate and the fitted tank, as text, csv or json.
 #include "output.h"
 
+#include "books_lines.h"
 #include "cells.h"
 #include "exact.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
-
-// A line printed by the C library's printf rules, of any length.
-__attribute__((format(printf, 1, 2))) std::string printed(const char *format, ...)
+std::string printed(const char *format, ...)
 {
     va_list args, again;
     va_start(args, format);
@@ -24,6 +22,8 @@ __attribute__((format(printf, 1, 2))) std::string printed(const char *format, ..
     va_end(again);
     return s;
 }
+
+namespace {
 
 // One record's cells, each a name and its text, number or whole
 // number: as a json object, or as csv under a header of their names.
@@ -194,28 +194,41 @@ std::string ledger_text(const Request &r, const Ledger &l)
         return j.close() + "\n";
     }
     s += "Volumes in " + std::string(u) + "; allowance " + l.rule + "\n";
-    s += printed("%-10s %9s %7s %11s %11s %10s %10s %11s %10s %10s\n", "Date", "Stick", "Water", "Volume", "Opening",
-                 "Delivered", "Sold", "Book", "Over/short", "Cumulative");
-    for (const Ledger_row &w : l.rows) {
-        // The sticks as printf writes them, or to a fraction of an inch.
-        std::string sticks = r.fractions ? printed("%-10s %9s %7s", w.date.c_str(), stick_words(r, w.stick, 3).c_str(),
-                                                   stick_words(r, w.water, 3).c_str())
-                                         : printed("%-10s %9.3f %7.3f", w.date.c_str(), w.stick, w.water);
-        if (w.first)
-            s += sticks + printed(" %11.3f %11s", w.volume, "opening");
-        else
-            s += sticks + printed(" %11.3f %11.3f %10.3f %10.3f %11.3f %+10.3f %+10.3f", w.volume, w.opening, w.delivered,
-                                  w.sold, w.book, w.over_short, w.cumulative);
-        s += w.flags.empty() ? "\n" : "  " + w.flags + "\n";
-    }
+    s += ledger_head_line() + "\n";
+    for (const Ledger_row &w : l.rows)
+        s += ledger_row_line(r, w) + "\n";
     for (const Period &p : l.periods)
-        s += printed("Period %s to %s: flow-through %.3f %s, allowance %.3f %s, cumulative %+.3f %s: %s%s\n",
-                     p.start.c_str(), p.end.c_str(), p.flow_through, u, p.allowance, u, p.cumulative, u,
-                     p.pass ? "pass" : "fail",
-                     p.water_entering ? " (water entering: the water on the stick rose beyond its resolution)"
-                     : p.repeated     ? " (the second period in a row over its allowance)"
-                                      : "");
+        s += period_line(p, u) + "\n";
     return s;
+}
+
+std::string ledger_head_line()
+{
+    return printed("%-10s %9s %7s %11s %11s %10s %10s %11s %10s %10s", "Date", "Stick", "Water", "Volume", "Opening",
+                   "Delivered", "Sold", "Book", "Over/short", "Cumulative");
+}
+
+std::string ledger_row_line(const Request &r, const Ledger_row &w)
+{
+    // The sticks as printf writes them, or to a fraction of an inch.
+    std::string s = r.fractions ? printed("%-10s %9s %7s", w.date.c_str(), stick_words(r, w.stick, 3).c_str(),
+                                          stick_words(r, w.water, 3).c_str())
+                                : printed("%-10s %9.3f %7.3f", w.date.c_str(), w.stick, w.water);
+    if (w.first)
+        s += printed(" %11.3f %11s", w.volume, "opening");
+    else
+        s += printed(" %11.3f %11.3f %10.3f %10.3f %11.3f %+10.3f %+10.3f", w.volume, w.opening, w.delivered, w.sold, w.book,
+                     w.over_short, w.cumulative);
+    return w.flags.empty() ? s : s + "  " + w.flags;
+}
+
+std::string period_line(const Period &p, const char *u)
+{
+    return printed("Period %s to %s: flow-through %.3f %s, allowance %.3f %s, cumulative %+.3f %s: %s%s", p.start.c_str(),
+                   p.end.c_str(), p.flow_through, u, p.allowance, u, p.cumulative, u, p.pass ? "pass" : "fail",
+                   p.water_entering ? " (water entering: the water on the stick rose beyond its resolution)"
+                   : p.repeated     ? " (the second period in a row over its allowance)"
+                                    : "");
 }
 
 namespace {

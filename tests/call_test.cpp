@@ -856,3 +856,67 @@ TEST(Call, LeakByMonthWithTheStationsHistory)
                                     .dump()));
     EXPECT_EQ(bad["error"]["place"], "recalibrated") << bad;
 }
+
+// A month's record for an inspector: the PDF's own text (read back by
+// pdftotext) holds the station, the tank, the month and its verdicts as
+// the ledger and the leak test give them; the deliveries' room is the
+// capacity less the stock before; a month not in the ledger is refused
+// at its key.
+TEST(Call, RecordForAnInspector)
+{
+    const std::string path = EXAMPLES "/ledger-30-days.csv";
+    const std::vector<std::string> tank = {"horizontal", "2.5", "8", "--ends", "asme-fd", "--unit", "m"};
+    Temp pdf("");
+    std::vector<std::string> args = {"record", path};
+    args.insert(args.end(), tank.begin(), tank.end());
+    args.insert(args.end(), {"--station", "Route 9 Fuel", "--tank-id", "T-1", "--month", "2026-11", "--output", pdf.path});
+    Outcome o = run_args(args);
+    if (o.err.find("without cairo") != std::string::npos)
+        GTEST_SKIP() << o.err;
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::string bytes = slurp(pdf.path);
+    ASSERT_EQ(bytes.rfind("%PDF-", 0), 0u);
+    FILE *p = popen(("pdftotext -layout '" + pdf.path + "' - 2>&1").c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, p)) > 0;)
+        text.append(chunk, n);
+    ASSERT_EQ(pclose(p), 0) << "pdftotext (poppler-utils) is needed: " << text;
+    // The period's verdict word for word as the ledger has it.
+    std::vector<std::string> books = {"ledger", path};
+    books.insert(books.end(), tank.begin(), tank.end());
+    std::string worksheet = run_args(books).out;
+    size_t at = worksheet.find("Period 2026-11-01 to 2026-11-30: ");
+    ASSERT_NE(at, std::string::npos) << worksheet;
+    std::string period = worksheet.substr(at, worksheet.find('\n', at) - at);
+    EXPECT_NE(o.out.find(period + "\n"), std::string::npos) << o.out;
+    for (const char *want : {"Monthly inventory record 2026-11", "Route 9 Fuel", "Tank: T-1", "Leak test: fail",
+                             "water entering: fail", "Delivery 2026-11-09", "Delivery 2026-11-20", "Signature:",
+                             "flow-through 35534.800 litres, allowance 847.452 litres"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    EXPECT_NE(o.out.find("Leak test: fail"), std::string::npos) << o.out;
+    // With --status the failed month is told by the exit status.
+    args.push_back("--status");
+    EXPECT_EQ(run_args(args).status, 3);
+    // In json: the room before each delivery and the share full after it.
+    json req = {{"command", "record"}, {"shape", "horizontal"}, {"dims", {"2.5", "8"}}, {"ends", "asme-fd"}, {"unit", "m"},
+                {"ledger", ledger}, {"station", "Route 9 Fuel"}, {"month", "2026-11"}};
+    json j = json::parse(call(req.dump()));
+    ASSERT_EQ(j["months"].size(), 1u) << j;
+    const json &m = j["months"][0];
+    EXPECT_EQ(m["reconciliation"], "fail");
+    EXPECT_EQ(m["leak"], "fail");
+    EXPECT_EQ(m["water_entering"], true);
+    ASSERT_EQ(m["deliveries"].size(), 2u);
+    json capacity = json::parse(call(json{{"command", "fill"}, {"shape", "horizontal"}, {"dims", {"2.5", "8"}},
+                                          {"ends", "asme-fd"}, {"unit", "m"}, {"stick", "2.5"}, {"format", "json"}}
+                                         .dump()));
+    for (const json &d : m["deliveries"]) {
+        double litres = capacity["litres"].get<double>();
+        EXPECT_NEAR(d["room"].get<double>() + d["before"].get<double>(), litres, 1e-6 * litres) << d;
+        EXPECT_NEAR(d["after_share"].get<double>(), (d["before"].get<double>() + 12000) / litres, 1e-12) << d;
+    }
+    req["month"] = "2026-12";
+    EXPECT_EQ(json::parse(call(req.dump()))["error"]["place"], "month");
+}

@@ -130,3 +130,33 @@ struct Fit {
     Request request;     // judged
 };
 Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Fit &f);
+
+// A month's record for an inspector: its days and periods as the ledger
+// works them out, its leak test with the ledger's other months, the
+// water on the stick, and the stock before each delivery against the
+// tank's capacity (the delivery must fit in the room left; overfill is
+// judged at 90 % and 95 % of the capacity).
+struct Record_delivery {
+    std::string date;
+    double before, room, delivered, after_share;   // the stock at the day's opening, the room, the delivery, the share full after
+};
+struct Record_month {
+    std::string month;
+    std::vector<Ledger_row> rows;
+    std::vector<Period> periods;   // those closing in the month
+    Leak leak;
+    double water_most = 0;         // the highest water on the stick
+    bool water_entering = false;
+    std::vector<Record_delivery> deliveries;
+};
+struct Record {
+    std::string station, tank_id, tank, chart;   // the tank in words, and where its chart comes from
+    Books_unit unit;
+    double capacity = 0, water_limit = 0;
+    std::string rule;
+    std::vector<Record_month> months;
+};
+
+// The months asked (YYYY-MM, or every month of the ledger) of a ledger's
+// csv as ledger_of reads it, each a record.
+Refusal record_of(const std::string &csv, const std::string &name, const Asked &a, const Request &r, Record &rec);

@@ -12,7 +12,7 @@
 // The commands, each with the bit the table of options marks its options
 // by, and its help line. The last two are the sensor bridge's, a program
 // of its own that the command line runs: the call answers neither.
-enum class Command { fill, table, describe, compare, delivery, ledger, leak, fit, exported, watch, history };
+enum class Command { fill, table, describe, compare, delivery, ledger, leak, fit, exported, record, watch, history };
 struct Command_row {
     Command id;
     const char *name;
@@ -21,14 +21,19 @@ struct Command_row {
     const char *help;
     const char *program;  // the program that answers it, beside this one; "" for the call's own
 };
-constexpr int command_count = 11;
+constexpr int command_count = 12;
 extern const Command_row commands[command_count];
 const Command_row &command_row(Command c);
 const Command_row *command_named(const std::string &name);
 
+// A record's PDF drawn, where the front end has a drawing library to do
+// it with (false where it could not).
+typedef bool (*Record_drawer)(const Request &r, const Record &rec, std::string &pdf);
+
 // A request: the command, what was asked (with what a tank file gave,
-// and where), the ledger's or chart's csv text with its name, and
-// readings in bulk (the stick's, or the ullage's), a row each.
+// and where), the ledger's or chart's csv text with its name, readings in
+// bulk (the stick's, or the ullage's), a row each, and what draws a
+// record's PDF where the front end has one.
 struct Call {
     Command command = Command::fill;
     Asked asked;
@@ -37,6 +42,7 @@ struct Call {
     bool bulk = false;
     bool ullage = false;
     std::vector<std::string> readings;
+    Record_drawer draw = nullptr;
 };
 
 // What an answer holds beside its output: a comparison's warning, a
@@ -45,6 +51,7 @@ struct Call {
 struct Answered {
     std::string warning;
     std::string tank_file;
+    std::string document;                   // a record's PDF, where this build writes one
     Leak leak{};
     bool judged = false;                    // a ledger's periods or a leak test gave a verdict:
     Verdict verdict = Verdict::pass;        // a fail where any did, else the leak test's

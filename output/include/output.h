@@ -106,6 +106,12 @@ std::string leak_text(const Request &r, const Leak &k);
 std::string leak_months_text(const Request &r, const Leak &whole, const std::vector<Month_leak> &months);
 std::string fit_text(const Request &r, const Fit &f, const std::string &tank_file);
 
+// A month's record for an inspector, a month after another: in text its
+// lines and its days as the worksheet writes them, with lines to sign;
+// in json each month's verdicts and deliveries. (Its PDF is record_pdf.h's,
+// a library of its own: only the program that draws it loads cairo.)
+std::string record_text(const Request &r, const Record &rec);
+
 // The tank's curve exported for a sensor's system: text, the system's own
 // (ESPHome's YAML filter, a Venus OS shape's pairs) after comments that
 // say how close its lines keep to the curve; csv, the points; json, the

@@ -31,7 +31,8 @@ struct Asked {
     std::string recalibrated;                     // the days the meters were recalibrated
     std::string detect;                           // the leak rate to detect
     std::string meter_tolerance, meter_factor;    // what the meters' error is known to be
-    std::string free, output;                     // what a fit may change, and the file for the fitted tank
+    std::string free, output;                     // what a fit may change, and the file for the fitted tank (or the record)
+    std::string station, tank_id, month;          // a record's station, its tank's own name there, and its month
     std::string name;                // the tank's own name, for its file
     std::string system, points, sensor_unit;   // a curve exported to a sensor's system: which, its points, the sensor's unit
 };
