@@ -53,7 +53,7 @@ test('what the table of options excludes is refused alike everywhere', () => {
       // A command that offers both: a fill, a table, or the books' leak
       // with a ledger of its own.
       const table = ['increment', 'step', 'volume_step'].includes(o.key);
-      const books = o.key.startsWith('meter_') || o.key === 'by';
+      const books = o.key.startsWith('meter_') || o.key === 'by' || o.key === 'recalibrated';
       if (table || books) delete req.stick;
       const page = ask(req).error;
       assert.ok(page, JSON.stringify(req));
