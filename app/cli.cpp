@@ -173,6 +173,8 @@ std::string shapes_help()
             s += std::string(i ? ", " : "") + k.dim[i].label + " [" + shortest(k.dim[i].def) + "]";
         if (k.ends[0])
             s += std::string("; heads --") + k.ends[0] + ", --" + k.ends[1] + " or --ends";
+        if (k.also[0])
+            s += std::string("; also ") + k.also[0] + " or " + k.also[1];
         s += "\n";
     }
     s += "\nHeads (flat unless given; D is the diameter, DEPTH beyond the shell):\n";

@@ -60,7 +60,8 @@ const Shape *shape_named(const std::string &typed)
 {
     std::string s = lowered(typed);
     for (const Shape &k : shapes)
-        if ((k.menu && s.size() == 1 && s[0] == k.letter) || s == k.name)
+        if ((k.menu && s.size() == 1 && s[0] == k.letter) || s == k.name || (k.also[0] && s == k.also[0]) ||
+            (k.also[1] && s == k.also[1]))
             return &k;
     return nullptr;
 }

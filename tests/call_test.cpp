@@ -920,3 +920,23 @@ TEST(Call, RecordForAnInspector)
     req["month"] = "2026-12";
     EXPECT_EQ(json::parse(call(req.dump()))["error"]["place"], "month");
 }
+
+// The trade's "oval" oil tank by the names people give it: the
+// 275-gallon one (27 by 44 inches, 60 long) lying on its flat side holds
+// (17 × 27 + π 13.5²) × 60 cubic inches, and half of it at half its
+// height, whichever name reaches it.
+TEST(Call, OvalTanksByTheirTradeNames)
+{
+    const double full = (17 * 27 + M_PI * 13.5 * 13.5) * 60 / 231;
+    for (const char *name : {"horizontal-cartouche", "oval-horizontal", "obround-horizontal", "Oval-Horizontal"}) {
+        json j = json::parse(call(json{{"command", "fill"}, {"shape", name}, {"dims", {"44", "27"}}, {"length", "60"},
+                                       {"unit", "in"}, {"stick", "13.5"}, {"format", "json"}}
+                                      .dump()));
+        ASSERT_TRUE(j.contains("us_gallons")) << name << " " << j;
+        EXPECT_NEAR(j["us_gallons"].get<double>(), 0.5 * full, 1e-9 * full) << name;
+    }
+    json standing = json::parse(call(R"({"command":"fill","shape":"oval-vertical","dims":["27","44"],"length":"60",)"
+                                     R"("unit":"in","stick":"44","format":"json"})"));
+    EXPECT_NEAR(standing.value("us_gallons", 0.0), full, 1e-9 * full) << standing;
+    EXPECT_EQ(json::parse(call(R"({"command":"fill","shape":"oval","stick":"1"})"))["error"]["place"], "shape");
+}

@@ -51,6 +51,7 @@ struct Shape {
                              // a shape without standard heads
     Kept (*keep)(const Tank &);  // what many fills keep between them; nullptr: nothing
     Traits is;
+    const char *also[2] = {nullptr, nullptr};   // other names people give it ("oval-vertical")
 };
 
 // The menu's nine shapes come first, in menu order, then the tanks with
