@@ -9,6 +9,7 @@
 // nothing but the ledger's text.
 //   bench/leak_eval [MONTHS] [METER-TOLERANCE]
 #include "call.h"
+#include "stick_for.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,19 +34,6 @@ struct Month {
     double rate, standard_error;
     std::string verdict;
 };
-
-// The stick in inches at which the tank holds a stock, to the bit.
-double stick_for(const Request &r, double gallons)
-{
-    double lo = 0, hi = r.tank.depth, want = gallons * 231;
-    for (int k = 0; k < 200 && lo < hi; ++k) {
-        double mid = 0.5 * (lo + hi);
-        if (!(mid > lo && mid < hi))
-            break;
-        (fill_row(r, mid).volume < want ? lo : hi) = mid;
-    }
-    return lo;
-}
 
 // Day d after 2026-01-01, as the calendar has it.
 std::string date(int d)

@@ -13,6 +13,7 @@
 // for a stock) comes from the core.
 //   bench/station_eval [STATIONS] [METER-TOLERANCE]
 #include "call.h"
+#include "stick_for.h"
 
 #include <nlohmann/json.hpp>
 
@@ -36,19 +37,6 @@ struct Year {
     int leak_month;     // 1..12 (0: none)
     double water;       // water entering in the leak month, US gallons an hour
 };
-
-// The stick in inches at which the tank holds a stock, to the bit.
-double stick_for(const Request &r, double gallons)
-{
-    double lo = 0, hi = r.tank.depth, want = gallons * 231;
-    for (int k = 0; k < 200 && lo < hi; ++k) {
-        double mid = 0.5 * (lo + hi);
-        if (!(mid > lo && mid < hi))
-            break;
-        (fill_row(r, mid).volume < want ? lo : hi) = mid;
-    }
-    return lo;
-}
 
 // 2026 day by day, from 2025-12-31 (the opening) to 2026-12-31.
 std::string date(int d, int &month)
@@ -171,7 +159,7 @@ int main(int argc, char **argv)
                 std::mt19937 rng(static_cast<unsigned>(per_day * 7 + mark * 1000 + slow));
                 // The slowest fifth of ±0.25 %: they record 0.15–0.25 % less than
                 // leaves the tank, which reads as a loss.
-                std::uniform_real_distribution<double> meters(slow ? -0.0025 : -0.0025, slow ? -0.0015 : 0.0025);
+                std::uniform_real_distribution<double> meters(-0.0025, slow ? -0.0015 : 0.0025);
                 Count tight, leak, alone;
                 int water_passed = 0;
                 for (int s = 0; s < stations; ++s) {
