@@ -7,6 +7,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 
@@ -163,5 +164,9 @@ bool record_pdf(const Request &r, const Record &rec, std::string &pdf)
     cairo_surface_finish(surface);
     ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
+    // The font caches cairo and fontconfig keep for the process let go:
+    // a program draws a record once, and leaves nothing behind.
+    cairo_debug_reset_static_data();
+    FcFini();
     return ok;
 }
