@@ -138,7 +138,7 @@ struct Reader {
 
 const char *top_keys[] = {"broker", "cafile", "user", "password_file", "prefix", "discovery", "store", "client_id", "max_payload",
                           "weather", "tank"};
-const char *tank_keys[] = {"name", "tank", "topic", "reading", "field", "water_field", "time_field", "unit", "median", "low",
+const char *tank_keys[] = {"name", "tank", "preset", "topic", "reading", "field", "water_field", "time_field", "unit", "median", "low",
                            "lead_days", "stale", "weather", "heating_value"};
 const char *weather_keys[] = {"topic", "field", "time_field", "unit", "forecast_topic", "normals"};
 
@@ -161,7 +161,8 @@ bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
     }
     std::string reading = "stick";
     double median = 1;
-    if (!in.text(t, "name", k.name) || !in.text(t, "tank", k.tank) || !in.text(t, "topic", k.topic) ||
+    if (!in.text(t, "name", k.name) || !in.text(t, "tank", k.tank) || !in.text(t, "preset", k.preset) ||
+        !in.text(t, "topic", k.topic) ||
         !in.text(t, "reading", reading) || !in.text(t, "field", k.field) || !in.text(t, "water_field", k.water_field) ||
         !in.text(t, "time_field", k.time_field) ||
         !in.text(t, "unit", k.unit) || !in.text(t, "low", k.low) || !in.number(t, "median", 1, static_cast<double>(sensor_recent), median) ||
@@ -170,8 +171,8 @@ bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
         return false;
     if (!id_like(k.name))
         return in.fail(in.at(t, "name") + ": name: must be letters, digits, _ or -, at most 64 of them");
-    if (k.tank.empty())
-        return in.fail(in.at(t, "tank") + ": tank: the tank file is needed");
+    if (k.tank.empty() && k.preset.empty())
+        return in.fail(in.at(t, "tank") + ": tank: the tank file (or a preset) is needed");
     if (!topic_like(k.topic))
         return in.fail(in.at(t, "topic") + ": topic: " + topic_rule);
     if (reading != "stick" && reading != "ullage")
@@ -301,7 +302,8 @@ std::string config_of(const std::string &text, const std::string &path, Config &
             if (other.topic == k.topic && other.field == k.field && other.water_field == k.water_field)
                 return line_of(k, "topic") + ": topic: takes the same messages as the tank at " + other.at +
                        " (the same topic and field): which is whose?";
-        k.tank = beside(path, k.tank);
+        if (!k.tank.empty())
+            k.tank = beside(path, k.tank);
         c.tanks.push_back(std::move(k));
     }
     // What the bridge publishes, which it must never hear.

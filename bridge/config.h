@@ -8,6 +8,7 @@
 struct Tank_config {
     std::string name;         // the tank's own name: its topics and ids
     std::string tank;         // its tank file's path
+    std::string preset;       // or a common tank by name, for what its file does not give
     std::string topic;        // where its sensor publishes
     bool ullage = false;      // the sensor reads down from the top
     std::string field;        // a key or dotted path in a json payload ("" : a plain number)

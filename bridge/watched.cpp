@@ -105,11 +105,14 @@ std::string watched_of(const Tank_config &k, Watched &w)
 {
     w.conf = k;
     Call c;
+    c.asked.preset = k.preset;
     std::string text;
-    if (std::string why = file_text(k.tank, line_of(k, "tank") + ": tank", text); !why.empty())
-        return why;
-    if (Refusal bad = tank_file(text, k.tank, c.asked, c.from))
-        return said(bad);
+    if (!k.tank.empty()) {
+        if (std::string why = file_text(k.tank, line_of(k, "tank") + ": tank", text); !why.empty())
+            return why;
+        if (Refusal bad = tank_file(text, k.tank, c.asked, c.from))
+            return said(bad);
+    }
     if (std::string why = read_chart(c.asked, c.from.chart_path); !why.empty())
         return why;
     c.command = Command::fill;

@@ -1,6 +1,7 @@
 // The answer to a request: judged by the table of options and the shared
 // rules, computed whole, then written in the format asked.
 #include "call.h"
+#include "presets.h"
 
 #include "cells.h"
 #include "csv.h"
@@ -220,6 +221,7 @@ Refusal answered(const Call &c, const Request &r, const Sink &sink, std::string 
     case Command::watch:
     case Command::history:
         return bridges(c);
+    case Command::presets:   // answered before a tank is judged
     case Command::fill:
     case Command::table:
         break;
@@ -244,6 +246,8 @@ Refusal judge_call(const Call &c, Request &r)
     if (Refusal bad = offered(c))
         return from_file(bad, c.asked, c.from);
     Asked a = c.asked;
+    if (Refusal bad = preset_into(a))
+        return from_file(bad, c.asked, c.from);
     Refusals no;
     table_rules(a, shape_named(a.shape), no);
     if (!no.empty())
@@ -270,6 +274,23 @@ Refusal judge_call(const Call &c, Request &r)
 
 Refusal answer(const Call &c, const Sink &sink, Answered &more)
 {
+    if (c.command == Command::presets) {   // no tank: each preset's own
+        std::vector<Preset_capacity> rows;
+        Format f = Format::text;
+        for (const Preset &p : presets) {
+            Asked a;
+            a.preset = p.name;
+            a.format = c.asked.format;
+            Request r;
+            if (Refusal bad = request_of(a, r))
+                return bad;
+            f = r.format;
+            Row full = row_at(r.volumes, r.tank.depth, 1);   // the full tank, as a fill writes it
+            rows.push_back({&p, std::string(p.nominal_unit) == "litres" ? full.litres : full.us_gallons});
+        }
+        sink.put(sink.ctx, presets_text(f, rows));
+        return {};
+    }
     Request r;
     if (Refusal bad = judge_call(c, r))
         return bad;

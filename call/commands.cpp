@@ -10,6 +10,7 @@ const Command_row commands[command_count] = {
     {Command::leak, "leak", on_leak, "LEDGER", "The leak rate a ledger's days show, and the verdict", ""},
     {Command::fit, "fit", on_fit, "LEDGER", "The tank's tilt, stick zero and size fitted to a ledger's meters", ""},
     {Command::exported, "export", on_export, "", "The tank's curve as a sensor's points: esphome or victron", ""},
+    {Command::presets, "presets", on_presets, "", "The common tanks known by name (--preset), with their sources", ""},
     {Command::record, "record", on_record, "LEDGER",
      "A month's record for an inspector (PDF): reconciliation, leak test, water, ullage, lines to sign", ""},
     {Command::watch, "watch", 0, "", "The sensor bridge: level sensors on an MQTT broker to Home Assistant",

@@ -44,6 +44,10 @@ std::string base_more() { return either(base_names()) + " [15C, or 60F with " + 
 
 // The rows, in the order of the enum and of the help.
 const Option options[option_count] = {
+    {Opt::preset, "preset", "preset", Value::text, "NAME", on_tank, true, true, Applies::any, {Opt::none, Opt::none},
+     &Asked::preset,
+     "A common tank by name (dipstick presets lists them): its shape and dimensions, for what the rest does not give",
+     nullptr, {Box::none, nullptr, nullptr}},
     {Opt::shape, "shape", "shape", Value::shape, "", on_tank, true, true, Applies::any, {Opt::none, Opt::none},
      &Asked::shape, "Tank shape: a letter from ", shape_more,
      {Box::none, nullptr, nullptr}},
@@ -59,7 +63,7 @@ const Option options[option_count] = {
     {Opt::unit, "unit", "unit", Value::unit, "U", on_tank, true, true, Applies::any, {Opt::none, Opt::none}, &Asked::unit,
      "Length unit: ", unit_more,
      {Box::none, nullptr, nullptr}},
-    {Opt::format, "format", "format", Value::format, "F", on_tank, false, false, Applies::any, {Opt::none, Opt::none},
+    {Opt::format, "format", "format", Value::format, "F", on_tank | on_presets, false, false, Applies::any, {Opt::none, Opt::none},
      &Asked::format, "Output: ", format_more,
      {Box::none, nullptr, nullptr}},
     {Opt::ends, "ends", "heads", Value::head, "HEAD", on_tank, true, true, Applies::heads, {Opt::none, Opt::none},

@@ -1,4 +1,5 @@
 #include "request.h"
+#include "presets.h"
 
 #include "exact.h"
 #include "table.h"
@@ -262,8 +263,14 @@ void table_rules(const Asked &a, const Shape *s, Refusals &no)
     }
 }
 
-Refusals judged(const Asked &typed_as, Request &r)
+Refusals judged(const Asked &asked, Request &r)
 {
+    Asked preset = asked;
+    if (Refusal bad = preset_into(preset)) {
+        r = Request{};
+        return {bad};
+    }
+    const Asked &typed_as = preset;
     Refusals no;
     table_rules(typed_as, shape_named(typed_as.shape), no);
     if (!no.empty()) {

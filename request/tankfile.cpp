@@ -2,6 +2,7 @@
 // page and scripts alike. Each key is a dimension by its name in the
 // table of shapes, or one of the options the command line gives a tank.
 #include "request.h"
+#include "presets.h"
 
 #include "exact.h"
 
@@ -209,6 +210,13 @@ Refusal tank_file(const std::string &text, const std::string &path, Asked &a, Or
     if (shape.empty())
         if (const toml::node *s = t.get(key_of(option(Opt::shape))))
             typed_of(*s, shape);
+    if (shape.empty()) {   // a preset's, for the keys of its dimensions
+        std::string named = a.preset;
+        if (const toml::node *p = t.get(key_of(option(Opt::preset))); p && named.empty())
+            typed_of(*p, named);
+        if (const Preset *p = preset_named(named))
+            shape = p->shape;
+    }
     const Shape *s = shape_named(shape);
     std::map<int, std::string> dims;
     // Heads the command line gives replace the file's, all of them.

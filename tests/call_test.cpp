@@ -940,3 +940,47 @@ TEST(Call, OvalTanksByTheirTradeNames)
     EXPECT_NEAR(standing.value("us_gallons", 0.0), full, 1e-9 * full) << standing;
     EXPECT_EQ(json::parse(call(R"({"command":"fill","shape":"oval","stick":"1"})"))["error"]["place"], "shape");
 }
+
+// The common tanks by name: each preset's capacity is its shape's closed
+// form over the dimensions its source gives, within 10 % of its nominal;
+// a fill by --preset is the fill of the tank file describe writes for it,
+// to the byte; what a request gives itself wins over the preset's.
+TEST(Call, PresetsAreTheirTankFiles)
+{
+    const double pi = M_PI, gallon = 231;
+    auto obround = [&](double w, double h, double l) { return (pi * w * w / 4 + w * (h - w)) * l / gallon; };
+    auto hemispherical = [&](double d, double overall) { return (pi * d * d / 4 * (overall - d) + pi * d * d * d / 6) / gallon; };
+    auto ellipsoidal = [&](double d, double overall) { return (pi * d * d / 4 * (overall - d / 2) + pi * d * d * d / 12) / gallon; };
+    const std::map<std::string, double> closed = {
+        {"oil-275-vertical", obround(26.85, 43.85, 59.85)},  {"oil-275-horizontal", obround(26.85, 43.85, 59.85)},
+        {"oil-330-vertical", obround(26.85, 43.85, 71.85)},  {"oil-330-horizontal", obround(26.85, 43.85, 71.85)},
+        {"propane-125", ellipsoidal(24, 66)},                 {"propane-250", hemispherical(32, 87)},
+        {"propane-320", hemispherical(30, 114)},              {"propane-500", hemispherical(38, 118)},
+        {"propane-1000", hemispherical(41, 191)},             {"ibc-1000l", 1.150 * 0.935 * 0.972 * 1000},
+    };
+    json list = json::parse(call(R"({"command":"presets","format":"json"})"));
+    ASSERT_EQ(list.size(), closed.size()) << list;
+    for (const json &p : list) {
+        std::string name = p["name"];
+        ASSERT_TRUE(closed.count(name)) << name;
+        double capacity = p["capacity"], nominal = p["nominal"];
+        EXPECT_NEAR(capacity, closed.at(name), 1e-9 * capacity) << name;
+        EXPECT_LT(std::fabs(capacity - nominal), 0.1 * nominal) << name;
+        EXPECT_NEAR(p["difference_percent"].get<double>(), (capacity - nominal) / nominal * 100, 1e-9) << name;
+        EXPECT_FALSE(p["source"].get<std::string>().empty()) << name;
+        // Its tank file, and a fill part of the way up by either.
+        Outcome file = run_args({"describe", "--preset", name});
+        ASSERT_EQ(file.status, 0) << file.err;
+        Temp toml(file.out);
+        std::string depth = name == "ibc-1000l" ? "388.8" : name.rfind("oil-275-h", 0) == 0 || name.rfind("oil-330-h", 0) == 0 ? "10.74" : "12";
+        Outcome by_file = run_args({"fill", "--tank", toml.path, "--stick", depth, "--format", "json"});
+        Outcome by_name = run_args({"fill", "--preset", name, "--stick", depth, "--format", "json"});
+        ASSERT_EQ(by_name.status, 0) << by_name.err;
+        EXPECT_EQ(by_name.out, by_file.out) << name;
+        EXPECT_EQ(json::parse(by_name.out)["percent"], json::parse(by_file.out)["percent"]);
+    }
+    // The preset's length gives way to the request's own.
+    json longer = json::parse(call(R"({"command":"fill","preset":"oil-275-vertical","length":"71.85","stick":"43.85","format":"json"})"));
+    EXPECT_NEAR(longer.value("us_gallons", 0.0), closed.at("oil-330-vertical"), 1e-9 * closed.at("oil-330-vertical")) << longer;
+    EXPECT_EQ(json::parse(call(R"({"command":"fill","preset":"oil-280","stick":"1"})"))["error"]["place"], "preset");
+}

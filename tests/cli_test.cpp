@@ -1023,7 +1023,7 @@ TEST(Cli, TankFiles)
         std::string text, says;
     } bad[] = {
         {"shape = \"horizontal\"\ntilt = 0.5\n", ":2: tilt: must lie between -0.1 and 0.1, not 0.5"},
-        {"shape = \"horizontal\"\n\ndiametre = 2\n", ":3: diametre: unknown key (name, diameter, length, shape,"},
+        {"shape = \"horizontal\"\n\ndiametre = 2\n", ":3: diametre: unknown key (name, diameter, length, preset, shape,"},
         {"shape = \"a\"\ndiameter = [2]\n", ":2: diameter: must be a finite number or a text"},
         {"shape = \"a\"\ndiameter = 0\n", ":2: diameter: must lie between 0.000001 and 1000000000, not 0"},
         {"shape = \"a\"\nends = \"flat\"\n", ":2: ends: only for the tanks with standard heads"},

@@ -68,7 +68,8 @@ TEST(Options, NamesAndKeys)
 }
 
 // A tank file gives every option that describes a tank, and what the
-// program writes of a tank reads back to the same file.
+// program writes of a tank reads back to the same file (a preset is
+// written as the shape and dimensions it gives).
 TEST(Options, TankFilesHoldWhatDescribesATank)
 {
     Asked a;
@@ -87,7 +88,7 @@ TEST(Options, TankFilesHoldWhatDescribesATank)
     ASSERT_FALSE(request_of(a, r));
     std::string file = tank_file_text(r, "diesel");
     for (const Option &o : options)
-        if (o.described && o.field && o.id != Opt::length && o.id != Opt::chart) {
+        if (o.described && o.field && o.id != Opt::length && o.id != Opt::chart && o.id != Opt::preset) {
             SCOPED_TRACE(o.name);
             EXPECT_NE(("\n" + file).find("\n" + key_of(o) + " = "), std::string::npos) << file;
         }

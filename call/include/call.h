@@ -12,7 +12,7 @@
 // The commands, each with the bit the table of options marks its options
 // by, and its help line. The last two are the sensor bridge's, a program
 // of its own that the command line runs: the call answers neither.
-enum class Command { fill, table, describe, compare, delivery, ledger, leak, fit, exported, record, watch, history };
+enum class Command { fill, table, describe, compare, delivery, ledger, leak, fit, exported, presets, record, watch, history };
 struct Command_row {
     Command id;
     const char *name;
@@ -21,7 +21,7 @@ struct Command_row {
     const char *help;
     const char *program;  // the program that answers it, beside this one; "" for the call's own
 };
-constexpr int command_count = 12;
+constexpr int command_count = 13;
 extern const Command_row commands[command_count];
 const Command_row &command_row(Command c);
 const Command_row *command_named(const std::string &name);

@@ -112,6 +112,15 @@ std::string fit_text(const Request &r, const Fit &f, const std::string &tank_fil
 // a library of its own: only the program that draws it loads cairo.)
 std::string record_text(const Request &r, const Record &rec);
 
+// The presets, each with the capacity its dimensions give (in its
+// nominal's unit): a line each in text, a row in csv, a list in json.
+struct Preset;
+struct Preset_capacity {
+    const Preset *preset;
+    double capacity;
+};
+std::string presets_text(Format f, const std::vector<Preset_capacity> &rows);
+
 // The tank's curve exported for a sensor's system: text, the system's own
 // (ESPHome's YAML filter, a Venus OS shape's pairs) after comments that
 // say how close its lines keep to the curve; csv, the points; json, the

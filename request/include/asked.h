@@ -11,6 +11,7 @@
 // the unit, the reading (as the stick, or as the ullage), the table (by
 // increment, or by step) and the format. Empty texts were not given.
 struct Asked {
+    std::string preset;              // a common tank by name, for what the rest does not give
     std::string shape;
     std::vector<std::string> dims;
     std::string ends;

@@ -16,7 +16,7 @@ constexpr double tilt_most = 0.1;
 
 // The options, in the table's order (the order of the help).
 enum class Opt {
-    shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, dips, offset, reference_height,
+    preset, shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, dips, offset, reference_height,
     stick, ullage, clamp, water, temperature, temperature_unit, density, api, relative_density, product, alpha, base, tables, before,
     after, ticket, volumes, rule, water_limit, columns, ignore, date_format, thousands, status, by, recalibrated, detect, meter_tolerance, meter_factor, free, output, station, tank_id, month, increment, step, volume_step, fractions, name, chart, system, points, sensor_unit, none
 };
@@ -27,7 +27,7 @@ enum class Value { shape, dims, file, length, ratio, percent, unit, format, head
 // The commands that offer an option, as bits.
 enum : unsigned {
     on_fill = 1, on_table = 2, on_compare = 4, on_describe = 8, on_delivery = 16, on_ledger = 32, on_leak = 64, on_fit = 128,
-    on_export = 256, on_record = 512,
+    on_export = 256, on_record = 512, on_presets = 1024,
     on_tank = on_fill | on_table | on_compare | on_describe | on_delivery | on_ledger | on_leak | on_fit | on_export | on_record,
     on_product = on_fill | on_delivery | on_ledger | on_leak | on_record
 };

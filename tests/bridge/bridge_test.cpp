@@ -156,7 +156,7 @@ TEST(BridgeConfig, Refusals)
          "t.toml:8: topic: takes the same messages as the tank at t.toml:1 (the same topic and field): which is whose?"},
         {"client_id = \"my bridge\"\n" + config_text(""), "t.toml:1: client_id: must be letters, digits, _ or -, at most 64 of them"},
         {"max_payload = 10\n" + config_text(""), "t.toml:1: max_payload: must be a number from 1024 to 2.68435e+08"},
-        {"[[tank]]\nname = \"oil\"\ntopic = \"x\"\n", "t.toml:1: tank: the tank file is needed"},
+        {"[[tank]]\nname = \"oil\"\ntopic = \"x\"\n", "t.toml:1: tank: the tank file (or a preset) is needed"},
         {config_text("") + config_text(""), "t.toml:6: name: oil names two tanks"},
         {"[[tank]]\nname = 3\n", "t.toml:2: name: must be a text"},
         {config_text("water_field = \"water\"\n"), "t.toml:5: water_field: needs field, the product's reading in the same json payload"},
@@ -713,4 +713,24 @@ TEST(BridgeDiscovery, EachEntityAsHomeAssistantTakesIt)
     EXPECT_EQ(energy["value_template"], "{{ value_json.energy }}");
     c.discovery = "";
     EXPECT_TRUE(discovery(c, w, "1.0").empty());
+}
+
+// A tank of the config named by its preset alone, with no tank file: the
+// preset's tank, its capacity the closed form of its dimensions (the
+// 275-gallon oil tank's inside, 26.85 by 43.85 by 59.85 inches).
+TEST(BridgeConfig, APresetForATank)
+{
+    std::string dir = folder();
+    Config c;
+    ASSERT_EQ(config_of("[[tank]]\nname = \"oil\"\npreset = \"oil-275-vertical\"\ntopic = \"sensors/oil\"\n",
+                        dir + "/tanks.toml", c),
+              "");
+    Watched w;
+    ASSERT_EQ(watched_of(c.tanks[0], w), "");
+    double inside = (M_PI * 26.85 * 26.85 / 4 + 26.85 * (43.85 - 26.85)) * 59.85;
+    EXPECT_NEAR(w.bulk.request.volumes.capacity, inside, 1e-9 * inside);
+    Config bad;
+    ASSERT_EQ(config_of("[[tank]]\nname = \"oil\"\npreset = \"oil-280\"\ntopic = \"sensors/oil\"\n", dir + "/tanks.toml", bad), "");
+    Watched none;
+    EXPECT_NE(watched_of(bad.tanks[0], none).find("not a preset"), std::string::npos);
 }

@@ -17,6 +17,8 @@ export interface Sheet {
 }
 
 export interface TankDescription {
+  /** A common tank by name (`dipstick presets`): its shape and dimensions, for what the rest does not give. */
+  preset?: string;
   shape?: string;
   dims?: Typed[];
   ends?: string;
