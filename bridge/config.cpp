@@ -1,5 +1,7 @@
 #include "config.h"
 
+#include "profiles.h"
+
 #include "sensor.h"
 
 #include "exact.h"
@@ -43,6 +45,22 @@ bool topic_like(const std::string &s)
 }
 
 const char *topic_rule = "must be a topic without + or #, not beginning with $";
+
+// A topic to subscribe to with its wildcards (+ a level, # the rest), as
+// libmosquitto takes one.
+bool wildcard_like(const std::string &s)
+{
+    if (s.empty() || s.size() > 1024 || s[0] == '$' || s == "#")
+        return false;
+    for (char c : s)
+        if ((c >= 0 && c < 0x20) || c == 0x7f)
+            return false;
+    return mosquitto_validate_utf8(s.c_str(), static_cast<int>(s.size())) == MOSQ_ERR_SUCCESS &&
+           mosquitto_sub_topic_check(s.c_str()) == MOSQ_ERR_SUCCESS;
+}
+
+const char *wildcard_rule = "must be a topic whose wildcards stand for whole levels (+ one, # the rest), not # alone, "
+                            "not beginning with $";
 
 std::string beside(const std::string &config, const std::string &path)
 {
@@ -138,8 +156,11 @@ struct Reader {
 
 const char *top_keys[] = {"broker", "cafile", "user", "password_file", "prefix", "discovery", "store", "client_id", "max_payload",
                           "weather", "tank"};
-const char *tank_keys[] = {"name", "tank", "preset", "topic", "reading", "field", "water_field", "time_field", "unit", "median", "low",
-                           "lead_days", "stale", "weather", "heating_value"};
+const char *tank_keys[] = {"name",           "tank",         "preset",         "topic",           "reading",
+                           "field",          "water_field",  "time_field",     "unit",            "median",
+                           "low",            "lead_days",    "stale",          "weather",         "heating_value",
+                           "profile",        "device",       "quality_field",  "min_quality",     "speed_of_sound",
+                           "temperature_field", "air_temperature"};
 const char *weather_keys[] = {"topic", "field", "time_field", "unit", "forecast_topic", "normals"};
 
 template <size_t n>
@@ -173,8 +194,49 @@ bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
         return in.fail(in.at(t, "name") + ": name: must be letters, digits, _ or -, at most 64 of them");
     if (k.tank.empty() && k.preset.empty())
         return in.fail(in.at(t, "tank") + ": tank: the tank file (or a preset) is needed");
-    if (!topic_like(k.topic))
-        return in.fail(in.at(t, "topic") + ": topic: " + topic_rule);
+    if (!in.text(t, "profile", k.profile) || !in.text(t, "device", k.device) ||
+        !in.text(t, "quality_field", k.quality_field) || !in.number(t, "min_quality", -1e9, 1e9, k.min_quality) ||
+        !in.text(t, "temperature_field", k.temperature_field) ||
+        !in.number(t, "air_temperature", -90, 70, k.air_temperature))
+        return false;
+    k.air_fixed = t.get("air_temperature") != nullptr;
+    // A profile: its platform's field, unit, time, device, quality and
+    // what it reads, wherever the tank does not give its own; a field of
+    // the tank's own is a key inside the platform's decoded payload.
+    if (!k.profile.empty()) {
+        const Profile *p = profile_named(k.profile.c_str());
+        if (!p) {
+            std::vector<std::string> names;
+            for (const Profile &q : profiles)
+                names.push_back(q.name);
+            return in.fail(in.at(t, "profile") + ": profile: must be " + either(names) + ", not " + shown(k.profile));
+        }
+        k.field = k.field.empty() ? p->field : p->inside + k.field;
+        if (t.get("unit") == nullptr)
+            k.unit = p->unit;
+        if (t.get("time_field") == nullptr)
+            k.time_field = p->time_field;
+        if (t.get("reading") == nullptr)
+            reading = p->ullage ? "ullage" : "stick";
+        k.device_fields = p->device_fields;
+        if (t.get("quality_field") == nullptr) {
+            k.quality_field = p->quality_field;
+            if (t.get("min_quality") == nullptr)
+                k.min_quality = p->min_quality;
+        }
+    }
+    std::string sound;
+    if (!in.text(t, "speed_of_sound", sound))
+        return false;
+    if (!sound.empty() && sound != "air")
+        return in.fail(in.at(t, "speed_of_sound") + ": speed_of_sound: must be air (an ultrasonic sensor in air), not " +
+                       shown(sound));
+    k.air = sound == "air";
+    bool wild = k.topic.find_first_of("+#") != std::string::npos;
+    if (wild ? !wildcard_like(k.topic) : !topic_like(k.topic))
+        return in.fail(in.at(t, "topic") + ": topic: " + (wild ? wildcard_rule : topic_rule));
+    if (wild && k.device.empty())
+        return in.fail(in.at(t, "topic") + ": topic: a wildcard topic needs device, the device whose messages are this tank's");
     if (reading != "stick" && reading != "ullage")
         return in.fail(in.at(t, "reading") + ": reading: must be stick or ullage, not " + reading);
     k.ullage = reading == "ullage";
@@ -299,7 +361,8 @@ std::string config_of(const std::string &text, const std::string &path, Config &
         if (!names.insert(k.name).second)
             return line_of(k, "name") + ": name: " + k.name + " names two tanks";
         for (const Tank_config &other : c.tanks)
-            if (other.topic == k.topic && other.field == k.field && other.water_field == k.water_field)
+            if (other.topic == k.topic && other.field == k.field && other.water_field == k.water_field &&
+                other.device == k.device)
                 return line_of(k, "topic") + ": topic: takes the same messages as the tank at " + other.at +
                        " (the same topic and field): which is whose?";
         if (!k.tank.empty())
@@ -316,7 +379,24 @@ std::string config_of(const std::string &text, const std::string &path, Config &
                 return true;
         return false;
     };
+    // A wildcard hears what its pattern matches: each own topic with a
+    // name standing for its +.
+    auto hears_own = [&](const std::string &pattern) {
+        for (std::string p : own) {
+            for (size_t at; (at = p.find('+')) != std::string::npos;)
+                p.replace(at, 1, "x");
+            if (topic_matches(pattern, p))
+                return true;
+        }
+        return false;
+    };
     for (const Tank_config &k : c.tanks) {
+        if (k.air && k.temperature_field.empty() && !k.air_fixed && c.weather.topic.empty())
+            return line_of(k, "speed_of_sound") + ": speed_of_sound: needs the air's temperature: temperature_field, "
+                                                  "air_temperature or a [weather] topic";
+        if (k.topic.find_first_of("+#") != std::string::npos && hears_own(k.topic))
+            return line_of(k, "topic") + ": topic: " + shown(k.topic) +
+                   " matches the bridge's own topics (it would hear what it publishes)";
         if (own_topic(k.topic))
             return line_of(k, "topic") + ": topic: " + shown(k.topic) + " is the bridge's own (it publishes there itself)";
         if (!c.discovery.empty() && k.topic == c.discovery + "/status")

@@ -21,6 +21,15 @@ struct Tank_config {
     double stale = 3 * 3600;  // silent this long (seconds), the sensor is stale
     bool heats = true;        // its use follows the weather, where the weather is read
     double heating_value = 0; // kWh a litre or US gallon (as the tank's volumes), 0 for none
+    std::string profile;      // the sensor platform whose payloads it reads ("" : none)
+    std::string device;       // under a wildcard topic, the device whose messages are its own
+    std::string device_fields;   // where a payload names its device, comma-separated (a profile's)
+    std::string quality_field;   // a reading's own quality in the payload ("" : none)
+    double min_quality = 0;      // a reading of a lower quality is dropped
+    bool air = false;            // an ultrasonic sensor in air: its reading corrected for the speed of sound
+    std::string temperature_field;   // the air's temperature (°C) in the payload
+    double air_temperature = 0;      // or a fixed one (°C), where given
+    bool air_fixed = false;
     std::string at;           // where the config gives it: "FILE:LINE"
     std::map<std::string, std::string> lines;   // and each of its keys
 };

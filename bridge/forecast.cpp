@@ -164,6 +164,8 @@ void weather_observe(Weather &w, double time, double celsius)
             learn(w, w.observing);
         w.observing = day;
     }
+    w.latest = celsius;
+    w.read = true;
     auto &d = w.observed[day];
     d.first += celsius;
     ++d.second;

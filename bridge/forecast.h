@@ -16,6 +16,8 @@
 constexpr size_t forecast_leads = 16;
 struct Weather {
     std::map<long, std::pair<double, long>> observed;   // a day's readings: their sum and count
+    double latest = 0;                                 // the last reading (°C), where one came
+    bool read = false;
     std::map<long, double> forecast;                   // a day's forecast mean ((high + low) / 2)
     long forecast_day = 0;                             // the day the forecast came
     std::vector<double> normals;                       // by day of the year (0 the 1st of January, 365 days); empty: none

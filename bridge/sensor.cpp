@@ -122,6 +122,41 @@ bool payload_number(const std::string &payload, const std::string &field, double
 }
 
 
+std::string device_key(const std::string &name)
+{
+    std::string out;
+    for (char c : name)
+        if (c != ':' && c != '-')
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+}
+
+std::vector<std::string> message_devices(const std::string &payload, const std::string &topic, const std::string &fields)
+{
+    std::vector<std::string> names;
+    for (size_t from = 0; from <= topic.size();) {
+        size_t slash = std::min(topic.find('/', from), topic.size());
+        names.push_back(device_key(topic.substr(from, slash - from)));
+        from = slash + 1;
+    }
+    if (fields.empty() || !text_like(payload))
+        return names;
+    nlohmann::json doc = nlohmann::json::parse(payload, nullptr, false);
+    for (size_t from = 0; from <= fields.size() && !doc.is_discarded();) {
+        size_t comma = std::min(fields.find(',', from), fields.size());
+        const nlohmann::json *v = member(doc, fields.substr(from, comma - from));
+        if (v && v->is_string())
+            names.push_back(device_key(v->get<std::string>()));
+        from = comma + 1;
+    }
+    return names;
+}
+
+double sound_corrected(double reading, double celsius)
+{
+    return reading * ((331.3 + 0.606 * celsius) / (331.3 + 0.606 * 20));
+}
+
 bool payload_time(const std::string &payload, const std::string &field, double &t, std::string &why)
 {
     nlohmann::json doc;

@@ -16,6 +16,16 @@ bool payload_number(const std::string &payload, const std::string &field, double
 // an offset or none for UTC) or seconds since 1970; false with why not.
 bool payload_time(const std::string &payload, const std::string &field, double &t, std::string &why);
 
+// The devices a message names: each of its topic's levels and the texts
+// of the payload's fields (comma-separated dotted paths), as device_key
+// has them; a device is a message's where it is among them.
+std::string device_key(const std::string &name);   // in lower case, without a MAC's or EUI's colons or dashes
+std::vector<std::string> message_devices(const std::string &payload, const std::string &topic, const std::string &fields);
+
+// An ultrasonic sensor's reading in air, made at 20 °C's speed of sound,
+// at the air's own temperature: c(T) = 331.3 + 0.606 T m/s.
+double sound_corrected(double reading, double celsius);
+
 // A sensor's recent readings. The median of the last `size` is what goes
 // on; the last few more tell its noise (the robust scatter of successive
 // differences), a spike (one reading far from those around it, that the

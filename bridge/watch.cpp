@@ -60,6 +60,8 @@ struct Bridge {
     double checked = 0;        // when the sensors' silences were last checked
     double next_silence = 0;   // and the soonest a sensor can fall silent
     std::unordered_map<std::string, std::vector<size_t>> by_topic;
+    std::vector<std::string> wildcards;   // the topics of by_topic with + or #
+    std::vector<size_t> hearing;          // the tanks the message at hand is for
     // What waits for the round's commit: the tanks whose state moved, the
     // states whose alerts changed (in order), the deliveries.
     std::vector<size_t> moved;
@@ -358,6 +360,40 @@ int depth_of(const char *p, size_t n, int most)
     return deepest_seen;
 }
 
+// The tanks a message is for, into b.hearing: those of its topic and those
+// whose wildcard matches it, each where it names no device or the
+// message names its own (by the topic alone where the payload is not
+// read).
+const std::vector<size_t> &listeners(Bridge &b, const std::string &topic, const std::string *payload)
+{
+    b.hearing.clear();
+    std::string fields_read;
+    std::vector<std::string> names;
+    bool named = false;
+    auto add = [&](const std::vector<size_t> &tanks) {
+        for (size_t i : tanks) {
+            const Tank_config &k = b.tanks[i].conf;
+            if (!k.device.empty()) {
+                const std::string &fields = payload ? k.device_fields : fields_read;
+                if (!named || fields != fields_read) {   // the payload read once for the tanks of one profile
+                    names = message_devices(payload ? *payload : "", topic, fields);
+                    fields_read = fields;
+                    named = true;
+                }
+                if (std::find(names.begin(), names.end(), device_key(k.device)) == names.end())
+                    continue;
+            }
+            b.hearing.push_back(i);
+        }
+    };
+    if (auto it = b.by_topic.find(topic); it != b.by_topic.end())
+        add(it->second);
+    for (const std::string &w : b.wildcards)
+        if (topic_matches(w, topic))
+            add(b.by_topic[w]);
+    return b.hearing;
+}
+
 // A payload too long or too deep, dropped before it is read: counted in
 // each of its tanks' states, and said once a tank.
 bool refused_unread(Bridge &b, const mosquitto_message *m, const std::string &topic)
@@ -370,13 +406,13 @@ bool refused_unread(Bridge &b, const mosquitto_message *m, const std::string &to
         why = "nested deeper than " + std::to_string(deepest);
     if (why.empty())
         return false;
-    auto it = b.by_topic.find(topic);
-    if (it == b.by_topic.end()) {
+    const std::vector<size_t> &tanks = listeners(b, topic, nullptr);
+    if (tanks.empty()) {
         if (b.dropped_elsewhere++ == 0)
             fprintf(stderr, "dipstick: %s: a payload dropped unread: %s (said once)\n", topic.c_str(), why.c_str());
         return true;
     }
-    for (size_t i : it->second) {
+    for (size_t i : tanks) {
         Watched &w = b.tanks[i];
         if (w.oversized++ == 0)
             fprintf(stderr, "dipstick: %s: a payload dropped unread: %s (said once)\n", w.conf.name.c_str(), why.c_str());
@@ -402,10 +438,7 @@ void message(Bridge &b, const mosquitto_message *m)
     }
     if (topic == b.config.weather.topic || topic == b.config.weather.forecast_topic)
         weather_message(b, topic, payload);
-    auto it = b.by_topic.find(topic);
-    if (it == b.by_topic.end())
-        return;
-    for (size_t i : it->second) {
+    for (size_t i : listeners(b, topic, &payload)) {
         Watched &w = b.tanks[i];
         std::string before = w.state;
         unsigned alerts = alert_bits(w);
@@ -577,6 +610,9 @@ int watch(const Config &config, std::vector<Watched> &tanks, const char *version
     Bridge b(config, tanks, store, version, weather);
     for (size_t i = 0; i < tanks.size(); ++i)
         b.by_topic[tanks[i].conf.topic].push_back(i);
+    for (const auto &[topic, which] : b.by_topic)
+        if (topic.find_first_of("+#") != std::string::npos)
+            b.wildcards.push_back(topic);
     b.is_moved.assign(tanks.size(), 0);
     b.mosq = mosquitto_new(config.client_id.c_str(), true, &b);
     int status = 0;

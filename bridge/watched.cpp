@@ -170,6 +170,8 @@ std::string state_json(const Watched &w)
     if (w.water)
         m.number("water", w.wet->level);
     m.number("raw", w.raw);
+    if (w.conf.air)   // the air's temperature the reading was corrected for (null: none known yet)
+        m.member("corrected_for", number_or_null(w.corrected, w.corrected_for));
     double rate = 0, r_lo = 0, r_hi = 0;
     bool known = week_rate(w.outlook, w.time, rate, r_lo, r_hi);
     m.member("rate", number_or_null(known, rate));
@@ -255,6 +257,47 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
             state = w.state = state_json(w);
         return false;
     }
+    // A sensor's own quality below what it is trusted at drops the reading.
+    if (!w.conf.quality_field.empty()) {
+        double q = 0;
+        if (!payload_number(payload, w.conf.quality_field, q, why)) {
+            ++w.dropped;
+            return false;
+        }
+        if (q < w.conf.min_quality) {
+            why = "its quality " + shortest(q) + " is below " + shortest(w.conf.min_quality);
+            ++w.dropped;
+            if (w.filled)
+                state = w.state = state_json(w);
+            return false;
+        }
+    }
+    // An ultrasonic sensor in air reads at 20 °C's speed of sound: its
+    // reading at the air's own temperature, from the payload, the
+    // weather, or as given.
+    double value = raw;
+    if (w.conf.air) {
+        double celsius = 0;
+        bool known = true;
+        if (!w.conf.temperature_field.empty()) {
+            if (!payload_number(payload, w.conf.temperature_field, celsius, why) || !(celsius >= -90 && celsius <= 70)) {
+                if (why.empty())
+                    why = w.conf.temperature_field + " is beyond any air on earth: " + shortest(celsius);
+                ++w.dropped;
+                return false;
+            }
+        } else if (w.weather && w.weather->read) {
+            celsius = w.weather->latest;
+        } else if (w.conf.air_fixed) {
+            celsius = w.conf.air_temperature;
+        } else {
+            known = false;
+        }
+        w.corrected = known;
+        w.corrected_for = celsius;
+        if (known)
+            value = sound_corrected(raw, celsius);
+    }
     // A sensor's reading in the tank's unit.
     auto in_tank = [&](double sensor_reading) { return w.converted ? sensor_reading * w.per : sensor_reading; };
     // The core judges each reading on its own: one outside the tank is
@@ -262,7 +305,7 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
     double reading = 0;
     Row at;
     Refusal bad;
-    if (!bulk_values(w.bulk, reading = in_tank(raw), at, bad)) {
+    if (!bulk_values(w.bulk, reading = in_tank(value), at, bad)) {
         why = said(bad);
         ++w.dropped;
         bool was = w.out_of_range;
@@ -272,7 +315,7 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
         return false;
     }
     w.out_of_range = false;
-    Filtered f = filtered(w.sensor, raw, time);
+    Filtered f = filtered(w.sensor, value, time);
     if (f.spike) {
         char line[160];
         snprintf(line, sizeof line, "a spike: %s, far from the readings around it; the median held", shortest(f.spiked).c_str());
@@ -289,7 +332,7 @@ bool watched_reading(Watched &w, const std::string &payload, double now, std::st
             ++w.dropped;
             return false;
         }
-    } else if (f.value != raw && !bulk_values(w.bulk, reading = in_tank(f.value), at, bad)) {
+    } else if (f.value != value && !bulk_values(w.bulk, reading = in_tank(f.value), at, bad)) {
         why = said(bad);
         ++w.dropped;
         return false;

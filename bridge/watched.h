@@ -75,6 +75,8 @@ struct Watched {
     bool water = false;
     std::unique_ptr<Wet> wet;
     long dropped = 0;
+    bool corrected = false;             // the last reading corrected for the speed of sound
+    double corrected_for = 0;           // at this air temperature (°C)
     bool out_of_range = false, noisy = false, stuck = false, dropping = false;
     // The last reading taken: its time, the sensor's reading, what went
     // to the fill, and the fill's row (its columns the bulk's).

@@ -134,7 +134,17 @@ TEST(BridgeConfig, Refusals)
         {config_text("colour = 1\n"), "t.toml:5: colour: not a key of a tank"},
         {"[[tank]]\nname = \"oil tank\"\ntank = \"a\"\ntopic = \"x\"\n",
          "t.toml:2: name: must be letters, digits, _ or -, at most 64 of them"},
-        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x/+\"\n", "t.toml:4: topic: must be a topic without + or #, not beginning with $"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x/+\"\n",
+         "t.toml:4: topic: a wildcard topic needs device, the device whose messages are this tank's"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x/+y\"\ndevice = \"d\"\n",
+         "t.toml:4: topic: must be a topic whose wildcards stand for whole levels (+ one, # the rest), not # alone, not "
+         "beginning with $"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"+/+/state\"\ndevice = \"d\"\n",
+         "t.toml:4: topic: +/+/state matches the bridge's own topics (it would hear what it publishes)"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x\"\nprofile = \"zigbee\"\n",
+         "t.toml:5: profile: must be esphome, tasmota, ble-propane, ttn-v3 or chirpstack-v4, not zigbee"},
+        {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x\"\nspeed_of_sound = \"air\"\n",
+         "t.toml:5: speed_of_sound: needs the air's temperature: temperature_field, air_temperature or a [weather] topic"},
         {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"$share/g/x\"\n",
          "t.toml:4: topic: must be a topic without + or #, not beginning with $"},
         {"[[tank]]\nname = \"oil\"\ntank = \"a\"\ntopic = \"x/\xef\xbf\xbf\"\n",
@@ -733,4 +743,41 @@ TEST(BridgeConfig, APresetForATank)
     ASSERT_EQ(config_of("[[tank]]\nname = \"oil\"\npreset = \"oil-280\"\ntopic = \"sensors/oil\"\n", dir + "/tanks.toml", bad), "");
     Watched none;
     EXPECT_NE(watched_of(bad.tanks[0], none).find("not a preset"), std::string::npos);
+}
+
+// An ultrasonic sensor in air over a winter's day: the air from −10 °C at
+// dawn to +5 °C in the afternoon; the sensor times its echo and reads it
+// at 20 °C's speed of sound. Corrected by the payload's temperature, each
+// reading is its true air gap within a millimetre; as read, it is off by
+// up to 5.5 %. A profile's field is a key inside its decoded payload.
+TEST(BridgeSensor, SpeedOfSoundCorrectedOverADay)
+{
+    Watched w = watched("reading = \"ullage\"\nfield = \"d\"\nunit = \"mm\"\nspeed_of_sound = \"air\"\ntemperature_field = \"c\"\n");
+    std::string state, why, notice;
+    Stored row{};
+    const double c20 = 331.3 + 0.606 * 20;
+    for (int hour = 0; hour < 24; ++hour) {
+        double air = -2.5 - 7.5 * std::cos(2 * M_PI * (hour - 3) / 24.0);   // −10 at 03:00, +5 at 15:00
+        double gap = 400 + 2 * hour;                                         // the oil going down
+        double echo = 2 * gap / 1000 / (331.3 + 0.606 * air);               // seconds there and back
+        double read = c20 * echo / 2 * 1000;                                 // what the sensor says, mm
+        char p[120];
+        snprintf(p, sizeof p, "{\"d\": %.3f, \"c\": %.2f}", read, air);
+        ASSERT_TRUE(watched_reading(w, p, 1.8e9 + 3600.0 * hour, state, row, why, notice)) << why;
+        json j = json::parse(state);
+        EXPECT_NEAR(j["ullage"].get<double>(), gap, 1.0) << hour << " " << air;
+        EXPECT_NEAR(j["corrected_for"].get<double>(), air, 0.005);
+        if (hour == 3) {
+            EXPECT_GT(read - gap, 20);   // uncorrected, two centimetres and more
+        }
+    }
+    Config c;
+    ASSERT_EQ(config_of("[[tank]]\nname = \"lora\"\ntank = \"a\"\ntopic = \"application/1/device/+/event/up\"\n"
+                        "profile = \"chirpstack-v4\"\ndevice = \"0004a30b001c0530\"\nfield = \"distance_median\"\n",
+                        "t.toml", c),
+              "");
+    EXPECT_EQ(c.tanks[0].field, "object.distance_median");
+    EXPECT_EQ(c.tanks[0].unit, "mm");
+    EXPECT_EQ(c.tanks[0].time_field, "time");
+    EXPECT_TRUE(c.tanks[0].ullage);
 }

@@ -3,6 +3,7 @@
 // a client of the test's own publishing the sensor's payloads and
 // reading what the bridge publishes.
 #include "call.h"
+#include "dates.h"
 #include "processes.h"
 
 #include <gtest/gtest.h>
@@ -867,4 +868,58 @@ TEST_F(Broker, SharedStatusStillSaid)
     ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "online" && k.at("dipstick/test/status") == "online"; }));
     EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
     ASSERT_TRUE(c.wait([](Client &k) { return k.at("dipstick/status") == "offline" && k.at("dipstick/test/status") == "offline"; }));
+}
+
+// The sensor platforms' own payloads through a real broker, one tank a
+// profile: a LoRaWAN uplink (The Things Stack v3's envelope) picked by
+// its device's EUI under a wildcard topic, another device's ignored; a
+// Tasmota HC-SR04 reading in centimetres; a BLE gateway's propane sensor
+// under a wildcard, its readings of poor quality dropped and counted.
+TEST_F(Broker, SensorPlatformsPayloadsByTheirProfiles)
+{
+    std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\nclient_id = \"test\"\n"
+                          << "[[tank]]\nname = \"lora\"\ntank = \"oil.toml\"\ntopic = \"v3/farm@ttn/devices/+/up\"\n"
+                             "profile = \"ttn-v3\"\ndevice = \"70:B3:D5:7E:D0:00:00:07\"\n"
+                             "[[tank]]\nname = \"garage\"\ntank = \"oil.toml\"\ntopic = \"tele/garage/SENSOR\"\nprofile = \"tasmota\"\n"
+                             "[[tank]]\nname = \"propane\"\ntank = \"oil.toml\"\ntopic = \"home/gw/BTtoMQTT/+\"\n"
+                             "profile = \"ble-propane\"\ndevice = \"aa:bb:cc:dd:ee:ff\"\n";
+    start_bridge();
+    Client c(port);
+    ASSERT_TRUE(c.wait(online));
+    auto uplink = [](const char *id, const char *eui, double mm) {
+        json u = {{"end_device_ids", {{"device_id", id}, {"dev_eui", eui}}},
+                  {"received_at", iso_of(now())},
+                  {"uplink_message", {{"decoded_payload", {{"distance", mm}, {"battery", 3.6}}}}}};
+        return u.dump();
+    };
+    c.publish("v3/farm@ttn/devices/tank-7/up", uplink("tank-7", "70B3D57ED0000007", 310));
+    c.publish("tele/garage/SENSOR", R"({"Time":"2027-01-04T10:00:00","SR04":{"Distance":41.2}})");
+    c.publish("home/gw/BTtoMQTT/AABBCCDDEEFF", R"({"id":"AA:BB:CC:DD:EE:FF","lvl_cm":40.5,"tempc":3,"quality":3})");
+    c.publish("home/gw/BTtoMQTT/AABBCCDDEEFF", R"({"id":"AA:BB:CC:DD:EE:FF","lvl_cm":12,"tempc":3,"quality":1})");
+    c.publish("home/gw/BTtoMQTT/AABBCCDDEEFF", R"({"id":"AA:BB:CC:DD:EE:FF","lvl_cm":40.4,"tempc":3,"quality":2})");
+    // Other devices under the same wildcards, then the last word.
+    c.publish("v3/farm@ttn/devices/tank-3/up", uplink("tank-3", "70B3D57ED0000003", 900));
+    c.publish("home/gw/BTtoMQTT/112233445566", R"({"id":"11:22:33:44:55:66","lvl_cm":70,"quality":3})");
+    c.publish("tele/garage/SENSOR", R"({"Time":"2027-01-04T10:00:05","SR04":{"Distance":41}})");
+    auto has = [](Client &k, const char *topic, const char *key, double v) {
+        json s = json::parse(k.at(topic), nullptr, false);
+        return !s.is_discarded() && s.value(key, -1.0) == v;
+    };
+    ASSERT_TRUE(c.wait([&](Client &k) { return has(k, "dipstick/garage/state", "raw", 41); })) << c.seen("dipstick/garage/state");
+    ASSERT_TRUE(c.wait([&](Client &k) {
+        return has(k, "dipstick/lora/state", "raw", 310) && has(k, "dipstick/propane/state", "raw", 40.4);
+    })) << c.seen("dipstick/lora/state") << "\n" << c.seen("dipstick/propane/state");
+    json lora = json::parse(c.seen("dipstick/lora/state")), garage = json::parse(c.seen("dipstick/garage/state")),
+         propane = json::parse(c.seen("dipstick/propane/state"));
+    // Millimetres down from the top of a 1,000 mm tank; centimetres down;
+    // centimetres up from the bottom.
+    EXPECT_EQ(lora["ullage"], 310);
+    EXPECT_EQ(lora["stick"], 690);
+    EXPECT_EQ(lora["dropped"], 0);
+    EXPECT_NEAR(garage["stick"].get<double>(), 1000 - 410, 1e-9);
+    EXPECT_NEAR(propane["stick"].get<double>(), 404, 1e-9);
+    EXPECT_FALSE(propane.contains("ullage"));
+    EXPECT_EQ(propane["dropped"], 1);   // the reading of quality 1; the other sensor's is not this tank's
+    EXPECT_EQ(stop_bridge(), 128 + SIGTERM);
+    EXPECT_EQ(times_in(slurp(err), "its quality 1 is below 2"), 1u) << slurp(err);
 }
