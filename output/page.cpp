@@ -113,6 +113,25 @@ json describe(const Request &r)
         d["capacity_texts"] = full;
     }
     d["unit"] = r.volumes.unit ? json(r.volumes.unit->name) : json(nullptr);
+    // The volumes in the order people read them: US gallons first for a
+    // tank in inches or feet, litres for one in metric units, the cubic
+    // unit after them.
+    const Unit *u = r.volumes.unit;
+    d["amounts"] = !u                      ? json{"volume"}
+                   : u->cubic_inches > 0 ? json{"us_gallons", "litres", "volume"}
+                                         : json{"litres", "us_gallons", "volume"};
+    // A tank without standard heads in words: its shape, every dimension
+    // it was given, and its length along the axis.
+    if (!s.ends[0]) {
+        std::string words = s.name;
+        for (int i = 0; i < s.dims; ++i)
+            words += (i ? " × " : " ") + shortest(dim_value(s, t, i));
+        if (r.length > 0)
+            words += ", " + shortest(r.length) + " long";
+        if (u)
+            words += " " + std::string(u->name);
+        d["summary"] = words;
+    }
     // The tank with standard heads as the command line words what it
     // understood: "a shell 8.000 long, 2.500 across, ...".
     if (s.ends[0]) {

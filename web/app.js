@@ -187,16 +187,13 @@ import { savedTanks } from './saved.js';
       if (f[k] !== undefined) box.dataset[key] = String(f[k]);
       else delete box.dataset[key];
     }
-    const amounts = (x) =>
-      [x.volume && `${x.volume} ${cubic(unit)}`, x.litres && `${x.litres} litres`, x.us_gallons && `${x.us_gallons} US gallons`]
-        .filter(Boolean).join(' · ');
+    const words = { volume: (v) => `${v} ${cubic(unit)}`, litres: (v) => `${v} litres`, us_gallons: (v) => `${v} US gallons` };
+    const amounts = (x) => a.tank.amounts.filter((k) => x[k]).map((k) => words[k](x[k])).join(' · ');
     const c = a.tank.capacity_texts;
     $('capacity').textContent = c ? `Capacity: ${amounts(c)}` : '';
     // The tank as the command line words what it understood; a tank
-    // without heads by its shape and dimensions as typed.
-    const r = typed();
-    $('understood').textContent = a.tank.understood ||
-      `${r.shape}${r.dims && r.dims.length ? ` ${r.dims.join(' × ')}` : ''}${unit ? ` ${unit}` : ''}`;
+    // without heads by its shape, its dimensions and its length.
+    $('understood').textContent = a.tank.understood || a.tank.summary || '';
     // No reading typed, none in the address: the tank, and no fill.
     box.dataset.read = f.default ? 'no' : 'yes';
     for (const id of ['percent-line', 'amounts', 'space', 'books']) $(id).hidden = f.default;

@@ -261,7 +261,7 @@ test('the capacity, a tilted tank and its other options are the command line\'s'
   const capacity = await page.$eval('#capacity', (e) => e.textContent);
   const line = run(['fill', ...args, '--stick', '1.15']).split('\n')[1];   // after the tank as it was understood
   const [volume, litres] = line.match(/= ([\d.]+) m3, ([\d.]+) litres/).slice(1);
-  assert.equal(capacity, `Capacity: ${volume} m³ · ${litres} litres`);
+  assert.equal(capacity, `Capacity: ${litres} litres · ${volume} m³`);   // litres first for a metric tank
   const rows = await page.$$eval('#chart tbody tr', (trs) => trs.length);
   const native = run(['table', ...args, '--volume-step', '1000L', '--format', 'csv']).trim().split('\r\n').length - 1;
   assert.equal(rows, native);
@@ -790,6 +790,17 @@ test('the tank as understood, in the command line\'s words, for an overall lengt
   });
   await settled(page);
   assert.match(await page.$eval('#understood', (e) => e.textContent), /^a shell 265\.812 long, 160\.000 across/);
+  await page.close();
+});
+
+test('a tank in inches leads with US gallons, and its summary gives its length', async () => {
+  const page = await open('?shape=vertical-cartouche&dims=27,44&length=60&unit=in&stick=20', 390, 844);
+  await settled(page);
+  const full = run(['fill', 'vertical-cartouche', '27', '44', '--length', '60', '--unit', 'in', '--stick', '44']).split('\n');
+  const [volume, litres, gallons] = full.find((l) => l.startsWith('Total volume')).match(/= ([\d.]+) in3, ([\d.]+) litres, ([\d.]+) US gallons/).slice(1);
+  assert.equal(await page.$eval('#capacity', (e) => e.textContent), `Capacity: ${gallons} US gallons · ${litres} litres · ${volume} in³`);
+  assert.equal(await page.$eval('#understood', (e) => e.textContent), 'vertical-cartouche 27 × 44, 60 long in');
+  assert.match(await page.$eval('#amounts', (e) => e.textContent), /^[\d.]+ US gallons · [\d.]+ litres · [\d.]+ in³, at a stick of 20.00 in$/);
   await page.close();
 });
 
