@@ -175,6 +175,8 @@ std::string shapes_help()
             s += std::string("; heads --") + k.ends[0] + ", --" + k.ends[1] + " or --ends";
         if (k.also[0])
             s += std::string("; also ") + k.also[0] + " or " + k.also[1];
+        if (k.note)
+            s += std::string("; ") + k.note;
         s += "\n";
     }
     s += "\nHeads (flat unless given; D is the diameter, DEPTH beyond the shell):\n";

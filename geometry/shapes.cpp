@@ -147,7 +147,10 @@ const Shape shapes[shape_count] = {
       {"(Maximum) Tank length over ends", 1000, &Tank::overall_len, "overall_length", 0},
       {"Length of cylindrical portion of tank", 800, &Tank::cyl_len, "cylinder_length", 0}},
      {2, 1, false, "the cylindrical portion must be no longer than the overall length"},
-     "tank", derive_i, frac_dished, {nullptr, nullptr}, keep_i, as_dialogue},
+     "tank", derive_i, frac_dished, {nullptr, nullptr}, keep_i, as_dialogue, {nullptr, nullptr},
+     "heads spherical caps of the depth given, integrated as the dialogue does (horizontal --ends spherical:DEPTH is "
+     "the same shape in closed form, to about five figures); a maker's \"dished\" head is more often asme-fd, "
+     "klopper, korbbogen or ellipsoidal"},
     {'j', nullptr, "horizontal", 2,
      {{"Diameter", 10, &Tank::diameter, "diameter", 2}, {"Length of the shell", 30, &Tank::shell, "length", 0}},
      no_rule, "tank", derive_horizontal, frac_horizontal, {"left", "right"}, nullptr, lying},

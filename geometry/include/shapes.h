@@ -52,6 +52,7 @@ struct Shape {
     Kept (*keep)(const Tank &);  // what many fills keep between them; nullptr: nothing
     Traits is;
     const char *also[2] = {nullptr, nullptr};   // other names people give it ("oval-vertical")
+    const char *note = nullptr;                 // what its name may be taken for, in the help
 };
 
 // The menu's nine shapes come first, in menu order, then the tanks with
