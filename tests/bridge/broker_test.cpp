@@ -872,9 +872,11 @@ TEST_F(Broker, SharedStatusStillSaid)
 
 // The sensor platforms' own payloads through a real broker, one tank a
 // profile: a LoRaWAN uplink (The Things Stack v3's envelope) picked by
-// its device's EUI under a wildcard topic, another device's ignored; a
-// Tasmota HC-SR04 reading in centimetres; a BLE gateway's propane sensor
-// under a wildcard, its readings of poor quality dropped and counted.
+// its device's EUI under a wildcard topic, another device's ignored, and
+// ChirpStack v4's by its device id; a Tasmota HC-SR04 reading in
+// centimetres; ESPHome's plain number in metres; a BLE gateway's propane
+// sensor under a wildcard, its readings of poor quality dropped and
+// counted.
 TEST_F(Broker, SensorPlatformsPayloadsByTheirProfiles)
 {
     std::ofstream(config) << "broker = \"127.0.0.1:" << port << "\"\nclient_id = \"test\"\n"
@@ -882,7 +884,11 @@ TEST_F(Broker, SensorPlatformsPayloadsByTheirProfiles)
                              "profile = \"ttn-v3\"\ndevice = \"70:B3:D5:7E:D0:00:00:07\"\n"
                              "[[tank]]\nname = \"garage\"\ntank = \"oil.toml\"\ntopic = \"tele/garage/SENSOR\"\nprofile = \"tasmota\"\n"
                              "[[tank]]\nname = \"propane\"\ntank = \"oil.toml\"\ntopic = \"home/gw/BTtoMQTT/+\"\n"
-                             "profile = \"ble-propane\"\ndevice = \"aa:bb:cc:dd:ee:ff\"\n";
+                             "profile = \"ble-propane\"\ndevice = \"aa:bb:cc:dd:ee:ff\"\n"
+                             "[[tank]]\nname = \"north\"\ntank = \"oil.toml\"\ntopic = \"application/7/device/+/event/up\"\n"
+                             "profile = \"chirpstack-v4\"\ndevice = \"north-field\"\n"
+                             "[[tank]]\nname = \"house\"\ntank = \"oil.toml\"\ntopic = \"esphome/oiltank/sensor/distance/state\"\n"
+                             "profile = \"esphome\"\n";
     start_bridge();
     Client c(port);
     ASSERT_TRUE(c.wait(online));
@@ -897,6 +903,11 @@ TEST_F(Broker, SensorPlatformsPayloadsByTheirProfiles)
     c.publish("home/gw/BTtoMQTT/AABBCCDDEEFF", R"({"id":"AA:BB:CC:DD:EE:FF","lvl_cm":40.5,"tempc":3,"quality":3})");
     c.publish("home/gw/BTtoMQTT/AABBCCDDEEFF", R"({"id":"AA:BB:CC:DD:EE:FF","lvl_cm":12,"tempc":3,"quality":1})");
     c.publish("home/gw/BTtoMQTT/AABBCCDDEEFF", R"({"id":"AA:BB:CC:DD:EE:FF","lvl_cm":40.4,"tempc":3,"quality":2})");
+    json chirp = {{"deviceInfo", {{"devEui", "0004a30b001c0530"}, {"deviceName", "north-field"}}},
+                  {"time", iso_of(now())},
+                  {"object", {{"distance", 275}}}};
+    c.publish("application/7/device/0004a30b001c0530/event/up", chirp.dump());
+    c.publish("esphome/oiltank/sensor/distance/state", "0.3305");
     // Other devices under the same wildcards, then the last word.
     c.publish("v3/farm@ttn/devices/tank-3/up", uplink("tank-3", "70B3D57ED0000003", 900));
     c.publish("home/gw/BTtoMQTT/112233445566", R"({"id":"11:22:33:44:55:66","lvl_cm":70,"quality":3})");
@@ -907,8 +918,11 @@ TEST_F(Broker, SensorPlatformsPayloadsByTheirProfiles)
     };
     ASSERT_TRUE(c.wait([&](Client &k) { return has(k, "dipstick/garage/state", "raw", 41); })) << c.seen("dipstick/garage/state");
     ASSERT_TRUE(c.wait([&](Client &k) {
-        return has(k, "dipstick/lora/state", "raw", 310) && has(k, "dipstick/propane/state", "raw", 40.4);
-    })) << c.seen("dipstick/lora/state") << "\n" << c.seen("dipstick/propane/state");
+        return has(k, "dipstick/lora/state", "raw", 310) && has(k, "dipstick/propane/state", "raw", 40.4) &&
+               has(k, "dipstick/north/state", "raw", 275) && has(k, "dipstick/house/state", "raw", 0.3305);
+    })) << c.seen("dipstick/lora/state") << "\n" << c.seen("dipstick/propane/state") << "\n" << c.seen("dipstick/north/state");
+    EXPECT_EQ(json::parse(c.seen("dipstick/north/state"))["ullage"], 275);
+    EXPECT_NEAR(json::parse(c.seen("dipstick/house/state"))["ullage"].get<double>(), 330.5, 1e-9);
     json lora = json::parse(c.seen("dipstick/lora/state")), garage = json::parse(c.seen("dipstick/garage/state")),
          propane = json::parse(c.seen("dipstick/propane/state"));
     // Millimetres down from the top of a 1,000 mm tank; centimetres down;
