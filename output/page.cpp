@@ -1,5 +1,6 @@
 // The page's json, written whole from what the core computed.
 #include "page_json.h"
+#include "presets.h"
 
 #include "exact.h"
 
@@ -318,7 +319,21 @@ std::string page_catalogue(const char *version)
                              {"label", o.page.label ? o.page.label : ""},
                              {"hint", o.page.hint ? o.page.hint : ""}});
     }
+    // The common tanks, each as the address that gives it.
+    json presets_j = json::array();
+    for (const Preset &p : presets) {
+        std::string dims;
+        for (const char *d : p.dims)
+            if (d)
+                dims += (dims.empty() ? "" : ",") + std::string(d);
+        json fields = {{"shape", p.shape}, {"dims", dims}, {"unit", p.unit}};
+        for (auto [key, v] : {std::pair<const char *, const char *>{"ends", p.ends}, {"length", p.length}, {"overall", p.overall}})
+            if (v)
+                fields[key] = v;
+        presets_j.push_back({{"name", p.name}, {"what", p.what}, {"source", p.source}, {"fields", fields}});
+    }
     return json{{"shapes", shapes_j},
+                 {"presets", presets_j},
                  {"heads", heads_j},
                  {"places", head_places()},
                  {"units", units_j},

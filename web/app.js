@@ -21,6 +21,7 @@ import { savedTanks } from './saved.js';
   for (const s of catalogue.shapes)
     $('shape').append(make('option', { value: s.name, textContent: s.letter ? `${s.letter.toUpperCase()}: ${s.name}` : s.name }));
   for (const u of catalogue.units) $('unit').append(make('option', { value: u.name, textContent: u.name }));
+  for (const p of catalogue.presets) $('preset').append(make('option', { value: p.name, textContent: `${p.name}: ${p.what}` }));
   for (const h of catalogue.heads)
     $('head-forms').append(make('option', { value: h.name, textContent: `${h.name}${h.args}: ${h.about}` }));
 
@@ -717,7 +718,20 @@ import { savedTanks } from './saved.js';
     clearTimeout(pending);
     pending = setTimeout(update, 120);
   };
+  // A common tank: the form set to its shape and sizes, as the core's
+  // catalogue gives them, the reading kept; each then changes as typed.
+  $('preset').addEventListener('change', () => {
+    const p = catalogue.presets.find((k) => k.name === $('preset').value);
+    if (!p) return;
+    const q = new URLSearchParams(p.fields);
+    const from = document.querySelector('input[name="from"]:checked').value;
+    if ($('reading').value.trim()) q.set(from, $('reading').value.trim());
+    restore(q);
+    addressed = null;
+    update();
+  });
   $('shape').addEventListener('change', () => {
+    $('preset').value = '';
     addressed = null;
     layout(current());
     $('length').value = '';

@@ -804,6 +804,25 @@ test('a tank in inches leads with US gallons, and its summary gives its length',
   await page.close();
 });
 
+test('a common tank chosen by its name fills the form, and the fill is the preset\'s', async () => {
+  const page = await open('?shape=a&stick=5', 1200, 900);
+  await settled(page);
+  await page.$eval('#tank-set', (e) => { e.open = true; });
+  await page.select('#preset', 'oil-275-horizontal');
+  await settled(page);
+  await page.$eval('#reading', (e) => {
+    e.value = '13.425';
+    e.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  const fill = await settled(page);
+  const j = JSON.parse(run(['fill', '--preset', 'oil-275-horizontal', '--stick', '13.425', '--format', 'json']));
+  assert.equal(Number(fill.percent), j.percent);
+  assert.equal(Number(fill.usGallons), j.us_gallons);
+  assert.equal(await page.$eval('#shape', (e) => e.value), 'horizontal-cartouche');
+  assert.equal(await page.$eval('#understood', (e) => e.textContent), 'horizontal-cartouche 43.85 × 26.85, 59.85 long in');
+  await page.close();
+});
+
 test('the optional boxes open where the address gives one of them, and eighths of an inch where it asks', async () => {
   const page = await open('?shape=horizontal&dims=48,96&unit=in&fractions=8&stick=36.125');
   await settled(page);
