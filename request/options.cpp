@@ -44,7 +44,7 @@ std::string base_more() { return either(base_names()) + " [15C, or 60F with " + 
 
 // The rows, in the order of the enum and of the help.
 const Option options[option_count] = {
-    {Opt::preset, "preset", "preset", Value::text, "NAME", on_tank, true, true, Applies::any, {Opt::none, Opt::none},
+    {Opt::preset, "preset", "preset", Value::text, "NAME", on_tank, true, false, Applies::any, {Opt::none, Opt::none},
      &Asked::preset,
      "A common tank by name (dipstick presets lists them): its shape and dimensions, for what the rest does not give",
      nullptr, {Box::none, nullptr, nullptr}},
