@@ -128,6 +128,9 @@ std::string text_line(const Request &r, Kind kind, const Row &row)
         s += capacity_sentence(r.shape->solid ? r.shape->solid : "tank", full.volume, more_volumes(r, full));
     }
     s += fill_sentence(t.percent);
+    if (r.fill_limit > 0)   // a propane tank's gauge reads the share of its water capacity
+        s += "Its gauge reads " + t.percent + "% of the water capacity; it is filled to " + shortest(r.fill_limit * 100) +
+             "% at most\n";
     if (r.volumes.capacity > 0)
         s += volumes_text(r, t, "Volume of liquid = ") + "\n" + product_lines(r, row, t);
     if (r.tank.lie.tilt != 0 && r.dip_assumed)   // a tilted tank's answer depends on where it was dipped

@@ -271,6 +271,7 @@ Refusals judged(const Asked &asked, Request &r)
         return {bad};
     }
     const Asked &typed_as = preset;
+    const Preset *common = preset_named(asked.preset);
     Refusals no;
     table_rules(typed_as, shape_named(typed_as.shape), no);
     if (!no.empty()) {
@@ -326,6 +327,8 @@ Refusals judged(const Asked &asked, Request &r)
                     r.given[i] = s->dim[i].def;
     }
     const Tank &t = r.tank;
+    if (common && a.shape == common->shape)   // the preset's own tank: what it is filled to at most
+        r.fill_limit = common->fill_limit;
     if (!a.format.empty()) {
         std::string f = lowered(a.format);
         bool known = false;

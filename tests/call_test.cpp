@@ -979,6 +979,12 @@ TEST(Call, PresetsAreTheirTankFiles)
         EXPECT_EQ(by_name.out, by_file.out) << name;
         EXPECT_EQ(json::parse(by_name.out)["percent"], json::parse(by_file.out)["percent"]);
     }
+    // A propane tank's answer says its gauge's reading and its fill limit;
+    // an oil tank's says neither.
+    EXPECT_NE(run_args({"fill", "--preset", "propane-250", "--stick", "16"}).out.find(
+                  "\nIts gauge reads 50.00% of the water capacity; it is filled to 80% at most\n"),
+              std::string::npos);
+    EXPECT_EQ(run_args({"fill", "--preset", "oil-275-vertical", "--stick", "16"}).out.find("gauge"), std::string::npos);
     // The preset's length gives way to the request's own.
     json longer = json::parse(call(R"({"command":"fill","preset":"oil-275-vertical","length":"71.85","stick":"43.85","format":"json"})"));
     EXPECT_NEAR(longer.value("us_gallons", 0.0), closed.at("oil-330-vertical"), 1e-9 * closed.at("oil-330-vertical")) << longer;

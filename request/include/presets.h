@@ -15,6 +15,7 @@ struct Preset {
     const char *shape;
     const char *dims[3];       // in the shape's order; nullptr past the last
     const char *unit, *ends, *length, *overall;
+    double fill_limit = 0;     // the share it is filled to at most (0: none said)
 };
 constexpr int preset_count = 10;
 extern const Preset presets[preset_count];

@@ -62,6 +62,7 @@ struct Request {
     bool dip_assumed;     // a tilted tank's opening was not given: the middle of the shell
     double clamp;         // readings in bulk less than this beyond empty or full are taken as either
     Product product;
+    double fill_limit = 0;   // a preset's share it is filled to at most (a propane tank's 0.8; else 0)
 };
 
 // Where a tank file gave each key ("FILE:LINE"), and its name.
