@@ -3,6 +3,7 @@
 // tank's state against the lying cylinder's closed form.
 #include "config.h"
 #include "discovery.h"
+#include "forecast.h"
 #include "sensor.h"
 #include "use.h"
 #include "watched.h"
@@ -771,6 +772,21 @@ TEST(BridgeSensor, SpeedOfSoundCorrectedOverADay)
             EXPECT_GT(read - gap, 20);   // uncorrected, two centimetres and more
         }
     }
+    // Without a temperature in the payload: the weather's last reading,
+    // else the fixed one.
+    Watched fixed = watched("reading = \"ullage\"\nfield = \"d\"\nunit = \"mm\"\nspeed_of_sound = \"air\"\nair_temperature = -10\n");
+    double at_minus_10 = 400 * c20 / (331.3 + 0.606 * -10);
+    char p[80];
+    snprintf(p, sizeof p, "{\"d\": %.3f}", at_minus_10);
+    ASSERT_TRUE(watched_reading(fixed, p, 1.8e9, state, row, why, notice)) << why;
+    EXPECT_NEAR(json::parse(state)["ullage"].get<double>(), 400, 1.0);
+    Weather outdoors;
+    weather_observe(outdoors, 1.8e9, 20);
+    fixed.weather = &outdoors;
+    snprintf(p, sizeof p, "{\"d\": %.3f}", 401.0);
+    ASSERT_TRUE(watched_reading(fixed, p, 1.8e9 + 60, state, row, why, notice)) << why;
+    EXPECT_NEAR(json::parse(state)["ullage"].get<double>(), 401, 1e-9);   // at 20 °C the reading is as it is
+    EXPECT_EQ(json::parse(state)["corrected_for"], 20);
     Config c;
     ASSERT_EQ(config_of("[[tank]]\nname = \"lora\"\ntank = \"a\"\ntopic = \"application/1/device/+/event/up\"\n"
                         "profile = \"chirpstack-v4\"\ndevice = \"0004a30b001c0530\"\nfield = \"distance_median\"\n",
