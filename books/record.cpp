@@ -10,9 +10,12 @@
 
 namespace {
 
-// The tank as it was asked: its shape and dimensions in its unit.
+// The tank as it was asked: its preset, or its shape and dimensions in
+// its unit.
 std::string tank_words(const Asked &a)
 {
+    if (!a.preset.empty() && a.shape.empty())
+        return "the common " + a.preset + " (dipstick presets)";
     std::string s = a.shape;
     for (size_t i = 0; i < a.dims.size(); ++i)
         s += (i ? " x " : " ") + a.dims[i];
@@ -34,8 +37,22 @@ Refusal record_of(const std::string &csv, const std::string &name, const Asked &
     Leak whole;
     Asked by = a;
     by.by = "month";
-    if (Refusal bad = leaks_by_month(l, by, r, whole, tests))
-        return bad;
+    // A ledger too short for any leak test still makes its record: each
+    // month's test inconclusive, with why.
+    if (Refusal bad = leaks_by_month(l, by, r, whole, tests)) {
+        if (bad.at != Place::file || !bad.origin.empty())
+            return bad;
+        tests.clear();
+        for (size_t i = 1; i < l.rows.size(); ++i)
+            if (tests.empty() || l.rows[i].date.compare(0, 7, tests.back().month) != 0) {
+                Month_leak m{l.rows[i].date.substr(0, 7), Leak{}};
+                m.leak.unit = l.unit;
+                m.leak.verdict = Verdict::inconclusive;
+                m.leak.reason = bad.why;
+                m.leak.rate = m.leak.standard_error = m.leak.detectable = NAN;
+                tests.push_back(m);
+            }
+    }
     if (!a.month.empty()) {
         bool found = std::any_of(tests.begin(), tests.end(), [&](const Month_leak &m) { return m.month == a.month; });
         if (!found)

@@ -1,7 +1,6 @@
 #include "config.h"
 
 #include "profiles.h"
-
 #include "sensor.h"
 
 #include "exact.h"

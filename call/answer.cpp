@@ -1,11 +1,11 @@
 // The answer to a request: judged by the table of options and the shared
 // rules, computed whole, then written in the format asked.
 #include "call.h"
-#include "presets.h"
 
 #include "cells.h"
 #include "csv.h"
 #include "exact.h"
+#include "presets.h"
 
 #include <algorithm>
 #include <cstdio>

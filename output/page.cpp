@@ -1,8 +1,8 @@
 // The page's json, written whole from what the core computed.
 #include "page_json.h"
-#include "presets.h"
 
 #include "exact.h"
+#include "presets.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "request.h"
-#include "presets.h"
 
 #include "exact.h"
+#include "presets.h"
 #include "table.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 // page and scripts alike. Each key is a dimension by its name in the
 // table of shapes, or one of the options the command line gives a tank.
 #include "request.h"
-#include "presets.h"
 
 #include "exact.h"
+#include "presets.h"
 
 #include <toml++/toml.h>
 

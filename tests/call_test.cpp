@@ -919,6 +919,13 @@ TEST(Call, RecordForAnInspector)
     }
     req["month"] = "2026-12";
     EXPECT_EQ(json::parse(call(req.dump()))["error"]["place"], "month");
+    // A ledger too short for a leak test still makes its record, the test
+    // inconclusive.
+    req.erase("month");
+    req["ledger"] = "date,stick,delivered,sold\n2026-11-01,1.2,0,0\n2026-11-02,1.1,0,900\n";
+    json short_one = json::parse(call(req.dump()));
+    ASSERT_EQ(short_one["months"].size(), 1u) << short_one;
+    EXPECT_EQ(short_one["months"][0]["leak"], "inconclusive");
 }
 
 // The trade's "oval" oil tank by the names people give it: the
