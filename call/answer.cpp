@@ -275,6 +275,8 @@ Refusal judge_call(const Call &c, Request &r)
 Refusal answer(const Call &c, const Sink &sink, Answered &more)
 {
     if (c.command == Command::presets) {   // no tank: each preset's own
+        if (Refusal bad = offered(c))
+            return bad;
         std::vector<Preset_capacity> rows;
         Format f = Format::text;
         for (const Preset &p : presets) {

@@ -996,4 +996,5 @@ TEST(Call, PresetsAreTheirTankFiles)
     json longer = json::parse(call(R"({"command":"fill","preset":"oil-275-vertical","length":"71.85","stick":"43.85","format":"json"})"));
     EXPECT_NEAR(longer.value("us_gallons", 0.0), closed.at("oil-330-vertical"), 1e-9 * closed.at("oil-330-vertical")) << longer;
     EXPECT_EQ(json::parse(call(R"({"command":"fill","preset":"oil-280","stick":"1"})"))["error"]["place"], "preset");
+    EXPECT_EQ(json::parse(call(R"({"command":"presets","shape":"a"})"))["error"]["place"], "shape");   // a list, of no tank
 }
