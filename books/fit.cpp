@@ -517,6 +517,12 @@ Refusal fit_of(const std::string &csv, const std::string &name, const Asked &a, 
     fit.days = static_cast<int>(quiet);
     if (Refusal bad = fitted_tank(a, r, l, d, free, s.x, name, fit))
         return bad;
+    // The file says what was fitted, and to what: a leak in that ledger may
+    // be in the fit's tank instead of in the days.
+    std::string what;
+    for (const Fitted &f : fit.parameters)
+        what += (what.empty() ? "" : ", ") + f.name + " " + shortest(f.value) + (f.either_sign ? " either way" : "");
+    fit.tank.fitted = what + ", to a ledger's " + std::to_string(fit.days) + " days";
     if (Refusal bad = request_of(without_product(fit.tank), fit.request))
         return bad;
     return {};

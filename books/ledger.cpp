@@ -606,6 +606,7 @@ bool meters_alone(const Ledger &l, const Request &r, double &share, double &vari
 Refusal leak_judged(const Ledger &l, const Asked &a, const Request &r, const Known_meters *known, Leak &k)
 {
     k.unit = l.unit;
+    k.fitted = r.fitted;
     k.detect = 0.2 * gallons_unit().litres / l.unit.litres;
     if (!a.detect.empty()) {
         if (std::string why = read_plain(a.detect, k.detect); !why.empty())

@@ -247,6 +247,8 @@ std::vector<Cell> leak_cells(Format f, const Leak &k)
                                text_cell("verdict", verdict_word(k.verdict))});
     if (f == Format::json && !k.reason.empty())
         cells.push_back(text_cell("reason", k.reason));
+    if (f == Format::json && !k.fitted.empty())
+        cells.push_back(text_cell("fitted", k.fitted));
     return cells;
 }
 
@@ -275,6 +277,8 @@ std::string leak_text(const Request &r, const Leak &k)
         s += "Fail: the leak rate reaches the threshold; have the tank tested for tightness\n";
     else
         s += printed("Pass: no leak of %.4f %s\n", k.detect, unit.c_str());
+    if (!k.fitted.empty())
+        s += "The tank is as fitted (" + k.fitted + "): a leak in the days it was fitted to may be in its shape instead\n";
     return s;
 }
 

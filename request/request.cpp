@@ -329,6 +329,7 @@ Refusals judged(const Asked &asked, Request &r)
     const Tank &t = r.tank;
     if (common && a.shape == common->shape)   // the preset's own tank: what it is filled to at most
         r.fill_limit = common->fill_limit;
+    r.fitted = a.fitted;
     if (!a.format.empty()) {
         std::string f = lowered(a.format);
         bool known = false;

@@ -373,5 +373,7 @@ std::string tank_file_text(const Request &r, const std::string &name)
         put(Opt::offset, shortest(r.offset));
     if (r.referenced)
         put(Opt::reference_height, shortest(r.reference));
+    if (!r.fitted.empty())
+        put(Opt::fitted, toml_string(r.fitted));
     return f;
 }

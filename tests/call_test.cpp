@@ -998,3 +998,24 @@ TEST(Call, PresetsAreTheirTankFiles)
     EXPECT_EQ(json::parse(call(R"({"command":"fill","preset":"oil-280","stick":"1"})"))["error"]["place"], "preset");
     EXPECT_EQ(json::parse(call(R"({"command":"presets","shape":"a"})"))["error"]["place"], "shape");   // a list, of no tank
 }
+
+// A fitted tank file says what was fitted, and leak with it says so: a
+// leak in the days it was fitted to may be in the tank's shape instead.
+TEST(Call, LeakWithAFittedTankSaysSo)
+{
+    Temp file("");
+    Outcome fit = run_args({"fit", EXAMPLES "/ledger-60-days-tilted.csv", "horizontal", "96", "240", "--unit", "in",
+                            "--dip-at", "30", "--output", file.path});
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    std::string toml = slurp(file.path);
+    EXPECT_NE(toml.find("\nfitted = \"tilt 0.0203"), std::string::npos) << toml;
+    EXPECT_NE(toml.find(", to a ledger's 55 days\"\n"), std::string::npos) << toml;
+    Outcome leak = run_args({"leak", EXAMPLES "/ledger-60-days-tilted.csv", "--tank", file.path});
+    EXPECT_NE(leak.out.find("\nThe tank is as fitted (tilt 0.0203"), std::string::npos) << leak.out;
+    json j = json::parse(run_args({"leak", EXAMPLES "/ledger-60-days-tilted.csv", "--tank", file.path, "--format", "json"}).out);
+    EXPECT_EQ(j.value("fitted", "").rfind("tilt 0.0203", 0), 0u) << j;
+    // The tank as drawn says nothing of a fit.
+    json plain = json::parse(run_args({"leak", EXAMPLES "/ledger-60-days-tilted.csv", "horizontal", "96", "240", "--unit", "in",
+                                       "--dip-at", "30", "--format", "json"}).out);
+    EXPECT_FALSE(plain.contains("fitted"));
+}

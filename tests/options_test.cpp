@@ -84,6 +84,7 @@ TEST(Options, TankFilesHoldWhatDescribesATank)
     a.unit = "m";
     a.offset = "0.05";
     a.reference = "2.6";
+    a.fitted = "tilt 0.01, to a ledger's 55 days";
     Request r;
     ASSERT_FALSE(request_of(a, r));
     std::string file = tank_file_text(r, "diesel");

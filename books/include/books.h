@@ -95,6 +95,7 @@ struct Leak {
     double factor = 0;            // the meters' known factor (0: none)
     std::string reason;           // of an inconclusive verdict, or of water entering, in words
     bool water_entering = false;  // the water rose beyond the stick's resolution: a fail whatever the rate
+    std::string fitted;           // the tank's file was fitted to a ledger: what was fitted, and to what
 };
 Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k);
 

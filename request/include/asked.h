@@ -35,5 +35,6 @@ struct Asked {
     std::string free, output;                     // what a fit may change, and the file for the fitted tank (or the record)
     std::string station, tank_id, month;          // a record's station, its tank's own name there, and its month
     std::string name;                // the tank's own name, for its file
+    std::string fitted;              // what a fit to a ledger changed of the tank, as its file says
     std::string system, points, sensor_unit;   // a curve exported to a sensor's system: which, its points, the sensor's unit
 };

@@ -18,7 +18,7 @@ constexpr double tilt_most = 0.1;
 enum class Opt {
     preset, shape, dims, tank, length, unit, format, ends, overall, wall, width, tilt, dip_at, dips, offset, reference_height,
     stick, ullage, clamp, water, temperature, temperature_unit, density, api, relative_density, product, alpha, base, tables, before,
-    after, ticket, volumes, rule, water_limit, columns, ignore, date_format, thousands, status, by, recalibrated, detect, meter_tolerance, meter_factor, free, output, station, tank_id, month, increment, step, volume_step, fractions, name, chart, system, points, sensor_unit, none
+    after, ticket, volumes, rule, water_limit, columns, ignore, date_format, thousands, status, by, recalibrated, detect, meter_tolerance, meter_factor, free, output, station, tank_id, month, increment, step, volume_step, fractions, name, fitted, chart, system, points, sensor_unit, none
 };
 
 // What an option's value is.

@@ -63,6 +63,7 @@ struct Request {
     double clamp;         // readings in bulk less than this beyond empty or full are taken as either
     Product product;
     double fill_limit = 0;   // a preset's share it is filled to at most (a propane tank's 0.8; else 0)
+    std::string fitted;      // what a fit to a ledger changed of the tank ("" : not fitted)
 };
 
 // Where a tank file gave each key ("FILE:LINE"), and its name.

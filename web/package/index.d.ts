@@ -19,6 +19,8 @@ export interface Sheet {
 export interface TankDescription {
   /** A common tank by name (`dipstick presets`): its shape and dimensions, for what the rest does not give. */
   preset?: string;
+  /** What a fit to a ledger changed of the tank, as a fitted tank file says. */
+  fitted?: string;
   shape?: string;
   dims?: Typed[];
   ends?: string;
