@@ -155,7 +155,7 @@ struct Reader {
 
 const char *top_keys[] = {"broker", "cafile", "user", "password_file", "prefix", "discovery", "store", "client_id", "max_payload",
                           "weather", "tank"};
-const char *tank_keys[] = {"name",           "tank",         "preset",         "topic",           "reading",
+const char *tank_keys[] = {"name",           "tank",         "topic",           "reading",
                            "field",          "water_field",  "time_field",     "unit",            "median",
                            "low",            "lead_days",    "stale",          "weather",         "heating_value",
                            "profile",        "device",       "quality_field",  "min_quality",     "speed_of_sound",
@@ -173,15 +173,16 @@ bool known(const char *(&keys)[n], const std::string &k)
 
 bool tank_of(Reader &in, const toml::table &t, Tank_config &k)
 {
+    const std::string preset = key_of(option(Opt::preset));   // a common tank, as a tank file names it
     for (auto &&[key, value] : t) {
         std::string name(key.str());
-        if (!known(tank_keys, name))
+        if (!known(tank_keys, name) && name != preset)
             return in.fail(where(in.path, key.source()) + ": " + name + ": not a key of a tank");
         k.lines[name] = in.at(t, name.c_str());
     }
     std::string reading = "stick";
     double median = 1;
-    if (!in.text(t, "name", k.name) || !in.text(t, "tank", k.tank) || !in.text(t, "preset", k.preset) ||
+    if (!in.text(t, "name", k.name) || !in.text(t, "tank", k.tank) || !in.text(t, preset.c_str(), k.preset) ||
         !in.text(t, "topic", k.topic) ||
         !in.text(t, "reading", reading) || !in.text(t, "field", k.field) || !in.text(t, "water_field", k.water_field) ||
         !in.text(t, "time_field", k.time_field) ||

@@ -248,7 +248,7 @@ std::vector<Cell> leak_cells(Format f, const Leak &k)
     if (f == Format::json && !k.reason.empty())
         cells.push_back(text_cell("reason", k.reason));
     if (f == Format::json && !k.fitted.empty())
-        cells.push_back(text_cell("fitted", k.fitted));
+        cells.push_back(text_cell(option(Opt::fitted).name, k.fitted));
     return cells;
 }
 

@@ -326,10 +326,11 @@ std::string page_catalogue(const char *version)
         for (const char *d : p.dims)
             if (d)
                 dims += (dims.empty() ? "" : ",") + std::string(d);
-        json fields = {{"shape", p.shape}, {"dims", dims}, {"unit", p.unit}};
-        for (auto [key, v] : {std::pair<const char *, const char *>{"ends", p.ends}, {"length", p.length}, {"overall", p.overall}})
+        json fields;
+        for (auto [o, v] : {std::pair<Opt, const char *>{Opt::shape, p.shape}, {Opt::dims, dims.c_str()}, {Opt::unit, p.unit},
+                            {Opt::ends, p.ends}, {Opt::length, p.length}, {Opt::overall, p.overall}})
             if (v)
-                fields[key] = v;
+                fields[key_of(option(o))] = v;
         presets_j.push_back({{"name", p.name}, {"what", p.what}, {"source", p.source}, {"fields", fields}});
     }
     return json{{"shapes", shapes_j},

@@ -90,8 +90,8 @@ std::string record_text(const Request &r, const Record &rec)
             list += (i ? ",\n" : "\n") + o.close();
         }
         Json_object j;
-        j.string("station", rec.station);
-        j.string("tank_id", rec.tank_id);
+        j.string(key_of(option(Opt::station)).c_str(), rec.station);
+        j.string(key_of(option(Opt::tank_id)).c_str(), rec.tank_id);
         j.string("unit", rec.unit.name);
         j.member("months", list + "\n]");
         return j.close() + "\n";
