@@ -320,6 +320,8 @@ Refusal ledger_of(const std::string &csv, const std::string &name, const Asked &
             return no[0];
     }
     double capacity = in_books(r, l.unit, r.volumes.capacity);
+    l.capacity = capacity;
+    l.water_limit = limit;
     Csv_table t;
     if (Refusal bad = csv_table(csv, name, t))
         return bad;
@@ -684,6 +686,17 @@ Refusal leak_of(const Ledger &l, const Asked &a, const Request &r, Leak &k)
     return leak_judged(l, a, r, nullptr, k);
 }
 
+Leak untested(const Books_unit &unit, const std::string &why)
+{
+    Leak k{};
+    k.unit = unit;
+    k.verdict = Verdict::inconclusive;
+    k.reason = why;
+    k.days = 0;
+    k.rate = k.standard_error = k.detectable = NAN;
+    return k;
+}
+
 Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &whole, std::vector<Month_leak> &months)
 {
     if (lowered(a.by) != "month")
@@ -700,7 +713,7 @@ Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &
     months.clear();
     for (size_t i = 1; i < l.rows.size();) {
         std::string month = l.rows[i].date.substr(0, 7);
-        Ledger in{l.unit, l.rule, {l.rows[i - 1]}, {}, {}};
+        Ledger in{l.unit, l.rule, {l.rows[i - 1]}, {}, {}, l.capacity, l.water_limit};
         for (; i < l.rows.size() && l.rows[i].date.compare(0, 7, month) == 0; ++i)
             in.rows.push_back(l.rows[i]);
         calibration.push_back(static_cast<size_t>(
@@ -742,13 +755,8 @@ Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &
                 known.mean = std::fmin(std::fmax(known.mean, -whole.tolerance), whole.tolerance);
         }
         Leak &m = months[k].leak;
-        if (Refusal why = leak_judged(parts[k], each, r, known.sd > 0 ? &known : nullptr, m)) {
-            m.unit = l.unit;
-            m.verdict = Verdict::inconclusive;
-            m.reason = why.why;
-            m.days = 0;
-            m.rate = m.standard_error = m.detectable = NAN;
-        }
+        if (Refusal why = leak_judged(parts[k], each, r, known.sd > 0 ? &known : nullptr, m))
+            m = untested(l.unit, why.why);
     }
     return {};
 }

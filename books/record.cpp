@@ -44,14 +44,8 @@ Refusal record_of(const std::string &csv, const std::string &name, const Asked &
             return bad;
         tests.clear();
         for (size_t i = 1; i < l.rows.size(); ++i)
-            if (tests.empty() || l.rows[i].date.compare(0, 7, tests.back().month) != 0) {
-                Month_leak m{l.rows[i].date.substr(0, 7), Leak{}};
-                m.leak.unit = l.unit;
-                m.leak.verdict = Verdict::inconclusive;
-                m.leak.reason = bad.why;
-                m.leak.rate = m.leak.standard_error = m.leak.detectable = NAN;
-                tests.push_back(m);
-            }
+            if (tests.empty() || l.rows[i].date.compare(0, 7, tests.back().month) != 0)
+                tests.push_back({l.rows[i].date.substr(0, 7), untested(l.unit, bad.why)});
     }
     if (!a.month.empty()) {
         bool found = std::any_of(tests.begin(), tests.end(), [&](const Month_leak &m) { return m.month == a.month; });
@@ -63,11 +57,9 @@ Refusal record_of(const std::string &csv, const std::string &name, const Asked &
     rec.tank = tank_words(a);
     rec.chart = a.chart.empty() ? "computed from its dimensions" : "its maker's chart" + (a.chart_name.empty() ? "" : ", " + a.chart_name);
     rec.unit = l.unit;
-    rec.capacity = r.volumes.capacity * r.volumes.unit->litres / l.unit.litres;
+    rec.capacity = l.capacity;
     rec.rule = l.rule;
-    rec.water_limit = 0.0254 * 1000 / r.volumes.unit->millimetres;
-    if (!a.water_limit.empty())
-        reading_in(r, a.water_limit, "", rec.water_limit);
+    rec.water_limit = l.water_limit;
     for (const Month_leak &t : tests) {
         if (!a.month.empty() && t.month != a.month)
             continue;

@@ -58,6 +58,8 @@ struct Ledger {
     std::vector<Ledger_row> rows;
     std::vector<Period> periods;
     std::vector<long> recalibrations;   // the days the meters were recalibrated, in order
+    double capacity = 0;                // the tank's, in the books' unit
+    double water_limit = 0;             // water on the stick above this is flagged, in the lengths' unit
 };
 
 // Reads a ledger's csv (a header naming the columns date, stick,
@@ -107,6 +109,8 @@ struct Month_leak {
     std::string month;
     Leak leak;
 };
+// A month's leak test that could not be made: inconclusive, with why.
+Leak untested(const Books_unit &unit, const std::string &why);
 Refusal leaks_by_month(const Ledger &l, const Asked &a, const Request &r, Leak &whole, std::vector<Month_leak> &months);
 
 // The tank fitted to a ledger: the free parameters (tilt, offset, the
